@@ -1,0 +1,24 @@
+// Operation brackets, key locks and commit. Every engine operation runs between a begin and an end
+// step; brackets nest and only the outermost end acts.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+// True when the handle carries its eight validity letters and state 'O'.
+bool rf_is_open(const RecordFile* file);
+
+int16_t op_begin_read(RecordFile* file);
+int16_t op_end_read(RecordFile* file);
+int16_t op_begin_change(RecordFile* file);
+int16_t op_end_change(RecordFile* file);
+
+// Key locks on the entry under index i's cursor, i = 1..20.
+int16_t key_lock(RecordFile* file, int16_t index);
+int16_t key_unlock(RecordFile* file, int16_t index);
+int16_t key_release(RecordFile* file, int16_t index);
+int16_t key_lock_test(RecordFile* file, int16_t index);
+
+// Forces the file's data and directory entry to disk.
+int16_t file_commit(RecordFile* file);

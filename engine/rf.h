@@ -1,0 +1,164 @@
+// The record-file engine's public face: status codes, the field dictionary, the open-file handle and
+// the nine operations that the catalogue and the shell call.
+//
+// One catalogue is one file holding every record and every index in a single B-tree of 1024-byte
+// blocks. Index numbers, all in that one tree:
+//   1..15  user indexes (a field dictionary's key numbers; 0 = not keyed)
+//   16     not used
+//   17     record-lock table (shared access only)
+//   18     free record numbers: one entry per deleted record number, empty key
+//   19     records: one entry group per record, empty key, the packed image as data
+//   20     not used; accepted by the positioning operations
+//   21     never stored; "last" of index 20 searches for the start of index 21
+#pragma once
+
+#include <cstdint>
+
+// ---- Status codes. Their values are shown to the user ("DataBase Error %d"), so they never change.
+enum RfStatus : int16_t {
+    RF_OK = 0,
+    RF_FOUND_GREATER = 2,      // rf_find mode 3: positioned on the next greater key
+    RF_FOUND_LESSER = 3,       // rf_find mode 5: positioned on the next smaller key
+    RF_NOT_FOUND = -1,
+    RF_BAD_ARGUMENT = -2,
+    RF_NOT_OPEN = -3,
+    RF_IO_ERROR = -4,
+    RF_BAD_HEADER = -5,
+    RF_SEEK_ERROR = -7,
+    RF_SHORT_WRITE = -8,
+    RF_SHORT_READ = -9,
+    RF_PIECE_GAP = -12,
+    RF_NO_CURRENT = -16,
+    RF_NO_DATA = -18,
+    RF_DICT_MISMATCH = -20,
+    RF_BAD_CHECKSUM = -21,
+    RF_BAD_DATA_TYPE = -22,
+    RF_BAD_KEY_TYPE = -23,
+    RF_BAD_DUP_RULE = -24,
+    RF_BAD_LENGTH = -25,
+    RF_STRING_TOO_LONG = -26,
+    RF_BAD_KEY_NUMBER = -27,
+    RF_RECORD_TOO_LONG = -28,
+    RF_FILE_EXISTS = -29,
+    RF_TREE_DAMAGED = -30,
+    RF_NO_BLOCKS = -31,
+    RF_OPEN_LOCK_FAILED = -101,
+    RF_LOCK_FAILED = -102,
+    RF_KEY_LOCKED = -104,
+    RF_LOCKED_BY_SELF = -105,
+    RF_NOT_LOCKED = -106,
+    RF_RECORD_LOCKED = -107,
+    RF_SLOT_LOST = -108,
+};
+
+// The status's name ("RF_FILE_EXISTS"), or "RF_UNKNOWN" for a value that is not a status.
+const char* rf_status_name(int16_t status);
+
+// ---- Index numbers.
+constexpr int RF_MAX_USER_KEY = 15;
+constexpr int RF_LOCK_INDEX = 17;
+constexpr int RF_FREE_INDEX = 18;
+constexpr int RF_DATA_INDEX = 19;
+constexpr int RF_MAX_INDEX = 20;        // highest index number an operation accepts
+constexpr int RF_CURSORS = 22;          // per-index arrays are indexed 0..21 by index number
+
+// ---- Field dictionary.
+// A caller describes its record as an array of FieldDesc in field order, ended by an entry whose
+// data_type is 'E'. A field's number is its position in the array; that number is stored in every
+// packed record, so the order of the array is part of the file's format.
+//   data_type   'S' zero-terminated string, 'B' byte block, 'I'/'H' 16-bit, 'L' 32-bit,
+//               'F' 32-bit float, 'D' 64-bit float, 'E' end of the dictionary
+//   key_type    'N' not a key; any data type letter makes the field a key
+//   dup_rule    'D' duplicates allowed, 'U' unique, 'N' no key
+//   length      0..10240: 'S' storage size including the terminator; 'B' byte count
+//   key_number  0..15: the index holding this field's key, 0 = none
+//   location    the caller's storage of the value
+struct FieldDesc {
+    char data_type;
+    char key_type;
+    char dup_rule;
+    int16_t length;
+    int8_t key_number;
+    void* location;
+};
+
+constexpr int16_t RF_MAX_FIELD_LENGTH = 10240;
+
+// ---- The open-file handle. Owned by the caller, never allocated by the engine. Members are in the
+// engine's declared order; the eight validity letters V A L I D A T E are spread through it and are
+// checked, with `state`, before any operation touches the file.
+constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: commit may re-open by name
+constexpr int RF_FOUND_KEY_SIZE = 256;
+constexpr int RF_CURSOR_KEY_SIZE = 102;
+
+struct RecordFile {
+    char valid_v;                     // 'V'
+    char valid_a1;                    // 'A'
+    int16_t op_index;                 // index number of the low-level operation in progress
+    char* op_key;                     // its key text; after a search it points into found_key
+    int32_t op_record;                // its record number (search key in, found entry's out)
+    char* op_data;                    // its data buffer
+    int16_t op_data_size;             // its capacity; 0 = position only
+    char state;                       // 'O' open, 'C' closed
+    int16_t data_length;              // total data length of the entry last gathered
+    int16_t status;                   // status of the last low-level operation
+    int16_t detail_status;            // lower-level cause behind the last failure, 0 when none
+    char valid_l;                     // 'L'
+    int16_t root_block;               // header copies
+    char valid_i;                     // 'I'
+    int16_t tree_height;
+    int16_t next_free_block;
+    int32_t next_record;
+    int16_t block_extent;
+    char valid_d;                     // 'D'
+    int16_t file_handle;              // the operating system's handle, -1 after a failed open
+    uint16_t header_dirty;            // the header must be written before close or commit
+    uint16_t field_checks;            // 1 after every open: validate dictionaries
+    char valid_a2;                    // 'A'
+    int16_t op_piece;                 // piece byte: bit 7 last piece, bits 0..6 sequence number
+    char found_key[RF_FOUND_KEY_SIZE];  // body of the entry last found (index byte .. data)
+    int16_t cursor_slot[RF_CURSORS];
+    int16_t cursor_block[RF_CURSORS];
+    int16_t cursor_index[RF_CURSORS]; // -1 = the index has no cursor
+    uint8_t cursor_deleted[RF_CURSORS];
+    char file_name[RF_FILE_NAME_SIZE];
+    int16_t write_policy;             // 3 exclusive, 1 shared, 0 while creating
+    uint16_t file_extended;           // blocks added since the last commit
+    char* work_buffer;                // caller's buffer for packed records
+    int16_t work_buffer_size;
+    char record_tag;                  // byte 4 of every packed record
+    int32_t current_record;           // record that read/update/delete act on; -1 = none
+    int32_t locked_record;            // shared access: record whose data entry is locked; -1 = none
+    char* cursor_key[RF_CURSORS];     // element i points at cursor_key_text[i]
+    int32_t cursor_record[RF_CURSORS];
+    uint8_t cursor_piece[RF_CURSORS];
+    int32_t change_counter;           // copy of the header's change counter
+    int16_t lock_slot;                // shared access: slot 0..127
+    char lock_state[RF_CURSORS];      // 'U' no key lock, 'L' key lock held on the cursor's entry
+    char access_mode;                 // 'E' exclusive, 'S' shared
+    char file_lock;                   // 'U' / 'L': the file's region lock
+    uint8_t read_depth;
+    uint8_t write_depth;
+    uint16_t internal_access;         // 1 while an operation works on index 19 or 17 for itself
+    char valid_t;                     // 'T'
+    char valid_e;                     // 'E'
+    char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
+};
+
+// ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
+int16_t rf_create(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+int16_t rf_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+int16_t rf_close(RecordFile* file);
+int16_t rf_add(RecordFile* file, FieldDesc* fields);
+int16_t rf_update(RecordFile* file, FieldDesc* fields);
+int16_t rf_delete(RecordFile* file, FieldDesc* fields);
+// mode: 1 equal, 2 after, 3 at or after, 4 before, 5 at or before
+int16_t rf_find(RecordFile* file, int16_t index, const char* key, char key_type, int16_t mode);
+// direction: 1 next, 2 previous, 3 first, 4 last
+int16_t rf_step(RecordFile* file, int16_t index, int16_t direction);
+int16_t rf_read(RecordFile* file, FieldDesc* fields);
+
+// Find modes and step directions by name.
+enum : int16_t { RF_FIND_EQUAL = 1, RF_FIND_AFTER = 2, RF_FIND_AT_OR_AFTER = 3, RF_FIND_BEFORE = 4,
+                 RF_FIND_AT_OR_BEFORE = 5 };
+enum : int16_t { RF_NEXT = 1, RF_PREV = 2, RF_FIRST = 3, RF_LAST = 4 };
