@@ -114,12 +114,12 @@ int title_target(Draw& d)
 
 }  // namespace
 
-void make_book(uint64_t seed, uint32_t index, BenchBook* book)
+void make_book(uint64_t seed, uint32_t index, BookRecord* book)
 {
     std::memset(book, 0, sizeof *book);
 
     Draw title = draw_for(seed, DRAW_TITLE, index);
-    make_words(title, title_target(title), 3, book->title, BOOK_TITLE_SIZE);
+    make_words(title, title_target(title), 3, book->title, TITLE_SIZE);
 
     // An author's names depend only on the author's number, so an author's books share them.
     Draw pick = draw_for(seed, DRAW_AUTHOR, index);
@@ -127,31 +127,31 @@ void make_book(uint64_t seed, uint32_t index, BenchBook* book)
     Draw last = draw_for(seed, DRAW_AUTHOR, AUTHOR_POOL + author);
     int length = 0;
     uint32_t shape = last.below(10);  // 1 syllable 40%, 2 half the time, 3 the rest: median about 6
-    append_word(last, shape < 4 ? 1 : shape < 9 ? 2 : 3, true, book->author_last, &length, BOOK_NAME_SIZE);
+    append_word(last, shape < 4 ? 1 : shape < 9 ? 2 : 3, true, book->author_last, &length, AUTHOR_LAST_SIZE);
     Draw first = draw_for(seed, DRAW_FIRST, author);
     length = 0;
     if (first.below(10) == 0) {  // initials, "J.r."
         for (int k = static_cast<int>(first.between(1, 3)); k > 0; --k) {
             append_char(static_cast<char>('a' + first.below(26)), book->author_first, &length,
-                        BOOK_NAME_SIZE);
-            append_char('.', book->author_first, &length, BOOK_NAME_SIZE);
+                        AUTHOR_FIRST_SIZE);
+            append_char('.', book->author_first, &length, AUTHOR_FIRST_SIZE);
         }
         book->author_first[0] = static_cast<char>(book->author_first[0] - 'a' + 'A');
     } else {
         append_word(first, static_cast<int>(first.between(1, 2)), true, book->author_first, &length,
-                    BOOK_NAME_SIZE);
+                    AUTHOR_FIRST_SIZE);
     }
 
     Draw publisher_pick = draw_for(seed, DRAW_PUBLISHER, index);
     Draw publisher = draw_for(seed, DRAW_PUBLISHER, 1000000 + skewed(publisher_pick, PUBLISHER_POOL));
-    make_words(publisher, static_cast<int>(publisher.between(4, 15)), 2, book->publisher, BOOK_NAME_SIZE);
+    make_words(publisher, static_cast<int>(publisher.between(4, 15)), 2, book->publisher, PUBLISHER_SIZE);
 
     Draw subject_pick = draw_for(seed, DRAW_SUBJECT, index);
     Draw subject = draw_for(seed, DRAW_SUBJECT, 1000000 + skewed(subject_pick, SUBJECT_POOL));
-    make_words(subject, static_cast<int>(subject.between(5, 25)), 3, book->subject, BOOK_SUBJECT_SIZE);
+    make_words(subject, static_cast<int>(subject.between(5, 25)), 3, book->subject, SUBJECT_SIZE);
 
     Draw pages = draw_for(seed, DRAW_PAGES, index);
-    std::snprintf(book->pages, BOOK_PAGES_SIZE, "%04u",
+    std::snprintf(book->pages, PAGES_SIZE, "%04u",
                   pages.below(20) == 0 ? 0u : pages.between(48, 1200));
 
     Draw location_pick = draw_for(seed, DRAW_LOCATION, index);
@@ -160,20 +160,20 @@ void make_book(uint64_t seed, uint32_t index, BenchBook* book)
     constexpr int ROOM_NAME_SIZE = 13;  // "Room Name" + " Shelf 20" stays within the field
     char room_name[ROOM_NAME_SIZE];
     make_words(room, static_cast<int>(room.between(4, 12)), 2, room_name, ROOM_NAME_SIZE);
-    std::snprintf(book->location, BOOK_LOCATION_SIZE, "%.12s Shelf %u", room_name, place % 20 + 1);
+    std::snprintf(book->location, LOCATION_SIZE, "%.12s Shelf %u", room_name, place % 20 + 1);
 
     Draw comments = draw_for(seed, DRAW_COMMENTS, index);
     uint32_t kind = comments.below(10);
     if (kind >= 2) {
         int target = kind == 9 ? static_cast<int>(comments.between(40, 175))
                                : static_cast<int>(comments.between(30, 45));
-        make_words(comments, target, 3, book->comments, BOOK_COMMENTS_SIZE);
+        make_words(comments, target, 3, book->comments, COMMENTS_SIZE);
     }
 }
 
 void make_moved_location(uint32_t index, char* location)
 {
-    std::snprintf(location, BOOK_LOCATION_SIZE, "Moved %u", index);
+    std::snprintf(location, LOCATION_SIZE, "Moved %u", index);
 }
 
 uint32_t pick_book(uint64_t seed, uint64_t stream, uint32_t n, uint32_t limit)

@@ -11,30 +11,11 @@
 
 #include <cstdint>
 
-// Field sizes of a catalogue book, each including the terminating zero.
-constexpr int BOOK_TITLE_SIZE = 41;
-constexpr int BOOK_NAME_SIZE = 16;       // author last, author first, publisher
-constexpr int BOOK_SUBJECT_SIZE = 26;
-constexpr int BOOK_PAGES_SIZE = 6;
-constexpr int BOOK_LOCATION_SIZE = 26;
-constexpr int BOOK_COMMENTS_SIZE = 176;
-
-// The catalogue's 323-byte book: eight zero-terminated texts, each directly after the one before.
-struct BenchBook {
-    char title[BOOK_TITLE_SIZE];
-    char author_last[BOOK_NAME_SIZE];
-    char author_first[BOOK_NAME_SIZE];
-    char publisher[BOOK_NAME_SIZE];
-    char subject[BOOK_SUBJECT_SIZE];
-    char pages[BOOK_PAGES_SIZE];
-    char location[BOOK_LOCATION_SIZE];
-    char comments[BOOK_COMMENTS_SIZE];
-};
-static_assert(sizeof(BenchBook) == 323, "a book is 323 bytes");
+#include "catalogue/book_record.h"
 
 // Fills *book with book number `index` of the series `seed`. Every text is in the catalogue's stored
 // form: lower case with capitalised word starts, pages as four digits.
-void make_book(uint64_t seed, uint32_t index, BenchBook* book);
+void make_book(uint64_t seed, uint32_t index, BookRecord* book);
 
 // A location that no generated book has, for the update phase ("Moved 17").
 void make_moved_location(uint32_t index, char* location);

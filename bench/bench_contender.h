@@ -27,11 +27,11 @@ public:
 
     // A new, empty catalogue at `path` (anything there is replaced), left open.
     virtual bool create(const std::string& path) = 0;
-    virtual bool add(const BenchBook& book) = 0;
+    virtual bool add(const BookRecord& book) = 0;
     // Each of these returns the number of books read, or -1 on failure.
     virtual long scan() = 0;
     virtual long find_author(const char* author_last) = 0;
-    virtual long position(long ordinal, int rows, BenchBook* out) = 0;
+    virtual long position(long ordinal, int rows, BookRecord* out) = 0;
     // The first book (in title order) whose title is `title`.
     virtual bool update_location(const char* title, const char* location) = 0;
     virtual bool remove(const char* title) = 0;

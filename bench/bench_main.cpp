@@ -111,14 +111,14 @@ struct Queries {
 Queries make_queries(uint32_t books)
 {
     Queries q;
-    BenchBook book;
+    BookRecord book;
     for (uint32_t n = 0; n < FINDS; ++n) {
         make_book(BOOK_SEED, pick_book(BOOK_SEED, STREAM_FIND, n, books), &book);
         q.authors.push_back(book.author_last);
     }
     std::vector<uint32_t> picks(UPDATES);
     pick_distinct_books(BOOK_SEED, STREAM_UPDATE, UPDATES, books, picks.data());
-    char location[BOOK_LOCATION_SIZE];
+    char location[LOCATION_SIZE];
     for (uint32_t n = 0; n < UPDATES; ++n) {
         make_book(BOOK_SEED, picks[n], &book);
         q.update_titles.push_back(book.title);
@@ -154,7 +154,7 @@ bool run_small(Contender& c, const Options& o, const Queries& q, const std::stri
 {
     if (!c.create(path)) return fail(c, "create");
     bool ok = true;
-    BenchBook book;
+    BookRecord book;
     IoCounts before = io_counts();
     double seconds = timed([&] {
         for (uint32_t i = 0; i < o.books; ++i) {
@@ -198,7 +198,7 @@ bool run_small(Contender& c, const Options& o, const Queries& q, const std::stri
     }
 
     if (c.supports(PHASE_POSITION)) {
-        BenchBook rows[GRID_ROWS];
+        BookRecord rows[GRID_ROWS];
         long read = 0;
         seconds = timed([&] {
             for (int p = 0; p < PAINTS; ++p) {

@@ -39,7 +39,7 @@ public:
         return true;
     }
 
-    bool add(const BenchBook& book) override { return change(&book, sizeof book); }
+    bool add(const BookRecord& book) override { return change(&book, sizeof book); }
     bool update_location(const char* title, const char* location) override
     {
         char text[2 * RAW_BLOCK_SIZE];
@@ -52,7 +52,7 @@ public:
 
     long scan() override { return -1; }
     long find_author(const char*) override { return -1; }
-    long position(long, int, BenchBook*) override { return -1; }
+    long position(long, int, BookRecord*) override { return -1; }
     bool build(const std::string&, uint64_t, uint32_t) override { return false; }
     long open_count(const std::string&) override { return -1; }
 

@@ -23,12 +23,12 @@ const char* const select_fields =
     "title, author_last, author_first, publisher, subject, pages, location, comments";
 
 // The columns of the current row of `statement`, from column 0, into *book, cut to the field sizes.
-void copy_row(sqlite3_stmt* statement, BenchBook* book)
+void copy_row(sqlite3_stmt* statement, BookRecord* book)
 {
     char* fields[FIELDS] = {book->title, book->author_last, book->author_first, book->publisher,
                             book->subject, book->pages, book->location, book->comments};
-    const int sizes[FIELDS] = {BOOK_TITLE_SIZE, BOOK_NAME_SIZE, BOOK_NAME_SIZE, BOOK_NAME_SIZE,
-                               BOOK_SUBJECT_SIZE, BOOK_PAGES_SIZE, BOOK_LOCATION_SIZE, BOOK_COMMENTS_SIZE};
+    const int sizes[FIELDS] = {TITLE_SIZE, AUTHOR_LAST_SIZE, AUTHOR_FIRST_SIZE, PUBLISHER_SIZE,
+                               SUBJECT_SIZE, PAGES_SIZE, LOCATION_SIZE, COMMENTS_SIZE};
     for (int f = 0; f < FIELDS; ++f) {
         const unsigned char* text = sqlite3_column_text(statement, f);
         int length = sqlite3_column_bytes(statement, f);
@@ -60,12 +60,12 @@ public:
         return prepare_all();
     }
 
-    bool add(const BenchBook& book) override { return insert(book); }
+    bool add(const BookRecord& book) override { return insert(book); }
 
     long scan() override
     {
         long rows = 0;
-        BenchBook book;
+        BookRecord book;
         int rc;
         while ((rc = sqlite3_step(scan_)) == SQLITE_ROW) {
             copy_row(scan_, &book);
@@ -79,7 +79,7 @@ public:
     {
         sqlite3_bind_text(find_, 1, author_last, -1, SQLITE_STATIC);
         long rows = 0;
-        BenchBook book;
+        BookRecord book;
         int rc;
         while ((rc = sqlite3_step(find_)) == SQLITE_ROW) {
             copy_row(find_, &book);
@@ -89,7 +89,7 @@ public:
         return rc == SQLITE_DONE ? rows : fail_count("find");
     }
 
-    long position(long ordinal, int rows, BenchBook* out) override
+    long position(long ordinal, int rows, BookRecord* out) override
     {
         sqlite3_bind_int(position_, 1, rows);
         sqlite3_bind_int64(position_, 2, ordinal);
@@ -119,7 +119,7 @@ public:
         if (!create(path)) return false;
         // One transaction: the build is preparation, not a timed phase.
         if (!exec("BEGIN;")) return false;
-        BenchBook book;
+        BookRecord book;
         for (uint32_t i = 0; i < count; ++i) {
             make_book(seed, i, &book);
             if (!insert(book)) return false;
@@ -180,7 +180,7 @@ private:
                prepare(remove, &delete_);
     }
 
-    bool insert(const BenchBook& book)
+    bool insert(const BookRecord& book)
     {
         const char* fields[FIELDS] = {book.title, book.author_last, book.author_first, book.publisher,
                                       book.subject, book.pages, book.location, book.comments};
