@@ -105,6 +105,14 @@ bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const
         return true;
     }
 
+    // A split leaves the split entry as the old node's last entry, its child shared with the new
+    // right sibling as that sibling's first child: such a child belongs to the sibling.
+    int16_t shared_child = NO_BLOCK;
+    if (count > 0 && node_right(node) != NO_BLOCK) {
+        uint8_t right[BLOCK_SIZE];
+        if (blk_read(file, node_right(node), right) == 0) shared_child = node_first_child(right);
+    }
+
     // Each child's entries lie between the separators on either side of it.
     const EntryView* left_bound = lower;
     int16_t child = node_first_child(node);
@@ -119,7 +127,8 @@ bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const
                 return damaged(w, "block %d slot %d: separator out of order", block, s);
             right_bound = &next;
         }
-        if (!visit_node(w, child, depth + 1, left_bound, right_bound)) return false;
+        if (!(s == count && child == shared_child) && !visit_node(w, child, depth + 1, left_bound, right_bound))
+            return false;
         if (s == count) break;
         sep = next;
         left_bound = &sep;
