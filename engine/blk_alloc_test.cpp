@@ -140,7 +140,7 @@ TEST_F(AllocTest, ReserveKeepsHeightPlusOneSpareBlocks) {
 TEST_F(AllocTest, ReserveStopsAtTheFirstBlockItCannotWrite) {
     file.next_free_block = 3;
     DosFaultPlan plan;
-    plan.disk_space = BLOCK_SIZE + 10;
+    plan.disk_space = BLOCK_SIZE;
     dos_fault_plan(plan);
     EXPECT_EQ(blk_reserve(&file), RF_SHORT_WRITE);  // needs blocks 3 and 4; only 3 fits
     EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 0);
