@@ -1,0 +1,137 @@
+#include "bench/bench_report.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char* const phase_labels[PHASE_COUNT] = {
+    "add, durable per book", "title-order scan", "find by author last", "position N/2, read 33",
+    "update a keyed field", "delete", "open + count 30k"};
+const char* const phase_units[PHASE_COUNT] = {"books/s", "books/s", "finds/s", "paints/s",
+                                              "updates/s", "deletes/s", "opens/s"};
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+const ContenderResults* find(const std::vector<ContenderResults>& results, const char* name)
+{
+    for (const ContenderResults& r : results)
+        if (r.name == name) return &r;
+    return nullptr;
+}
+
+// The ratio of a's median rate to b's in `phase`, or 0 when either is missing.
+double ratio(const ContenderResults* a, const ContenderResults* b, Phase phase)
+{
+    if (!a || !b || a->rate[phase].empty() || b->rate[phase].empty()) return 0.0;
+    double denominator = median(b->rate[phase]);
+    return denominator > 0.0 ? median(a->rate[phase]) / denominator : 0.0;
+}
+
+void print_ratio(double r)
+{
+    if (r > 0.0) std::printf(" %10.2fx", r);
+    else std::printf(" %11s", "-");
+}
+
+}  // namespace
+
+void Checks::note(const std::string& contender, const std::string& what, long value)
+{
+    note_text(contender, what, std::to_string(value));
+}
+
+void Checks::note_text(const std::string& contender, const std::string& what, const std::string& value)
+{
+    if (!seen_.count(what)) order_.push_back(what);
+    for (auto& [name, v] : seen_[what])
+        if (name == contender) {
+            // A later run of the same contender must see the same as its first.
+            if (v != value) v += " / then " + value;
+            return;
+        }
+    seen_[what].emplace_back(contender, value);
+}
+
+bool Checks::print_disagreements() const
+{
+    bool agreed = true;
+    for (const std::string& what : order_) {
+        const auto& values = seen_.at(what);
+        bool same = true;
+        for (const auto& [name, value] : values)
+            if (value != values.front().second || value.find(" / then ") != std::string::npos) same = false;
+        if (same) continue;
+        agreed = false;
+        std::printf("MISMATCH in %s:", what.c_str());
+        for (const auto& [name, value] : values) std::printf(" %s=\"%s\"", name.c_str(), value.c_str());
+        std::printf("\n");
+    }
+    if (agreed) std::printf("cross-check: every contender read the same books, counts and rows\n");
+    return agreed;
+}
+
+void print_report(const RunInfo& info, const std::vector<ContenderResults>& results)
+{
+    const ContenderResults* raw = find(results, "raw");
+    const ContenderResults* wal = find(results, "sqlite-wal");
+    std::printf("\nSHELFLog benchmark: %u books, a %u-book catalogue for open + count, %d run%s (median)\n",
+                info.books, info.big_books, info.runs, info.runs == 1 ? "" : "s");
+    std::printf("directory %s on %s%s\n\n", info.directory.c_str(), info.fs_type.c_str(),
+                info.memory_only ? " (memory only: the durable figures are not real)" : "");
+    std::printf("%-24s %-14s %12s %-10s %11s %11s\n", "phase", "contender", "ops/s", "unit", "vs raw",
+                "vs sql-wal");
+    for (int p = 0; p < PHASE_COUNT; ++p) {
+        bool label = true;
+        for (const ContenderResults& r : results) {
+            if (r.rate[p].empty()) continue;
+            std::printf("%-24s %-14s %12.1f %-10s", label ? phase_labels[p] : "", r.name.c_str(),
+                        median(r.rate[p]), phase_units[p]);
+            label = false;
+            // Raw's one operation is a durable change, so it is the yardstick of the changing phases.
+            print_ratio(&r == raw ? 0.0 : ratio(&r, raw, static_cast<Phase>(p)));
+            print_ratio(&r == wal ? 0.0 : ratio(&r, wal, static_cast<Phase>(p)));
+            std::printf("\n");
+        }
+    }
+    std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync)\n");
+
+    std::printf("\ncalls per add (whole add phase / books)   pwrite     fdatasync  read       lseek\n");
+    for (const ContenderResults& r : results) {
+        double n = info.books;
+        std::printf("  %-40s %-10.2f %-10.2f %-10.2f %-10.2f\n", r.name.c_str(), r.io_per_add.writes / n,
+                    r.io_per_add.syncs / n, r.io_per_add.reads / n, r.io_per_add.seeks / n);
+    }
+    std::printf("  (pwrite counts write and pwrite; fdatasync counts fdatasync and fsync)\n");
+
+    std::printf("\npeak RSS (KiB)                            %u books   %u books\n", info.books, info.big_books);
+    for (const ContenderResults& r : results) {
+        std::printf("  %-40s %-11ld", r.name.c_str(), r.peak_small_kib);
+        if (r.peak_big_kib) std::printf(" %ld", r.peak_big_kib);
+        else std::printf(" -");
+        std::printf("\n");
+    }
+    std::printf("\n");
+}
+
+void print_summary(const std::vector<ContenderResults>& results)
+{
+    const ContenderResults* engine = find(results, "engine");
+    const ContenderResults* raw = find(results, "raw");
+    const ContenderResults* wal = find(results, "sqlite-wal");
+    auto text = [](double r) {
+        char buffer[32];
+        if (r > 0.0) std::snprintf(buffer, sizeof buffer, "%.2f", r);
+        else std::snprintf(buffer, sizeof buffer, "-");
+        return std::string(buffer);
+    };
+    std::printf("summary: add=%sx raw, scan=%sx sqlite-wal, position=%sx sqlite-wal\n",
+                text(ratio(engine, raw, PHASE_ADD)).c_str(), text(ratio(engine, wal, PHASE_SCAN)).c_str(),
+                text(ratio(engine, wal, PHASE_POSITION)).c_str());
+}

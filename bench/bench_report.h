@@ -1,0 +1,47 @@
+// The benchmark's results and how they are printed: the table of rates with their ratios, the calls
+// per add, the peak memory, the cross-checks between contenders and the summary line.
+#pragma once
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/bench_contender.h"
+#include "bench/bench_io.h"
+
+struct ContenderResults {
+    std::string name;
+    std::vector<double> rate[PHASE_COUNT];  // operations per second, one per measurement
+    IoCounts io_per_add{};                  // calls made by the whole add phase of the first run
+    long peak_small_kib = 0;                // peak RSS over the small-catalogue phases
+    long peak_big_kib = 0;                  // peak RSS over building, opening and counting the large one
+};
+
+struct RunInfo {
+    unsigned books;
+    unsigned big_books;
+    int runs;
+    std::string directory;
+    std::string fs_type;
+    bool memory_only;
+};
+
+// What each contender saw (counts, titles), compared across contenders at the end: they all did the
+// same work on the same books, so any difference is a fault in one of them.
+class Checks {
+public:
+    void note(const std::string& contender, const std::string& what, long value);
+    void note_text(const std::string& contender, const std::string& what, const std::string& value);
+    // Prints every difference; true when there was none.
+    bool print_disagreements() const;
+
+private:
+    std::vector<std::string> order_;
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen_;
+};
+
+void print_report(const RunInfo& info, const std::vector<ContenderResults>& results);
+
+// The last line: summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal
+void print_summary(const std::vector<ContenderResults>& results);

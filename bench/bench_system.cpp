@@ -1,0 +1,71 @@
+#include "bench/bench_system.h"
+
+#include <sys/resource.h>
+#include <sys/vfs.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// statfs f_type values (linux/magic.h).
+constexpr long TMPFS_MAGIC_NUMBER = 0x01021994;
+constexpr long RAMFS_MAGIC_NUMBER = 0x858458f6;
+constexpr long EXT4_MAGIC_NUMBER = 0xEF53;
+constexpr long XFS_MAGIC_NUMBER = 0x58465342;
+constexpr long BTRFS_MAGIC_NUMBER = 0x9123683E;
+constexpr long OVERLAY_MAGIC_NUMBER = 0x794c7630;
+
+}  // namespace
+
+double now_seconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool reset_peak_rss()
+{
+    // Writing 5 to clear_refs resets VmHWM to the current resident size (Linux 4.0 and later).
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+long peak_rss_kib()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+bool examine_directory(const std::string& directory, std::string* type, bool* memory_only)
+{
+    struct statfs info{};
+    if (statfs(directory.c_str(), &info) != 0)
+        return false;
+    long magic = static_cast<long>(info.f_type);
+    *memory_only = magic == TMPFS_MAGIC_NUMBER || magic == RAMFS_MAGIC_NUMBER;
+    switch (magic) {
+    case TMPFS_MAGIC_NUMBER: *type = "tmpfs"; break;
+    case RAMFS_MAGIC_NUMBER: *type = "ramfs"; break;
+    case EXT4_MAGIC_NUMBER: *type = "ext2/3/4"; break;
+    case XFS_MAGIC_NUMBER: *type = "xfs"; break;
+    case BTRFS_MAGIC_NUMBER: *type = "btrfs"; break;
+    case OVERLAY_MAGIC_NUMBER: *type = "overlay"; break;
+    default: {
+        char text[32];
+        std::snprintf(text, sizeof text, "type 0x%lx", static_cast<unsigned long>(magic));
+        *type = text;
+    }
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+// What the benchmark asks of the machine: a clock, the process's peak memory, and whether a directory
+// lies on a file system where a sync is real.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Seconds on a monotonic clock.
+double now_seconds();
+
+// Forgets the process's peak resident set so far, so that the next peak_rss_kib() reports the peak of
+// what follows. Returns false where the kernel does not allow it; peak_rss_kib() is then the peak
+// since the start of the process.
+bool reset_peak_rss();
+
+// Peak resident set size in KiB (the kernel's high-water mark, or getrusage's ru_maxrss).
+long peak_rss_kib();
+
+// The file system type under `directory` ("ext4", "tmpfs", ...) and whether a sync costs nothing on it
+// (tmpfs and ramfs keep everything in memory). Returns false when the directory cannot be examined.
+bool examine_directory(const std::string& directory, std::string* type, bool* memory_only);

@@ -1,0 +1,106 @@
+#include "catalogue/ansi_text.h"
+
+namespace {
+
+// Code points of 0x80..0x9F; the rest of the set equals its Unicode code points.
+constexpr char16_t high_block[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void put_utf8(char32_t u, std::string& out) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 character at `i`; advances `i`. Returns the code point, or -1 for a malformed
+// sequence (overlong forms, surrogates and values above U+10FFFF included), of which one byte is used.
+long next_utf8(const std::string& s, size_t& i) {
+    const auto b0 = static_cast<uint8_t>(s[i]);
+    if (b0 < 0x80) { ++i; return b0; }
+    int extra;
+    char32_t u;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) { extra = 1; u = b0 & 0x1F; min = 0x80; }
+    else if ((b0 & 0xF0) == 0xE0) { extra = 2; u = b0 & 0x0F; min = 0x800; }
+    else if ((b0 & 0xF8) == 0xF0) { extra = 3; u = b0 & 0x07; min = 0x10000; }
+    else { ++i; return -1; }
+    if (i + extra >= s.size()) { ++i; return -1; }  // cut short by the end
+    for (int k = 1; k <= extra; ++k) {
+        const auto b = static_cast<uint8_t>(s[i + k]);
+        if ((b & 0xC0) != 0x80) { ++i; return -1; }
+        u = (u << 6) | (b & 0x3F);
+    }
+    if (u < min || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) { ++i; return -1; }
+    i += extra + 1;
+    return static_cast<long>(u);
+}
+
+}  // namespace
+
+uint8_t Ansi_Lower(uint8_t c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<uint8_t>(c + 32);
+    switch (c) {
+        case 0x8A: return 0x9A;  // Š
+        case 0x8C: return 0x9C;  // Œ
+        case 0x8E: return 0x9E;  // Ž
+        case 0x9F: return 0xFF;  // Ÿ
+        default: return c;
+    }
+}
+
+bool Ansi_Is_Alpha(uint8_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
+    if (c >= 0xC0) return c != 0xD7 && c != 0xF7;
+    switch (c) {
+        case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+        case 0xAA: case 0xB5: case 0xBA:
+            return true;
+        default:
+            return false;
+    }
+}
+
+char32_t Ansi_To_Unicode(uint8_t c) {
+    if (c >= 0x80 && c < 0xA0) return high_block[c - 0x80];
+    return c;
+}
+
+int Unicode_To_Ansi(char32_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
+    for (int k = 0; k < 32; ++k)
+        if (high_block[k] == u) return 0x80 + k;
+    return -1;
+}
+
+void Ansi_To_Utf8(const char* text, size_t length, std::string& out) {
+    for (size_t i = 0; i < length; ++i) put_utf8(Ansi_To_Unicode(static_cast<uint8_t>(text[i])), out);
+}
+
+std::string Utf8_To_Ansi(const std::string& utf8, int& unmapped) {
+    std::string out;
+    unmapped = 0;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        const long u = next_utf8(utf8, i);
+        const int c = u < 0 ? -1 : Unicode_To_Ansi(static_cast<char32_t>(u));
+        if (c <= 0) {  // a zero byte would end the text early
+            out += '?';
+            ++unmapped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}

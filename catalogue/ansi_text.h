@@ -1,0 +1,25 @@
+// Windows-1252 text: our own frozen tables for lower-casing, the alphabetic test and the mapping to
+// and from Unicode. They never consult the C locale, so stored texts and key order are the same on
+// every machine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Lower case of one byte: A-Z, the accented capitals 0xC0..0xDE (not 0xD7) and Š Œ Ž Ÿ.
+uint8_t Ansi_Lower(uint8_t c);
+// True for the letters of the set: A-Z, a-z, ƒ Š Œ Ž š œ ž Ÿ ª µ º and 0xC0..0xFF except × and ÷.
+bool Ansi_Is_Alpha(uint8_t c);
+
+// The Unicode code point of a byte. The five bytes the set leaves undefined (0x81 0x8D 0x8F 0x90 0x9D)
+// map to the code points of the same value, so that every byte survives a round trip.
+char32_t Ansi_To_Unicode(uint8_t c);
+// The byte for a code point, or -1 when the set cannot hold it.
+int Unicode_To_Ansi(char32_t u);
+
+// Appends the UTF-8 form of the Windows-1252 bytes [text, text + length) to `out`.
+void Ansi_To_Utf8(const char* text, size_t length, std::string& out);
+
+// Converts UTF-8 to Windows-1252. A character the set cannot hold, a malformed UTF-8 sequence and
+// U+0000 (which cannot live in a zero-terminated field) each become one '?'; `unmapped` counts them.
+std::string Utf8_To_Ansi(const std::string& utf8, int& unmapped);
