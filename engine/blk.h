@@ -27,3 +27,14 @@ int16_t hdr_refresh(RecordFile* file);
 
 // Hands out the header's next_record into op_record.
 int16_t rec_alloc_number(RecordFile* file);
+
+// Direct transfers of one block between the file and memory, bypassing the cache; they set
+// engine().io_status. Read: 0, -7 (seek), -9 (short). Write: 0, -4 (refused), -8 (short or seek).
+// A negative block number is refused as a failed seek (it would address the header block or
+// lie before the file).
+int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);
+int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
+
+// Sets the pool up afresh: every buffer free and clean, linked in pool order. Done by the first
+// lookup of the run; tests call it for a known recency order. Forgets every cached block.
+void cache_setup();

@@ -1,5 +1,6 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
-// two node work areas, the descent path, the status of the last direct transfer and the zero block.
+// two node work areas, the descent path, the status of the last direct transfer, the zero block and
+// the record layer's second image buffer.
 // One operation at a time uses it.
 #pragma once
 
@@ -27,6 +28,8 @@ struct EngineContext {
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
     int16_t io_status;                  // last direct block or header transfer: 0, -4, -7, -8, -9
     uint8_t zero_block[NODE_WORK_SIZE];
+    uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
+                                              // still needed to change and roll back its keys
 };
 
 EngineContext& engine();

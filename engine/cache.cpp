@@ -1,0 +1,150 @@
+// The engine-wide cache of CACHE_BUFFERS blocks, shared by every open file. All buffers, free ones
+// included, are linked in recency order from engine().head; a miss always takes the tail.
+#include <cstring>
+
+#include "engine/blk.h"
+#include "engine/context.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+// Moves the buffer matching (owner, block) to the head, or the tail when none matches; true when
+// it matched. Either way engine().head is the buffer to use.
+bool cache_lookup(int16_t owner, int16_t block) {
+    EngineContext& ctx = engine();
+    if (!ctx.pool_ready) cache_setup();
+    CacheBuffer* prev = nullptr;
+    CacheBuffer* buf = ctx.head;
+    // A free buffer (owner -1) never matches, whatever block it last held.
+    auto holds = [&](const CacheBuffer* b) { return owner >= 0 && b->owner == owner && b->block == block; };
+    while (!holds(buf) && buf->next != nullptr) {
+        prev = buf;
+        buf = buf->next;
+    }
+    const bool found = holds(buf);
+    if (prev != nullptr) {
+        prev->next = buf->next;
+        buf->next = ctx.head;
+        ctx.head = buf;
+    }
+    return found;
+}
+
+int16_t write_back(CacheBuffer* buf) {
+    const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
+    if (rc == RF_OK) buf->dirty = 0;
+    return rc;
+}
+
+// A miss: makes the victim at the head ready to take a new block by writing its old one back.
+int16_t clear_victim(CacheBuffer* victim) {
+    if (victim->owner != -1 && victim->dirty) return write_back(victim);
+    return RF_OK;
+}
+
+int16_t disk_reset(const RecordFile* file) {
+    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+}
+
+}  // namespace
+
+void cache_setup() {
+    EngineContext& ctx = engine();
+    for (int i = 0; i < CACHE_BUFFERS; ++i) {
+        CacheBuffer& b = ctx.buffers[i];
+        b.owner = -1;
+        b.block = -1;
+        b.dirty = 0;
+        b.next = i + 1 < CACHE_BUFFERS ? &ctx.buffers[i + 1] : nullptr;
+    }
+    ctx.head = &ctx.buffers[0];
+    ctx.pool_ready = true;
+}
+
+int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
+    // Block -1 would be the header block; a negative number is never cached.
+    if (block < 0) return engine().io_status = RF_SEEK_ERROR;
+    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
+    CacheBuffer* buf;
+    if (cache_lookup(file->file_handle, block)) {
+        buf = engine().head;
+    } else {
+        buf = engine().head;
+        const int16_t wb = clear_victim(buf);
+        if (wb != RF_OK) return wb;
+        const int16_t rc = blk_read_direct(file->file_handle, block, buf->data);
+        if (rc != RF_OK) {
+            // Its bytes are no longer those of its old block: nobody may find them again.
+            buf->owner = -1;
+            buf->block = -1;
+            buf->dirty = 0;
+            return rc;
+        }
+        buf->owner = file->file_handle;
+        buf->block = block;
+        buf->dirty = 0;
+    }
+    std::memcpy(dest, buf->data, BLOCK_SIZE);
+    return RF_OK;
+}
+
+int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+    if (block < 0) return engine().io_status = RF_SHORT_WRITE;
+    file->header_dirty = 1;
+    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
+    CacheBuffer* buf;
+    if (cache_lookup(file->file_handle, block)) {
+        buf = engine().head;
+    } else {
+        buf = engine().head;
+        const int16_t wb = clear_victim(buf);
+        if (wb != RF_OK) return wb;
+    }
+    buf->owner = file->file_handle;
+    buf->block = block;
+    std::memcpy(buf->data, src, BLOCK_SIZE);
+    if (file->write_policy == 3) {
+        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
+        buf->dirty = 0;
+        return rc;
+    }
+    buf->dirty = 1;
+    return RF_OK;
+}
+
+int16_t cache_flush(RecordFile* file) {
+    EngineContext& ctx = engine();
+    if (!ctx.pool_ready) cache_setup();
+    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
+        if (buf->owner != file->file_handle || !buf->dirty) continue;
+        const int16_t rc = write_back(buf);
+        if (rc != RF_OK) return rc;
+    }
+    if (file->write_policy != 0) return disk_reset(file);
+    return RF_OK;
+}
+
+int16_t cache_release(RecordFile* file) {
+    EngineContext& ctx = engine();
+    if (!ctx.pool_ready) cache_setup();
+    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
+        if (buf->owner != file->file_handle) continue;
+        if (buf->dirty) {
+            const int16_t rc = write_back(buf);
+            if (rc != RF_OK) return rc;
+        }
+        buf->owner = -1;
+    }
+    return disk_reset(file);
+}
+
+void cache_forget(int16_t os_handle) {
+    EngineContext& ctx = engine();
+    if (!ctx.pool_ready) cache_setup();
+    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
+        if (buf->owner == os_handle) {
+            buf->owner = -1;
+            buf->dirty = 0;
+        }
+    }
+}

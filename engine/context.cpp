@@ -1,0 +1,6 @@
+#include "engine/context.h"
+
+EngineContext& engine() {
+    static EngineContext context{};
+    return context;
+}

@@ -1,0 +1,28 @@
+// The open, create and close procedures behind rf_open, rf_create and rf_close, taking the access
+// mode letter: 'E' exclusive, 'S' shared. The public operations pass 'E'.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+// Opens an existing catalogue file. RF_NOT_FOUND when it cannot be opened or its name does not fit
+// file_name (nothing touched then); RF_BAD_HEADER, RF_SEEK_ERROR, RF_SHORT_READ for the header;
+// RF_IO_ERROR when the root block cannot be read (cause in detail_status). On failure the file is
+// closed and the handle not open.
+int16_t file_open(RecordFile* file, const char* name, char mode);
+// Creates a new, empty catalogue file and opens it. RF_FILE_EXISTS when the name exists (nothing is
+// touched), RF_NOT_FOUND when it cannot be made; any later failure deletes the file again.
+int16_t file_create(RecordFile* file, const char* name, char mode);
+// The close procedure (rf_close).
+int16_t file_close(RecordFile* file);
+
+// True when the name fits RecordFile::file_name with its terminator.
+bool file_name_fits(const char* name);
+// Puts the handle in the state every open starts from (cursors empty, no locks, depths 0).
+void file_prepare_handle(RecordFile* file, char mode);
+// Writes the validity letters with state 'O' or 'C'.
+void file_mark(RecordFile* file, char state);
+// Closes the operating-system file after forgetting its cached blocks, which nobody wrote back:
+// the descriptor number may be reused by the next file opened. file_handle becomes -1.
+void file_drop_os(RecordFile* file);

@@ -1,0 +1,49 @@
+// The close procedure (rf_close): releases key locks, writes the header and every cached block of
+// the file back, and closes it. A failure keeps the handle open.
+#include "engine/blk.h"
+#include "engine/file.h"
+#include "engine/op.h"
+#include "platform/dos/dos.h"
+
+int16_t file_close(RecordFile* file) {
+    if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->file_handle < 0) {
+        // An earlier close wrote everything back, then lost the descriptor in the failing
+        // operating-system close: there is nothing left to write or to close.
+        file_mark(file, 'C');
+        file->status = RF_OK;
+        return RF_OK;
+    }
+    const int16_t begin = op_begin_change(file);
+    if (begin != RF_OK) return RF_LOCK_FAILED;
+    for (int16_t i = 1; i <= RF_MAX_INDEX; ++i) key_release(file, i);
+    file->detail_status = 0;
+
+    int16_t rc = RF_OK;
+    if (file->header_dirty) rc = hdr_write(file);
+    if (rc == RF_OK) rc = cache_release(file);
+    if (rc != RF_OK) {
+        op_end_change(file);
+        file->detail_status = rc;
+        file->status = RF_IO_ERROR;
+        return RF_IO_ERROR;
+    }
+    rc = op_end_change(file);
+    if (rc != RF_OK) {
+        file->status = rc;
+        return rc;
+    }
+
+    // The descriptor is released whatever close reports, so it is never closed a second time.
+    const int16_t closed = dos_close(file->file_handle);
+    file->file_handle = -1;
+    if (closed != 0) {
+        file->status = RF_NOT_FOUND;
+        return RF_NOT_FOUND;
+    }
+    file_mark(file, 'C');
+    file->status = RF_OK;
+    return RF_OK;
+}
+
+int16_t rf_close(RecordFile* file) { return file_close(file); }

@@ -1,0 +1,347 @@
+// Creating, opening and closing catalogue files, and every failure of the three.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/context.h"
+#include "engine/file.h"
+#include "engine/op.h"
+#include "engine/test_support.h"
+
+using namespace test_support;
+
+namespace {
+
+// The 4096 bytes of a freshly created file.
+std::vector<uint8_t> fresh_file_bytes() {
+    std::vector<uint8_t> b(4096, 0);
+    const uint8_t header[28] = {'V', 0, 0, 'A', 0, 0, 'L', 0, 0, 'I', 1, 0, 'D', 1,
+                                0,   'A', 1, 0, 0, 0, 'T', 3, 0, 'E', 1, 0, 0, 0};
+    std::memcpy(b.data(), header, sizeof header);
+    const uint8_t leaf[12] = {0, 0, 0, 0, 0xF4, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};  // free 1012, no siblings
+    std::memcpy(b.data() + 1024, leaf, sizeof leaf);
+    return b;
+}
+
+bool cache_holds_nothing() {
+    for (const CacheBuffer& b : engine().buffers) {
+        if (b.owner != -1) return false;
+    }
+    return true;
+}
+
+// True when nobody holds the file: an exclusive open succeeds.
+bool file_is_closed(const std::string& name) {
+    const int16_t h = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
+    if (h < 0) return false;
+    dos_close(h);
+    return true;
+}
+
+class FileTest : public EngineTest {};
+
+TEST_F(FileTest, CreateWritesTheEmptyCatalogueAndOpensIt) {
+    create();
+    EXPECT_TRUE(rf_is_open(&file));
+    EXPECT_EQ(file.state, 'O');
+    EXPECT_EQ(file.access_mode, 'E');
+    EXPECT_EQ(file.write_policy, 3);
+    EXPECT_EQ(file.current_record, -1);
+    EXPECT_EQ(file.locked_record, -1);
+    EXPECT_EQ(file.work_buffer, work);
+    EXPECT_EQ(file.work_buffer_size, 400);
+    EXPECT_EQ(file.header_dirty, 0);
+    EXPECT_EQ(file.root_block, 0);
+    EXPECT_EQ(file.tree_height, 1);
+    EXPECT_EQ(file.next_free_block, 1);
+    EXPECT_EQ(file.next_record, 1);
+    EXPECT_EQ(file.block_extent, 3);
+    EXPECT_STREQ(file.file_name, name.c_str());
+    for (int i = 1; i <= 21; ++i) {
+        EXPECT_EQ(file.cursor_index[i], -1) << i;
+        EXPECT_EQ(file.cursor_key[i], file.cursor_key_text[i]) << i;
+        EXPECT_EQ(file.cursor_key_text[i][0], '\0') << i;
+        EXPECT_EQ(file.lock_state[i], 'U') << i;
+    }
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_TRUE(cache_holds_nothing());
+}
+
+TEST_F(FileTest, CreateNeverTouchesAnExistingFile) {
+    write_bytes(name, {'k', 'e', 'e', 'p'});
+    EXPECT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_FILE_EXISTS);
+    EXPECT_EQ(file.status, RF_FILE_EXISTS);
+    EXPECT_FALSE(rf_is_open(&file));
+    EXPECT_EQ(file_bytes(name), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+
+    // Nor one that is open, nor a directory.
+    std::remove(name.c_str());
+    create();
+    RecordFile other{};
+    EXPECT_EQ(rf_create(&other, name.c_str(), work, sizeof work), RF_FILE_EXISTS);
+    EXPECT_EQ(rf_create(&other, ".", work, sizeof work), RF_FILE_EXISTS);
+    EXPECT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+}
+
+TEST_F(FileTest, ExclusiveOpenRefusesASecondOpener) {
+    create();
+    RecordFile second{};
+    EXPECT_EQ(rf_open(&second, name.c_str(), work, sizeof work), RF_NOT_FOUND);
+    EXPECT_EQ(rf_close(&second), RF_NOT_OPEN);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(rf_open(&second, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(rf_close(&second), RF_OK);
+}
+
+TEST_F(FileTest, NameThatDoesNotFitIsRefusedUntouched) {
+    const std::string long_name(RF_FILE_NAME_SIZE, 'n');
+    RecordFile before;
+    std::memset(&before, 0x5A, sizeof before);
+    RecordFile handle = before;
+    EXPECT_EQ(rf_create(&handle, long_name.c_str(), work, sizeof work), RF_NOT_FOUND);
+    EXPECT_EQ(rf_open(&handle, long_name.c_str(), work, sizeof work), RF_NOT_FOUND);
+    EXPECT_EQ(std::memcmp(&handle, &before, sizeof handle), 0);
+
+    // The longest name that fits is kept whole.
+    std::string deep;
+    while (deep.size() + 2 + name.size() <= RF_FILE_NAME_SIZE - 1) deep += "./";
+    deep += name;
+    ASSERT_LT(deep.size(), static_cast<size_t>(RF_FILE_NAME_SIZE));
+    ASSERT_EQ(rf_create(&file, deep.c_str(), work, sizeof work), RF_OK);
+    EXPECT_STREQ(file.file_name, deep.c_str());
+}
+
+TEST_F(FileTest, OpenUnchangedFileWritesNothing) {
+    create();
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    const auto before = file_bytes(name);
+    dos_fault_clear();
+    ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(file.change_counter, 1);
+    EXPECT_EQ(file.header_dirty, 0);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);
+    EXPECT_EQ(file_bytes(name), before);
+}
+
+TEST_F(FileTest, CloseOnAHandleNotOpenChangesNothing) {
+    RecordFile never;
+    std::memset(&never, 0xAB, sizeof never);
+    RecordFile copy = never;
+    EXPECT_EQ(rf_close(&never), RF_NOT_OPEN);
+    EXPECT_EQ(std::memcmp(&never, &copy, sizeof never), 0);
+
+    create();
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(file.state, 'C');
+    copy = file;
+    EXPECT_EQ(rf_close(&file), RF_NOT_OPEN);
+    EXPECT_EQ(std::memcmp(&file, &copy, sizeof file), 0);
+}
+
+TEST_F(FileTest, WorkBufferKeptWhenOpenFails) {
+    char other[10];
+    file.work_buffer = other;
+    file.work_buffer_size = 10;
+    EXPECT_EQ(rf_open(&file, "missing.db", work, sizeof work), RF_NOT_FOUND);
+    EXPECT_EQ(file.status, RF_NOT_FOUND);
+    EXPECT_EQ(file.work_buffer, other);
+    EXPECT_EQ(file.work_buffer_size, 10);
+}
+
+TEST_F(FileTest, SharedRequestOpensExclusively) {
+    ASSERT_EQ(file_create(&file, name.c_str(), 'S'), RF_OK);
+    EXPECT_EQ(file.access_mode, 'E');
+    EXPECT_EQ(file.write_policy, 3);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(file_open(&file, name.c_str(), 'S'), RF_OK);
+    EXPECT_EQ(file.access_mode, 'E');
+    EXPECT_EQ(file.write_policy, 3);
+}
+
+// Files that are not catalogues, or whose header cannot describe the file, are refused before
+// anything of them is used, and closed again.
+TEST_F(FileTest, OpenRefusesFilesThatAreNotCatalogues) {
+    struct Case {
+        const char* what;
+        int offset;          // byte to change in a fresh file, -1 = see `bytes`
+        std::vector<uint8_t> patch;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"letter E", 23, {'e'}, RF_BAD_HEADER},
+        {"root before the file", 1, {0xFF, 0xFF}, RF_BAD_HEADER},
+        {"root not handed out", 1, {1, 0}, RF_BAD_HEADER},
+        {"free block past extent", 13, {4, 0}, RF_BAD_HEADER},
+        {"extent past the file", 21, {4, 0}, RF_BAD_HEADER},
+        {"extent negative", 21, {0x00, 0x80}, RF_BAD_HEADER},
+        {"height 0", 10, {0, 0}, RF_BAD_HEADER},
+        {"height past the descent path", 10, {DESCENT_PATH_SIZE + 1, 0}, RF_BAD_HEADER},
+        {"height 2 over a leaf root", 10, {2, 0}, RF_BAD_HEADER},
+    };
+    for (const Case& c : cases) {
+        auto bytes = fresh_file_bytes();
+        std::memcpy(bytes.data() + c.offset, c.patch.data(), c.patch.size());
+        write_bytes(name, bytes);
+        RecordFile h{};
+        EXPECT_EQ(rf_open(&h, name.c_str(), work, sizeof work), c.expected) << c.what;
+        EXPECT_FALSE(rf_is_open(&h)) << c.what;
+        EXPECT_TRUE(file_is_closed(name)) << c.what;
+        EXPECT_TRUE(cache_holds_nothing()) << c.what;
+        EXPECT_EQ(file_bytes(name), bytes) << c.what;
+    }
+
+    const char text[] = "Title,Author,Publisher\nDune,Herbert,Chilton\n";
+    write_bytes(name, std::vector<uint8_t>(text, text + sizeof text - 1));
+    EXPECT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_BAD_HEADER);
+    EXPECT_FALSE(rf_is_open(&file));
+    auto twenty = fresh_file_bytes();
+    twenty.resize(20);
+    write_bytes(name, twenty);
+    EXPECT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_SHORT_READ);
+    EXPECT_EQ(file.detail_status, RF_SHORT_READ);
+    EXPECT_FALSE(rf_is_open(&file));
+    EXPECT_TRUE(file_is_closed(name));
+}
+
+// Each failure of create leaves nothing on disk, no open handle and no cached block.
+TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
+    struct Case {
+        const char* what;
+        DosCall call;
+        int nth;
+        DosFaultKind kind;
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"file cannot be made", DOS_CALL_CREATE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
+        {"first block: seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"first block refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"first block short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {"header refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"header short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_IO_ERROR},
+        {"extension: block 0", DOS_CALL_WRITE, 3, DOS_FAULT_FAIL, RF_SHORT_WRITE},
+        {"extension: block 2 short", DOS_CALL_WRITE, 5, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {"extension: seek", DOS_CALL_SEEK, 4, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {"close: header write", DOS_CALL_WRITE, 6, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"close: root write-back", DOS_CALL_WRITE, 7, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"close: flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"close: operating system", DOS_CALL_CLOSE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
+        {"open: cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
+        {"open: header seek", DOS_CALL_SEEK, 8, DOS_FAULT_FAIL, RF_SEEK_ERROR},
+        {"open: header short", DOS_CALL_READ, 1, DOS_FAULT_SHORT, RF_SHORT_READ},
+        {"open: root read", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"open: flush", DOS_CALL_SYNC, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
+    };
+    for (const Case& c : cases) {
+        cache_setup();
+        fail_nth(c.call, c.nth, c.kind);
+        RecordFile h{};
+        EXPECT_EQ(rf_create(&h, name.c_str(), work, sizeof work), c.expected) << c.what;
+        EXPECT_EQ(h.status, c.expected) << c.what;
+        dos_fault_clear();
+        EXPECT_FALSE(rf_is_open(&h)) << c.what;
+        EXPECT_FALSE(file_exists(name)) << c.what;
+        EXPECT_TRUE(cache_holds_nothing()) << c.what;
+    }
+    // And the same name can then be created.
+    create();
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+}
+
+TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
+    struct Case {
+        const char* what;
+        DosCall call;
+        int nth;
+        DosFaultKind kind;
+        int16_t expected;
+        int16_t detail;
+    };
+    const Case cases[] = {
+        {"cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND, 0},
+        {"header seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_SEEK_ERROR, RF_SEEK_ERROR},
+        {"header read", DOS_CALL_READ, 1, DOS_FAULT_FAIL, RF_SHORT_READ, RF_SHORT_READ},
+        {"root seek", DOS_CALL_SEEK, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SEEK_ERROR},
+        {"root read short", DOS_CALL_READ, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_READ},
+        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, 0},
+    };
+    create();
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    const auto before = file_bytes(name);
+    for (const Case& c : cases) {
+        fail_nth(c.call, c.nth, c.kind);
+        RecordFile h{};
+        EXPECT_EQ(rf_open(&h, name.c_str(), work, sizeof work), c.expected) << c.what;
+        dos_fault_clear();
+        EXPECT_EQ(h.detail_status, c.detail) << c.what;
+        EXPECT_FALSE(rf_is_open(&h)) << c.what;
+        EXPECT_TRUE(file_is_closed(name)) << c.what;
+        EXPECT_TRUE(cache_holds_nothing()) << c.what;
+    }
+    EXPECT_EQ(file_bytes(name), before);
+}
+
+TEST_F(FileTest, FailedWriteBackKeepsTheFileOpen) {
+    create();
+    // A block waiting in the cache, as in a shared or creating handle.
+    file.write_policy = 0;
+    uint8_t block[BLOCK_SIZE];
+    std::memset(block, 0x42, sizeof block);
+    ASSERT_EQ(blk_write(&file, block, 1), RF_OK);
+    file.write_policy = 3;
+
+    struct Case {
+        const char* what;
+        DosCall call;
+        int nth;
+        DosFaultKind kind;
+        int16_t detail;
+    };
+    const Case cases[] = {
+        {"header refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"header short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {"block refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"block short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+    };
+    for (const Case& c : cases) {
+        file.header_dirty = 1;
+        fail_nth(c.call, c.nth, c.kind);
+        EXPECT_EQ(rf_close(&file), RF_IO_ERROR) << c.what;
+        dos_fault_clear();
+        EXPECT_EQ(file.status, RF_IO_ERROR) << c.what;
+        EXPECT_EQ(file.detail_status, c.detail) << c.what;
+        EXPECT_TRUE(rf_is_open(&file)) << c.what;
+        EXPECT_FALSE(file_is_closed(name)) << c.what;
+    }
+    file.header_dirty = 1;
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    const auto bytes = file_bytes(name);
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes[2048], 0x42);
+    EXPECT_EQ(bytes[3071], 0x42);
+}
+
+TEST_F(FileTest, FailedOperatingSystemCloseKeepsTheHandleOpen) {
+    create();
+    fail_nth(DOS_CALL_CLOSE, 1);
+    EXPECT_EQ(rf_close(&file), RF_NOT_FOUND);
+    EXPECT_EQ(file.status, RF_NOT_FOUND);
+    EXPECT_TRUE(rf_is_open(&file));
+    dos_fault_clear();
+    // The descriptor is gone: closing again finishes without closing anything twice.
+    const int16_t other = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
+    ASSERT_GE(other, 0);
+    EXPECT_EQ(rf_close(&file), RF_OK);
+    EXPECT_FALSE(rf_is_open(&file));
+    EXPECT_EQ(dos_call_count(DOS_CALL_CLOSE), 0);
+    EXPECT_EQ(dos_close(other), 0);  // still ours
+}
+
+}  // namespace

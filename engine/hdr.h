@@ -1,0 +1,70 @@
+// The file header: the first HEADER_SIZE bytes of the header block at file offset 0. Eight marker
+// letters stand between the fields. All numbers little-endian.
+//
+//   offset width field
+//   0      1     'V'
+//   1      2     root_block        block number of the tree's root
+//   3      1     'A'
+//   4      2     not used (written 0, ignored when read)
+//   6      1     'L'
+//   7      2     not used (written 0, ignored when read)
+//   9      1     'I'
+//   10     2     tree_height       levels of the tree, 1 for a lone leaf
+//   12     1     'D'
+//   13     2     next_free_block   next block number never yet handed out
+//   15     1     'A'
+//   16     4     next_record       next record number to hand out, signed
+//   20     1     'T'
+//   21     2     block_extent      blocks physically present after the header block
+//   23     1     'E'
+//   24     4     change_counter    raised by one with every header write, signed
+//
+// The rest of the 1024-byte header block: bytes 28..1019 not used (zero in a new file), the lock
+// word of shared access at HDR_LOCK_WORD (2 bytes), bytes 1022..1023 not used. Shared access also
+// puts region locks (never data) on byte HDR_FILE_LOCK_BYTE and on bytes HDR_SLOT_BYTES ..
+// HDR_SLOT_BYTES + HDR_SLOTS - 1.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+constexpr int HEADER_SIZE = 28;
+constexpr int HDR_ROOT_BLOCK = 1;
+constexpr int HDR_TREE_HEIGHT = 10;
+constexpr int HDR_NEXT_FREE_BLOCK = 13;
+constexpr int HDR_NEXT_RECORD = 16;
+constexpr int HDR_BLOCK_EXTENT = 21;
+constexpr int HDR_CHANGE_COUNTER = 24;
+constexpr int HDR_LOCK_WORD = 1020;
+constexpr int HDR_FILE_LOCK_BYTE = 1;
+constexpr int HDR_SLOT_BYTES = 512;
+constexpr int HDR_SLOTS = 128;
+constexpr int16_t HDR_COMMIT_MARK = 13245;  // lock word while a shared commit is in progress
+
+// The marker letters and their offsets.
+constexpr int HDR_MARKERS = 8;
+constexpr int hdr_marker_offset[HDR_MARKERS] = {0, 3, 6, 9, 12, 15, 20, 23};
+constexpr char hdr_marker_letter[HDR_MARKERS] = {'V', 'A', 'L', 'I', 'D', 'A', 'T', 'E'};
+
+// The header's numbers, decoded.
+struct FileHeader {
+    int16_t root_block;
+    int16_t tree_height;
+    int16_t next_free_block;
+    int32_t next_record;
+    int16_t block_extent;
+    int32_t change_counter;
+};
+
+// Builds the HEADER_SIZE bytes of `h` with the markers in place and the unused bytes zero.
+void hdr_encode(const FileHeader& h, uint8_t* dest);
+// Decodes the numbers of a header; true when all eight marker letters are in place.
+bool hdr_decode(const uint8_t* src, FileHeader* h);
+// Copies the handle's header copies into a FileHeader, and back.
+FileHeader hdr_from_handle(const RecordFile* file);
+void hdr_to_handle(const FileHeader& h, RecordFile* file);
+// True when the numbers can describe a file of `file_size` bytes: 0 <= root_block <
+// next_free_block <= block_extent <= MAX_BLOCK_NUMBER + 1, block_extent <= file_size / BLOCK_SIZE - 1,
+// and 1 <= tree_height <= DESCENT_PATH_SIZE.
+bool hdr_plausible(const FileHeader& h, int64_t file_size);

@@ -1,0 +1,93 @@
+// The record layer: field dictionaries, packed record images and the keys built from them, record
+// numbers, and the steps that rf_add, rf_update, rf_delete, rf_find, rf_step and rf_read share.
+//
+// Packed record image, built in a caller's buffer, numbers little-endian:
+//   0   2   signature of the dictionary that wrote it (rec_signature)
+//   2   2   checksum of bytes 4 .. end (rec_checksum)
+//   4   1   the handle's record_tag
+//   5   ..  items in dictionary order: field number (2); for 'B' a byte count (2); the value:
+//           'S' the string and its zero, 'B' count bytes, 'I'/'H' 2, 'L'/'F' 4, 'D' 8
+//   end 2   0xFFFF, the end of the items; the image ends right after it
+// A keyed field always has an item, so that its key can be rebuilt from the image; a field that is no
+// key has one only when its value is not empty (not "", not 0, not 0.0, not a 0-byte block).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/node.h"
+#include "engine/rf.h"
+
+constexpr int REC_SIGNATURE = 0;
+constexpr int REC_CHECKSUM = 2;
+constexpr int REC_TAG = 4;
+constexpr int REC_ITEMS = 5;
+constexpr int REC_END_SIZE = 2;
+constexpr uint16_t REC_END = 0xFFFF;
+constexpr int REC_MIN_IMAGE = REC_ITEMS + REC_END_SIZE;
+constexpr int REC_KEY_WORK_SIZE = 260;     // a key rebuilt from an image: at most 259 bytes and a zero
+constexpr int MAX_SEARCH_TEXT = 254;       // longest key text a search accepts
+
+// ---- Dictionaries.
+// The first failure of the checks, entry by entry up to 'E': -22 data type, -23 key type, -24
+// duplicate rule, -25 length (when `lengths`), -26 string too long for its storage (when `lengths`),
+// -27 key number.
+int16_t rec_validate(const FieldDesc* fields, bool lengths);
+int16_t rec_signature(const FieldDesc* fields);
+int rec_field_count(const FieldDesc* fields);
+inline bool rec_keyed(const FieldDesc& f) { return f.key_type != 'N'; }
+
+// ---- Images.
+// Packs the caller's values; the image's length, or -1 when it would not fit in `size` bytes.
+int rec_pack(uint8_t* buffer, int size, const FieldDesc* fields, char tag);
+int16_t rec_checksum(const uint8_t* image, int length);
+
+struct RecItem {
+    int16_t field;      // field number, below the dictionary's count
+    int value;          // offset of the value; for 'B' of the bytes after the count
+    int value_length;   // bytes of the value; 'S' counts its zero
+    int key;            // offset where the field's key text starts ('B': at the count)
+    int key_extent;     // bytes the key text may use from `key` on
+};
+
+// Walks the items of an image already checked by rec_check_image: true and the item at `pos`
+// (advancing it), false at the end marker.
+bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int& pos, RecItem& item);
+// 0 when the image carries the dictionary's signature (else -20), its checksum matches (else -21) and
+// its whole item walk stays inside it: known field numbers, 'S' zeros and 'B' counts in bounds, the
+// end marker as its last two bytes (else -21).
+int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields);
+// The key text of an item, cut to the field's length - 1 for 'S' and to the work area: its length.
+int rec_item_key(const uint8_t* image, const RecItem& item, const FieldDesc& f,
+                 char (&key)[REC_KEY_WORK_SIZE]);
+// Copies a checked image into the caller's fields and sets record_tag. -28 when a stored 'B' value is
+// longer than its storage; nothing is written then.
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields);
+
+// ---- Keys of one record.
+int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                        int32_t record);
+// Checks the image first (-20, -21); a key already absent counts as removed.
+int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                        int32_t record);
+// Replaces the keys of `old_image` whose values differ in `new_image` (same dictionary); on a failure
+// the keys changed so far are put back.
+int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_length,
+                        const uint8_t* new_image, int new_length, const FieldDesc* fields, int32_t record);
+
+// ---- Record numbers and the entries under a cursor.
+// A freed number from index 18 (smallest first), else the header's next_record.
+int16_t rec_take_number(RecordFile* file, int32_t& number);
+int16_t rec_free_number(RecordFile* file, int32_t number);
+// Removes the entry (with its data group) under index `index`'s cursor; -1 when none is there.
+int16_t rec_remove_at_cursor(RecordFile* file, int16_t index);
+// Stores `length` bytes of data under index `index`, empty key, `record` (insert unless present).
+int16_t rec_store_data(RecordFile* file, int16_t index, int32_t record, const uint8_t* data, int length);
+
+// ---- Steps of one index (rf_step's four directions without touching current_record).
+int16_t rec_step_next(RecordFile* file, int16_t index);
+int16_t rec_step_prev(RecordFile* file, int16_t index);
+int16_t rec_step_first(RecordFile* file, int16_t index);
+int16_t rec_step_last(RecordFile* file, int16_t index);
+// Leaves the outputs of a search that found nothing: op_record 0, empty found_key, data_length 0,
+// status -1.
+void rec_clear_found(RecordFile* file);

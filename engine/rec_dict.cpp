@@ -1,0 +1,40 @@
+#include <cstring>
+
+#include "engine/rec.h"
+
+namespace {
+
+bool one_of(char c, const char* letters) { return c != 0 && std::strchr(letters, c) != nullptr; }
+
+}  // namespace
+
+int16_t rec_validate(const FieldDesc* fields, bool lengths) {
+    for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {
+        if (!one_of(f->data_type, "ESBIHLFD")) return RF_BAD_DATA_TYPE;
+        if (!one_of(f->key_type, "ESBIHLFDN")) return RF_BAD_KEY_TYPE;
+        if (!one_of(f->dup_rule, "DUN")) return RF_BAD_DUP_RULE;
+        if (lengths && (f->length < 0 || f->length > RF_MAX_FIELD_LENGTH)) return RF_BAD_LENGTH;
+        if (lengths && f->data_type == 'S') {
+            const auto room = static_cast<size_t>(f->length);
+            if (strnlen(static_cast<const char*>(f->location), room) >= room) return RF_STRING_TOO_LONG;
+        }
+        if (f->key_number < 0 || f->key_number > RF_MAX_USER_KEY) return RF_BAD_KEY_NUMBER;
+    }
+    return RF_OK;
+}
+
+int16_t rec_signature(const FieldDesc* fields) {
+    uint16_t sum = 0;
+    for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {
+        const int8_t parts[4] = {static_cast<int8_t>(f->data_type), static_cast<int8_t>(f->key_type),
+                                 static_cast<int8_t>(f->dup_rule), f->key_number};
+        for (const int8_t p : parts) sum = static_cast<uint16_t>((sum + p) << 1);
+    }
+    return static_cast<int16_t>(sum);
+}
+
+int rec_field_count(const FieldDesc* fields) {
+    int n = 0;
+    while (fields[n].data_type != 'E') ++n;
+    return n;
+}

@@ -1,0 +1,62 @@
+#include <cstring>
+
+#include "engine/le.h"
+#include "engine/rec.h"
+
+namespace {
+
+void clear_field(const FieldDesc& f) {
+    auto* p = static_cast<uint8_t*>(f.location);
+    switch (f.data_type) {
+        case 'S': if (f.length > 0) p[0] = 0; break;
+        case 'I': case 'H': std::memset(p, 0, 2); break;
+        case 'L': std::memset(p, 0, 4); break;
+        case 'F': { const float v = 0.0f; std::memcpy(p, &v, sizeof v); break; }
+        case 'D': { const double v = 0.0; std::memcpy(p, &v, sizeof v); break; }
+        default: break;  // a byte block keeps its contents
+    }
+}
+
+}  // namespace
+
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields) {
+    // Nothing is written until every value is known to fit its storage.
+    int pos = REC_ITEMS;
+    RecItem item;
+    while (rec_next_item(image, length, fields, pos, item)) {
+        const FieldDesc& f = fields[item.field];
+        if (f.data_type == 'B' && item.value_length > (f.length > 0 ? f.length : 0)) return RF_RECORD_TOO_LONG;
+    }
+
+    for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) clear_field(*f);
+    file->record_tag = static_cast<char>(image[REC_TAG]);
+    pos = REC_ITEMS;
+    while (rec_next_item(image, length, fields, pos, item)) {
+        FieldDesc& f = fields[item.field];
+        auto* dest = static_cast<uint8_t*>(f.location);
+        const uint8_t* value = image + item.value;
+        switch (f.data_type) {
+            case 'S': {
+                // Exactly `length` bytes: the string, zero padding, and always a zero last, so a
+                // stored string longer than the storage is cut. A field of length 0 gets nothing.
+                if (f.length <= 0) break;
+                const int room = f.length;
+                const int copy = item.value_length < room ? item.value_length : room;
+                std::memcpy(dest, value, static_cast<size_t>(copy));
+                std::memset(dest + copy, 0, static_cast<size_t>(room - copy));
+                dest[room - 1] = 0;
+                break;
+            }
+            case 'B':
+                f.length = static_cast<int16_t>(item.value_length);
+                std::memcpy(dest, value, static_cast<size_t>(item.value_length));
+                break;
+            case 'I': case 'H': le_put16(dest, le_get16(value)); break;
+            case 'L': le_put32(dest, le_get32(value)); break;
+            case 'F': std::memcpy(dest, value, 4); break;
+            case 'D': std::memcpy(dest, value, 8); break;
+            default: break;
+        }
+    }
+    return RF_OK;
+}

@@ -1,0 +1,40 @@
+#include "engine/op.h"
+#include "engine/rec.h"
+#include "engine/search.h"
+
+namespace {
+
+int16_t finish(RecordFile* file, int16_t result) {
+    file->internal_access = 0;
+    const int16_t ended = op_end_read(file);
+    if (ended != RF_OK) result = ended;
+    return file->status = result;
+}
+
+}  // namespace
+
+int16_t rf_read(RecordFile* file, FieldDesc* fields) {
+    if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->field_checks) {
+        const int16_t valid = rec_validate(fields, false);
+        if (valid != RF_OK) return file->status = valid;
+    }
+    if (op_begin_read(file) != RF_OK) return file->status = RF_LOCK_FAILED;
+    // Shared access gives up the lock of a record other than the current one here.
+    file->internal_access = 1;
+    if (file->current_record == -1) return finish(file, RF_NO_CURRENT);
+
+    char* const caller_data = file->op_data;
+    const int16_t found =
+        rec_search(file, RF_DATA_INDEX, "", file->current_record, file->work_buffer, file->work_buffer_size);
+    file->op_data = caller_data;
+    if (found != 0) return finish(file, RF_NOT_FOUND);
+    const int length = file->data_length;
+    // An image longer than the buffer was delivered cut: it is refused, never read past its end.
+    if (length > file->work_buffer_size) return finish(file, RF_RECORD_TOO_LONG);
+
+    const auto* image = reinterpret_cast<const uint8_t*>(file->work_buffer);
+    int16_t r = rec_check_image(image, length, fields);
+    if (r == RF_OK) r = rec_unpack(file, image, length, fields);
+    return finish(file, r);
+}

@@ -1,0 +1,83 @@
+// Helpers for the engine's tests: a file name of the running test's own (tests of one program run
+// in parallel in one directory), a file's bytes, and a fresh catalogue opened in a handle.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/blk.h"
+#include "engine/rf.h"
+#include "platform/dos/dos.h"
+
+namespace test_support {
+
+// "<suite>.<test><suffix>", removed first.
+inline std::string test_file(const char* suffix = ".db") {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name() + suffix;
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    std::remove(name.c_str());
+    return name;
+}
+
+inline bool file_exists(const std::string& name) {
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
+inline std::vector<uint8_t> file_bytes(const std::string& name) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(name.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    int c;
+    while ((c = std::fgetc(f)) != EOF) bytes.push_back(static_cast<uint8_t>(c));
+    std::fclose(f);
+    return bytes;
+}
+
+inline void write_bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL) {
+    DosFaultPlan plan;
+    plan.call = call;
+    plan.nth = nth;
+    plan.kind = kind;
+    dos_fault_plan(plan);
+}
+
+// A fixture with a fresh cache, no fault planned, and the test's own file name; it closes the
+// handle and removes the file afterwards.
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dos_fault_clear();
+        cache_setup();
+        name = test_file();
+    }
+    void TearDown() override {
+        dos_fault_clear();
+        rf_close(&file);
+        std::remove(name.c_str());
+    }
+    // Creates the test's file and leaves it open in `file`.
+    void create() { ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK); }
+
+    std::string name;
+    RecordFile file{};
+    char work[400] = {};
+};
+
+}  // namespace test_support

@@ -1,0 +1,95 @@
+// The DOS file services the engine and the program ask for, provided on POSIX.
+//
+//   DOS service                         here
+//   open, compatibility mode            open(O_RDWR) + an OFD write lock on DOS_GUARD_OFFSET; when
+//     (exclusive)                       another opener holds the guard the open is refused
+//   open, deny-none mode (shared)       open(O_RDWR) + an OFD read lock on the same guard byte, so
+//                                       shared openers coexist and an exclusive one is refused
+//   create (truncate) / create new      open(O_RDWR|O_CREAT|O_TRUNC or O_EXCL, 0666), exclusive guard
+//   seek, read, write, close, delete    lseek, read, write, close, unlink
+//   disk reset                          fdatasync of the given file
+//   commit file                         fsync
+//   duplicate handle                    dup
+//   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting); callers do their own
+//                                       waiting
+//   version                             DOS_VERSION: "3.30 or later", with sharing and locks
+//
+// Handles are the descriptors themselves, as 16-bit values; a descriptor that does not fit is closed
+// and the open fails. Calls interrupted by a signal are retried, except close, whose descriptor is
+// gone either way on Linux and is therefore never closed twice.
+//
+// Fault seam (tests only): dos_fault_plan() arms one planned fault and, optionally, a disk that
+// fills up; dos_fault_clear() disarms both. Calls are counted per kind from the last plan or clear.
+//   DosFaultPlan plan;
+//   plan.call = DOS_CALL_WRITE; plan.nth = 3; plan.kind = DOS_FAULT_SHORT;   // 3rd write is short
+//   dos_fault_plan(plan);
+//   ... code under test ...
+//   dos_fault_clear();
+// A failed call returns -1 and does nothing. A short read or write transfers half the bytes asked
+// for (rounded down) and returns that count; a short seek moves the file position but reports a
+// position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL.
+// A planned close failure still releases the descriptor, as a failing close does on Linux.
+// disk_space: the bytes all writes together may still store; a write beyond it stores what fits
+// and returns that count (0 once the disk is full), as DOS does on a full disk.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint16_t DOS_VERSION = 330;         // major * 100 + minor
+constexpr uint16_t DOS_VERSION_SHARING = 310; // sharing modes and region locks
+constexpr uint16_t DOS_VERSION_COMMIT = 330;  // the commit-file call
+constexpr int64_t DOS_GUARD_OFFSET = int64_t{1} << 40;  // far past any catalogue's data
+
+// Results besides a count or 0.
+constexpr int16_t DOS_FAIL = -1;
+constexpr int16_t DOS_LOCK_VIOLATION = -33;   // byte-range lock held by another opener
+constexpr int16_t DOS_FILE_EXISTS = -80;      // create-new on a name that exists
+
+enum DosShare : int { DOS_SHARE_EXCLUSIVE, DOS_SHARE_DENY_NONE };
+enum DosOrigin : int { DOS_SEEK_SET, DOS_SEEK_CUR, DOS_SEEK_END };
+
+uint16_t dos_version();
+
+// Opens an existing file for reading and writing; the handle, or DOS_FAIL (also when the sharing
+// mode is refused).
+int16_t dos_open(const char* name, DosShare share);
+// Creates or truncates a file, opened exclusively; the handle or DOS_FAIL.
+int16_t dos_create(const char* name);
+// Creates a file that must not exist yet, opened exclusively: the handle, DOS_FILE_EXISTS when the
+// name exists (file, directory or anything else), or DOS_FAIL.
+int16_t dos_create_new(const char* name);
+// The new position, or -1.
+int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin);
+// The byte count transferred (0..count), or -1.
+int32_t dos_read(int16_t handle, void* dest, uint16_t count);
+int32_t dos_write(int16_t handle, const void* src, uint16_t count);
+int16_t dos_close(int16_t handle);   // 0 or DOS_FAIL; the handle is released either way
+int16_t dos_delete(const char* name);
+int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
+int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
+int16_t dos_dup(int16_t handle);         // a second handle on the same open file, or DOS_FAIL
+// The file's size in bytes, or -1. Not counted by the fault seam.
+int64_t dos_file_size(int16_t handle);
+// One byte-range lock of `length` bytes at `offset`: 0, DOS_LOCK_VIOLATION, or DOS_FAIL.
+int16_t dos_lock(int16_t handle, int32_t offset, int32_t length);
+int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
+
+// ---- Fault seam.
+enum DosCall : int {
+    DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT, DOS_CALL_CLOSE,
+    DOS_CALL_OPEN, DOS_CALL_CREATE, DOS_CALL_KINDS
+};
+enum DosFaultKind : int { DOS_FAULT_FAIL, DOS_FAULT_SHORT };
+
+struct DosFaultPlan {
+    DosCall call = DOS_CALL_WRITE;  // which kind of call the fault hits
+    int nth = 0;                    // 1 = the first such call after dos_fault_plan; 0 = no fault
+    DosFaultKind kind = DOS_FAULT_FAIL;
+    bool and_later = false;         // every later call of that kind fails too
+    int64_t disk_space = -1;        // bytes writes may still store; -1 = unlimited
+};
+
+void dos_fault_plan(const DosFaultPlan& plan);
+void dos_fault_clear();
+// Calls of that kind since the last dos_fault_plan or dos_fault_clear.
+int dos_call_count(DosCall call);

@@ -1,0 +1,181 @@
+// Files: open with a sharing mode, create, seek, read, write, close, delete, flush, commit, dup.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_fault_internal.h"
+#include "platform/dos/dos_lock_internal.h"
+
+namespace {
+
+// Hands a descriptor out as a 16-bit handle; one that does not fit is closed and refused.
+int16_t as_handle(int fd) {
+    if (fd < 0) return DOS_FAIL;
+    if (fd > INT16_MAX) {
+        ::close(fd);
+        return DOS_FAIL;
+    }
+    return static_cast<int16_t>(fd);
+}
+
+int open_retrying(const char* name, int flags, mode_t mode) {
+    int fd;
+    do fd = ::open(name, flags | O_CLOEXEC, mode);
+    while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// Takes the sharing mode's guard lock on a fresh descriptor; on refusal the descriptor is closed.
+int16_t with_share(int fd, DosShare share) {
+    const int16_t handle = as_handle(fd);
+    if (handle < 0) return DOS_FAIL;
+    if (dos_guard_take(handle, share) != 0) {
+        ::close(fd);
+        return DOS_FAIL;
+    }
+    return handle;
+}
+
+}  // namespace
+
+uint16_t dos_version() { return DOS_VERSION; }
+
+int16_t dos_open(const char* name, DosShare share) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_OPEN, &kind)) return DOS_FAIL;
+    if (name == nullptr) return DOS_FAIL;
+    const int fd = open_retrying(name, O_RDWR, 0);
+    if (fd < 0) return DOS_FAIL;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return DOS_FAIL;
+    }
+    return with_share(fd, share);
+}
+
+int16_t dos_create(const char* name) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return DOS_FAIL;
+    if (name == nullptr) return DOS_FAIL;
+    // Truncate only once the file is ours: a file another opener holds is refused untouched.
+    const int16_t handle = with_share(open_retrying(name, O_RDWR | O_CREAT, 0666), DOS_SHARE_EXCLUSIVE);
+    if (handle < 0) return DOS_FAIL;
+    int rc;
+    do rc = ::ftruncate(handle, 0);
+    while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(handle);
+        return DOS_FAIL;
+    }
+    return handle;
+}
+
+int16_t dos_create_new(const char* name) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return DOS_FAIL;
+    if (name == nullptr) return DOS_FAIL;
+    const int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL, 0666);
+    if (fd < 0) return errno == EEXIST ? DOS_FILE_EXISTS : DOS_FAIL;
+    return with_share(fd, DOS_SHARE_EXCLUSIVE);
+}
+
+int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin) {
+    DosFaultKind kind;
+    const bool fault = dos_fault_hits(DOS_CALL_SEEK, &kind);
+    if (fault && kind == DOS_FAULT_FAIL) return -1;
+    const int whence = origin == DOS_SEEK_SET ? SEEK_SET : origin == DOS_SEEK_CUR ? SEEK_CUR : SEEK_END;
+    const off_t pos = ::lseek(handle, offset, whence);
+    if (pos < 0 || pos > INT32_MAX) return -1;
+    return fault ? static_cast<int32_t>(pos) + 1 : static_cast<int32_t>(pos);
+}
+
+int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_READ, &kind)) {
+        if (kind == DOS_FAULT_FAIL) return -1;
+        count = count / 2;
+    }
+    auto* p = static_cast<uint8_t*>(dest);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(handle, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t dos_write(int16_t handle, const void* src, uint16_t count) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_WRITE, &kind)) {
+        if (kind == DOS_FAULT_FAIL) return -1;
+        count = count / 2;
+    }
+    count = dos_fault_disk_room(count);
+    const auto* p = static_cast<const uint8_t*>(src);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(handle, p + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A full disk is a short count, as on DOS; anything else is a refusal.
+            if (errno == ENOSPC || errno == EFBIG || done > 0) break;
+            return -1;
+        }
+        if (n == 0) break;
+        done += static_cast<uint32_t>(n);
+    }
+    dos_fault_disk_used(done);
+    return static_cast<int32_t>(done);
+}
+
+int16_t dos_close(int16_t handle) {
+    DosFaultKind kind;
+    const bool fault = dos_fault_hits(DOS_CALL_CLOSE, &kind);
+    // Never retried: Linux releases the descriptor even when close reports an error.
+    const int rc = ::close(handle);
+    if (fault) return DOS_FAIL;
+    if (rc != 0 && errno != EINTR) return DOS_FAIL;
+    return 0;
+}
+
+int16_t dos_delete(const char* name) {
+    if (name == nullptr) return DOS_FAIL;
+    return ::unlink(name) == 0 ? 0 : DOS_FAIL;
+}
+
+int16_t dos_disk_reset(int16_t handle) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_SYNC, &kind)) return DOS_FAIL;
+    int rc;
+    do rc = ::fdatasync(handle);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : DOS_FAIL;
+}
+
+int16_t dos_commit(int16_t handle) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_COMMIT, &kind)) return DOS_FAIL;
+    int rc;
+    do rc = ::fsync(handle);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : DOS_FAIL;
+}
+
+int16_t dos_dup(int16_t handle) {
+    if (handle < 0) return DOS_FAIL;
+    return as_handle(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
+}
+
+int64_t dos_file_size(int16_t handle) {
+    struct stat st;
+    if (handle < 0 || fstat(handle, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
