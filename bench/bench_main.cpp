@@ -147,6 +147,7 @@ bool fail(Contender& c, const char* phase)
 template <typename F>
 bool measure(Contender& c, Phase phase, bool first_run, ContenderResults* r, F fn)
 {
+    if (first_run) c.start_counting();
     IoCounts before = io_counts();
     double start = now_seconds();
     long operations = fn();
@@ -156,6 +157,7 @@ bool measure(Contender& c, Phase phase, bool first_run, ContenderResults* r, F f
     if (first_run) {
         r->calls[phase] = io_difference(io_counts(), before);
         r->operations[phase] = operations;
+        r->detail[phase] = c.counted(operations);
     }
     return true;
 }

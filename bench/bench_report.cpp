@@ -104,17 +104,21 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
     }
     std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync)\n");
 
-    std::printf("\nfile-system calls per operation (first run)  pwrite  fdatasync     read    lseek\n");
+    std::printf("\nfile-system calls per operation (first run)  pwrite fdatasync  fsync     read    lseek\n");
     for (int p = 0; p < PHASE_COUNT; ++p)
         for (const ContenderResults& r : results) {
             double n = static_cast<double>(r.operations[p]);
             if (n <= 0) continue;
             const IoCounts& c = r.calls[p];
-            std::printf("  %-24s %-18s %8.2f %10.2f %8.2f %8.2f\n", phase_labels[p], r.name.c_str(),
-                        c.writes / n, c.syncs / n, c.reads / n, c.seeks / n);
+            std::printf("  %-24s %-18s %7.2f %9.2f %6.2f %8.2f %8.2f\n", phase_labels[p], r.name.c_str(),
+                        c.writes / n, c.datasyncs / n, c.syncs / n, c.reads / n, c.seeks / n);
         }
-    std::printf("  (pwrite counts write and pwrite, fdatasync counts fdatasync and fsync, read counts read\n"
-                "   and pread; a scan's operation is one book read, a paint's one step-and-read-33)\n");
+    std::printf("  (pwrite counts write and pwrite, read counts read and pread; a scan's operation is one\n"
+                "   book read, a paint's one step to N/2 and 33 rows read)\n");
+    for (const ContenderResults& r : results)
+        if (!r.detail[PHASE_ADD].empty())
+            std::printf("  %s per add, as its DOS layer counts them: %s\n", r.name.c_str(),
+                        r.detail[PHASE_ADD].c_str());
     std::printf("\npeak RSS (KiB)                            %u books   %u books\n", info.books, info.big_books);
     for (const ContenderResults& r : results) {
         std::printf("  %-40s %-11ld", r.name.c_str(), r.peak_small_kib);

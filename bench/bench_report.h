@@ -15,6 +15,7 @@ struct ContenderResults {
     std::vector<double> rate[PHASE_COUNT];  // operations per second, one per measurement
     IoCounts calls[PHASE_COUNT]{};          // calls made by each phase of the first run
     long operations[PHASE_COUNT]{};         // and the operations it did
+    std::string detail[PHASE_COUNT];        // the contender's own count of its calls per operation
     long peak_small_kib = 0;                // peak RSS over the small-catalogue phases
     long peak_big_kib = 0;                  // peak RSS over building, opening and counting the large one
 };
