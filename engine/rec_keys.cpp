@@ -68,6 +68,20 @@ int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, cons
     return RF_OK;
 }
 
+void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                      int32_t record) {
+    int pos = REC_ITEMS;
+    RecItem item;
+    char key[REC_KEY_WORK_SIZE];
+    while (rec_next_item(image, length, fields, pos, item)) {
+        const FieldDesc& f = fields[item.field];
+        if (rec_keyed(f)) {
+            rec_item_key(image, item, f, key);
+            store_key(file, f, key, record);
+        }
+    }
+}
+
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record) {
     const int16_t checked = rec_check_image(image, length, fields);
@@ -93,7 +107,6 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
     RecItem old_item, new_item;
     char old_key[REC_KEY_WORK_SIZE], new_key[REC_KEY_WORK_SIZE];
     for (;;) {
-        const int at = pos;
         if (!rec_next_item(old_image, old_length, fields, pos, old_item)) return RF_OK;
         const FieldDesc& f = fields[old_item.field];
         if (!rec_keyed(f)) continue;
@@ -103,12 +116,10 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
         rec_item_key(new_image, new_item, f, new_key);
         if (std::strcmp(old_key, new_key) == 0) continue;
 
+        // A failed removal may still have taken effect in the cache, so the way back always includes
+        // this field: its old key is stored again unless it is still there.
         int16_t r = drop_key(file, f, old_key, record);
-        if (r != RF_OK) {
-            roll_back(file, old_image, old_length, new_image, new_length, fields, record, at);
-            return r;
-        }
-        r = store_key(file, f, new_key, record);
+        if (r == RF_OK) r = store_key(file, f, new_key, record);
         if (r != RF_OK) {
             roll_back(file, old_image, old_length, new_image, new_length, fields, record, pos);
             return r;

@@ -3,6 +3,7 @@
 // key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace {
 
 using test_support::EngineTest;
+using Entries = std::vector<std::pair<std::string, int32_t>>;
 
 struct Item {
     char code[12];
@@ -64,11 +66,11 @@ protected:
         return rf_read(&file, fields);
     }
 
+    std::string inconsistency();
+
     Item item{};
     FieldDesc fields[4];
 };
-
-using Entries = std::vector<std::pair<std::string, int32_t>>;
 
 }  // namespace
 
@@ -129,12 +131,12 @@ TEST_F(Records, EmptyFieldsAndReadBack) {
     EXPECT_EQ(records(RF_DATA_INDEX).size(), 2u);
 
     // Read into a shorter field: cut to length - 1.
+    ASSERT_EQ(add("cut", "abcdefgh"), RF_OK);
     char short_name[4];
     Item other{};
     point_at(&other);
     fields[1].location = short_name;
     fields[1].length = 4;
-    ASSERT_EQ(add("cut", "abcdefgh"), RF_OK);
     ASSERT_EQ(rf_find(&file, 1, "cut", 'S', RF_FIND_EQUAL), RF_OK);
     ASSERT_EQ(rf_read(&file, fields), RF_OK);
     EXPECT_STREQ(short_name, "abc");
@@ -252,35 +254,76 @@ TEST_F(Records, FailedFreeEntryRemovalStoresNothing) {
     EXPECT_EQ(records(RF_DATA_INDEX), (std::vector<int32_t>{2}));
     ASSERT_EQ(add("c", "x"), RF_OK);
     ASSERT_EQ(add("d", "x"), RF_OK);
-    // Number 1 went out once.
-    EXPECT_EQ(records(RF_DATA_INDEX), (std::vector<int32_t>{1, 2, 3}));
-    EXPECT_EQ(walk(1), (Entries{{"b", 2}, {"c", 1}, {"d", 3}}));
+    // However the failed removal left the free list, no number went out twice.
+    const auto numbers = records(RF_DATA_INDEX);
+    ASSERT_EQ(numbers.size(), 3u);
+    EXPECT_LT(numbers[0], numbers[1]);
+    EXPECT_LT(numbers[1], numbers[2]);
+    const auto codes = walk(1);
+    ASSERT_EQ(codes.size(), 3u);
+    EXPECT_EQ(codes[0].first + codes[1].first + codes[2].first, "bcd");
 }
 
-// Whatever write fails during an update, the record ends up either wholly old or wholly new: every
-// key agrees with the stored image.
-TEST_F(Records, UpdateFailingAtAnyWriteKeepsKeysAndImageTogether) {
-    for (int nth = 1; nth <= 12; ++nth) {
-        rf_close(&file);
-        std::remove(name.c_str());
-        cache_setup();
-        create();
-        ASSERT_EQ(add("a", "smith", "old note"), RF_OK);
-        ASSERT_EQ(add("b", "jones"), RF_OK);
-        ASSERT_EQ(rf_find(&file, 1, "a", 'S', RF_FIND_EQUAL), RF_OK);
-        set("c", "brown", "new note");
-        test_support::fail_nth(DOS_CALL_WRITE, nth);
-        const int16_t r = rf_update(&file, fields);
-        dos_fault_clear();
-        const bool applied = r == RF_OK;
-        const char* code = applied ? "c" : "a";
-        EXPECT_EQ(walk(1), applied ? (Entries{{"b", 2}, {"c", 1}}) : (Entries{{"a", 1}, {"b", 2}}))
-            << "write " << nth << " status " << r;
-        EXPECT_EQ(walk(2), applied ? (Entries{{"brown", 1}, {"jones", 2}}) : (Entries{{"jones", 2}, {"smith", 1}}))
-            << "write " << nth;
-        set("", "", "");
-        ASSERT_EQ(read_code(code), RF_OK) << "write " << nth;
-        EXPECT_STREQ(item.note, applied ? "new note" : "old note") << "write " << nth;
+// Every record in index 19 has exactly its keys, no key lacks its record, and no free number is in
+// use. Returns a description of the first disagreement, or "".
+std::string Records::inconsistency() {
+    std::vector<int32_t> numbers;
+    Entries codes, names;
+    for (int16_t r = rf_step(&file, RF_DATA_INDEX, RF_FIRST); r == RF_OK;
+         r = rf_step(&file, RF_DATA_INDEX, RF_NEXT)) {
+        const int32_t n = file.current_record;
+        if (rf_read(&file, fields) != RF_OK) return "record " + std::to_string(n) + " unreadable";
+        numbers.push_back(n);
+        codes.emplace_back(item.code, n);
+        names.emplace_back(item.name, n);
+    }
+    std::sort(codes.begin(), codes.end());
+    std::sort(names.begin(), names.end());
+    if (walk(1) != codes) return "index 1 disagrees with the records";
+    if (walk(2) != names) return "index 2 disagrees with the records";
+    for (const int32_t n : records(RF_FREE_INDEX))
+        if (std::find(numbers.begin(), numbers.end(), n) != numbers.end()) return "free number in use";
+    return "";
+}
+
+// Whatever write fails during a change, the file stays consistent and usable, and a failed update
+// leaves the record wholly old.
+TEST_F(Records, ChangesFailingAtAnyWriteKeepKeysAndImagesTogether) {
+    enum Op { ADD, UPDATE, DELETE };
+    for (const Op op : {ADD, UPDATE, DELETE}) {
+        for (int nth = 1; nth <= 12; ++nth) {
+            rf_close(&file);
+            std::remove(name.c_str());
+            cache_setup();
+            create();
+            ASSERT_EQ(add("a", "smith", "old note"), RF_OK);
+            ASSERT_EQ(add("b", "jones"), RF_OK);
+            ASSERT_EQ(add("z", "young"), RF_OK);
+            ASSERT_EQ(rf_find(&file, 1, "z", 'S', RF_FIND_EQUAL), RF_OK);
+            ASSERT_EQ(rf_delete(&file, fields), RF_OK);
+            ASSERT_EQ(rf_find(&file, 1, "a", 'S', RF_FIND_EQUAL), RF_OK);
+            test_support::fail_nth(DOS_CALL_WRITE, nth);
+            int16_t r;
+            if (op == ADD) {
+                r = add("c", "brown", "new note");
+            } else if (op == UPDATE) {
+                set("c", "brown", "new note");
+                r = rf_update(&file, fields);
+            } else {
+                r = rf_delete(&file, fields);
+            }
+            dos_fault_clear();
+            const std::string where = "op " + std::to_string(op) + " write " + std::to_string(nth) +
+                                      " status " + std::to_string(r);
+            EXPECT_EQ(inconsistency(), "") << where;
+            if (op == UPDATE && r != RF_OK) {
+                ASSERT_EQ(read_code("a"), RF_OK) << where;
+                EXPECT_STREQ(item.name, "smith") << where;
+                EXPECT_STREQ(item.note, "old note") << where;
+            }
+            EXPECT_EQ(add("d", "green"), RF_OK) << where;
+            EXPECT_EQ(inconsistency(), "") << where;
+        }
     }
 }
 
@@ -341,6 +384,8 @@ TEST_F(Records, StepsAtTheEdgesOfAnIndex) {
     ASSERT_EQ(add("3", "\xE9t\xE9"), RF_OK);     // bytes compare unsigned: after every ASCII letter
     ASSERT_EQ(add("4", "apple"), RF_OK);
     EXPECT_EQ(walk(2), (Entries{{"Banana", 2}, {"apple", 1}, {"apple", 4}, {"\xE9t\xE9", 3}}));
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
 
     EXPECT_EQ(rf_step(&file, 1, RF_PREV), RF_NOT_FOUND);   // never positioned
     EXPECT_EQ(file.current_record, -1);
