@@ -62,6 +62,8 @@ void cache_setup() {
 }
 
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
+    // Block -1 would be the header block; a negative number is never cached.
+    if (block < 0) return engine().io_status = RF_SEEK_ERROR;
     if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
     CacheBuffer* buf;
     if (cache_lookup(file->file_handle, block)) {
@@ -87,6 +89,7 @@ int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
 }
 
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+    if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     file->header_dirty = 1;
     if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
     CacheBuffer* buf;

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the program's pictures and makes its start-up sound, with the standard library only.
 
-Writes into media/: shelflog.ico (32 x 32, 16 colours, and the same in 2 colours), welcome.bmp
+Writes into media/: shelflog.ico (32 x 32, 16 colours, and the same in 2 colours) and the same
+picture as shelflog.png for the desktop entry, welcome.bmp
 (128 x 57, 16 colours), books.bmp (200 x 175, 16 colours) and vorante.wav (a short chime,
 22050 Hz, 16-bit mono). The output is the same at every run; the files are committed, so that
 the build never needs to run this.
@@ -12,6 +13,7 @@ import math
 import os
 import random
 import struct
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "media")
@@ -234,6 +236,24 @@ def write_ico(path, canvas):
         f.write(out + b"".join(data for _, data, _ in images))
 
 
+def write_png(path, canvas):
+    """The picture as an RGBA PNG, for the desktop entry (transparent where the canvas has None)."""
+    raw = bytearray()
+    for row in canvas.pixels:
+        raw.append(0)
+        for p in row:
+            raw += bytes(PALETTE[p]) + b"\xff" if p is not None else b"\0\0\0\0"
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", canvas.width, canvas.height, 8, 6, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
+        f.write(chunk(b"IEND", b""))
+
+
 def write_wav(path):
     """A rising chime of four bell notes and a last, longer one: about 1.3 seconds."""
     rate = 22050
@@ -268,6 +288,7 @@ def write_wav(path):
 def main():
     os.makedirs(OUT, exist_ok=True)
     write_ico(os.path.join(OUT, "shelflog.ico"), draw_icon())
+    write_png(os.path.join(OUT, "shelflog.png"), draw_icon())
     write_bmp(os.path.join(OUT, "welcome.bmp"), draw_welcome())
     write_bmp(os.path.join(OUT, "books.bmp"), draw_books())
     write_wav(os.path.join(OUT, "vorante.wav"))

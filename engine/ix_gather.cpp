@@ -1,0 +1,111 @@
+// Collecting the data of a group's pieces, and re-reading the entry under a cursor.
+#include <cstring>
+
+#include "engine/ix.h"
+#include "engine/ix_node.h"
+#include "engine/op.h"
+
+namespace {
+
+// Bytes of found_key's prefixed key and zero plus the record number: what a group's pieces share.
+int group_prefix_size(const char* found_key) {
+    int k = 0;
+    while (k < MAX_KEY_TEXT + 1 && found_key[1 + k] != 0) ++k;
+    return 1 + k + 1 + 4;
+}
+
+}  // namespace
+
+int16_t ix_gather(RecordFile* file, char* dest, int16_t capacity) {
+    if (file->op_data_size == 0 || capacity <= 0) {
+        file->data_length = 0;
+        return 0;
+    }
+    if (op_begin_read(file) != 0) return file->status = RF_LOCK_FAILED;
+
+    const int16_t i = file->op_index;
+    const int16_t saved_slot = file->cursor_slot[i];
+    const int16_t saved_block = file->cursor_block[i];
+    const int16_t saved_index = file->cursor_index[i];
+    char saved_key[RF_CURSOR_KEY_SIZE];
+    std::memcpy(saved_key, file->cursor_key_text[i], sizeof saved_key);
+    const int32_t saved_record = file->cursor_record[i];
+    const uint8_t saved_piece = file->cursor_piece[i];
+    const int16_t saved_status = file->status;
+    char* saved_op_key = file->op_key;
+    char* saved_op_data = file->op_data;
+    const int16_t saved_piece_byte = file->op_piece;
+    char first[RF_FOUND_KEY_SIZE];
+    std::memcpy(first, file->found_key, sizeof first);
+    const int prefix = group_prefix_size(first);
+
+    int32_t total = 0;
+    bool copying = true;
+    bool broken = false;
+    char* out = dest;
+    for (;;) {
+        const int n = file->op_data_size;
+        total += n;
+        if (copying) {
+            const int fits = total > capacity ? capacity - (total - n) : n;
+            std::memcpy(out, file->op_data, static_cast<size_t>(fits));
+            out += fits;
+            copying = total <= capacity;
+        }
+        if (file->op_piece & LAST_PIECE) break;
+        const int number = file->op_piece & PIECE_NUMBER_MASK;
+        // A piece number can only rise to its 7-bit limit, so a group has at most 128 pieces and
+        // its total stays far below the 16-bit range.
+        if (ix_next(file) != 0 || (file->op_piece & PIECE_NUMBER_MASK) != number + 1 ||
+            group_prefix_size(file->found_key) != prefix || std::memcmp(file->found_key, first, prefix) != 0) {
+            broken = true;
+            break;
+        }
+    }
+
+    file->cursor_slot[i] = saved_slot;
+    file->cursor_block[i] = saved_block;
+    file->cursor_index[i] = saved_index;
+    std::memcpy(file->cursor_key_text[i], saved_key, sizeof saved_key);
+    file->cursor_record[i] = saved_record;
+    file->cursor_piece[i] = saved_piece;
+    file->cursor_deleted[i] = 0;
+    std::memcpy(file->found_key, first, sizeof first);
+    file->status = saved_status;
+    file->op_key = saved_op_key;
+    file->op_data = saved_op_data;
+    file->op_piece = saved_piece_byte;
+    file->op_record = saved_record;
+
+    file->op_data_size = static_cast<int16_t>(total > capacity ? capacity : total);
+    file->data_length = static_cast<int16_t>(total);
+    const int16_t e = op_end_read(file);
+    if (e != 0) return file->status = e;
+    if (broken) return file->status = RF_PIECE_GAP;
+    return 0;
+}
+
+int16_t ix_reread(RecordFile* file, int16_t index, char* dest, int16_t capacity) {
+    if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (!ix_index_ok(index) || capacity < 0 || (capacity > 0 && !dest) || ix_buffer_wraps(dest, capacity))
+        return file->status = RF_BAD_ARGUMENT;
+    file->detail_status = 0;
+    if (op_begin_read(file) != 0) return file->status = RF_LOCK_FAILED;
+
+    int16_t result;
+    file->op_index = index;
+    if (file->cursor_index[index] != index || file->cursor_deleted[index]) {
+        ix_clear_found(file);
+        result = RF_NOT_FOUND;
+    } else {
+        // Shared access finds the cursor's key and record again by searching; that slots in here.
+        result = ix_current(file);
+        if (result == 0) {
+            result = ix_gather(file, dest, capacity);
+            file->op_key = file->found_key + 1;
+        }
+    }
+    const int16_t e = op_end_read(file);
+    if (e != 0) result = e;
+    return file->status = result;
+}

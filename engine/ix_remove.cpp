@@ -1,0 +1,166 @@
+// Removing an entry and the further pieces of its group from the leaves. Nodes are never merged
+// or freed; a leaf may become empty and stays in its chain.
+#include <cstring>
+
+#include "engine/blk.h"
+#include "engine/context.h"
+#include "engine/ix.h"
+#include "engine/ix_node.h"
+#include "engine/ix_tree.h"
+#include "engine/op.h"
+
+namespace {
+
+struct GroupState {
+    uint8_t first[MAX_ENTRY_LENGTH + 1];  // the group's first entry, to recognise its pieces
+    bool started;
+    uint8_t previous_piece;
+    bool complete;
+};
+
+// Removes the group's entries from `slot` on in the leaf in the work area. True when it removed
+// anything.
+bool remove_in_leaf(RecordFile* file, int16_t block, int16_t slot, GroupState* g) {
+    uint8_t* node = engine().work;
+    const int16_t i = file->op_index;
+    bool changed = false;
+    while (slot < node_count(node)) {
+        const int off = entry_offset(node, slot);
+        const EntryView e = entry_view(node + off);
+        if (!g->started) {
+            std::memcpy(g->first, e.at, static_cast<size_t>(e.length) + 1);
+            g->started = true;
+        } else {
+            const int number = e.piece & PIECE_NUMBER_MASK;
+            const bool another = number < (g->previous_piece & PIECE_NUMBER_MASK) ||
+                                 (e.piece == 0 && !(g->previous_piece & LAST_PIECE)) ||
+                                 !entry_same_group(e, entry_view(g->first));
+            if (another) {
+                g->complete = true;
+                return changed;
+            }
+        }
+        const int size = e.length + 1;
+        const uint8_t piece = e.piece;
+        const int end = NODE_ENTRIES + node_used(node);
+        std::memmove(node + off, node + off + size, static_cast<size_t>(end - off - size));
+        std::memset(node + end - size, 0, static_cast<size_t>(size));
+        le_put16(node + NODE_COUNT, static_cast<int16_t>(node_count(node) - 1));
+        le_put16(node + NODE_FREE, static_cast<int16_t>(node_free(node) + size));
+        changed = true;
+
+        file->cursor_deleted[i] = 1;
+        for (int m = 1; m < RF_CURSORS; ++m)
+            if (file->cursor_index[m] != -1 && file->cursor_block[m] == block &&
+                file->cursor_slot[m] != -1 && file->cursor_slot[m] >= slot)
+                --file->cursor_slot[m];
+
+        g->previous_piece = piece;
+        if (piece & LAST_PIECE) {
+            g->complete = true;
+            return changed;
+        }
+    }
+    return changed;
+}
+
+}  // namespace
+
+int16_t ix_remove_group(RecordFile* file) {
+    const int16_t i = file->op_index;
+    uint8_t* work = engine().work;
+    const int16_t first_block = file->cursor_block[i];
+    const int16_t first_slot = file->cursor_slot[i];
+
+    GroupState g{};
+    g.previous_piece = LAST_PIECE;
+    int16_t failure = 0;
+    bool continued = false;
+
+    int16_t block = first_block;
+    if (remove_in_leaf(file, block, first_slot, &g) && blk_write(file, work, block) != 0)
+        failure = RF_IO_ERROR;
+    for (int hops = 0; failure == 0 && !g.complete; ++hops) {
+        const int16_t right = node_right(work);
+        if (right == NO_BLOCK) break;
+        if (hops >= file->next_free_block || ix_load(file, right, 0, work) != 0 ||
+            node_left(work) != block) {
+            failure = RF_IO_ERROR;
+            break;
+        }
+        block = right;
+        continued = true;
+        file->cursor_block[i] = block;
+        if (remove_in_leaf(file, block, 0, &g) && blk_write(file, work, block) != 0)
+            failure = RF_IO_ERROR;
+    }
+
+    file->cursor_block[i] = first_block;
+    file->cursor_slot[i] = static_cast<int16_t>(first_slot - 1);
+    file->cursor_deleted[i] = 1;
+    if (failure != 0) return failure;
+    return continued ? 1 : 0;
+}
+
+int16_t ix_remove_key(RecordFile* file) {
+    if (!rf_is_open(file)) return RF_NOT_OPEN;
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
+    // Shared access first finds the exact key and tests its key lock; that check slots in here.
+    file->detail_status = 0;
+    key_release(file, i);
+
+    char* caller_key = file->op_key;
+    char* caller_data = file->op_data;
+    const int16_t caller_size = file->op_data_size;
+    uint8_t key[PREFIXED_KEY_SIZE];
+    prefixed_key(key, i, caller_key);
+    file->op_key = reinterpret_cast<char*>(key);
+    file->op_piece = 0;
+
+    int16_t result;
+    const int16_t r = ix_search(file);
+    if (r < RF_NOT_FOUND) {
+        result = RF_TREE_DAMAGED;
+    } else if (r != 0) {
+        result = RF_NOT_FOUND;
+    } else {
+        result = ix_remove_group(file) < 0 ? RF_IO_ERROR : 0;
+    }
+
+    file->op_key = caller_key;
+    file->op_data = caller_data;
+    file->op_data_size = caller_size;
+    const int16_t e = op_end_change(file);
+    if (e != 0) result = e;
+    return file->status = result;
+}
+
+int16_t ix_remove_current(RecordFile* file) {
+    if (!rf_is_open(file)) return RF_NOT_OPEN;
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
+
+    int16_t result;
+    if (file->cursor_index[i] == -1) {
+        result = RF_NOT_FOUND;
+    } else {
+        const int16_t r = ix_load(file, file->cursor_block[i], 0, engine().work);
+        const int16_t slot = file->cursor_slot[i];
+        if (r == RF_TREE_DAMAGED) {
+            file->detail_status = r;
+            result = RF_IO_ERROR;
+        } else if (r != 0) {
+            result = r;
+        } else if (file->cursor_deleted[i] || slot < 0 || slot >= node_count(engine().work)) {
+            result = RF_NOT_FOUND;
+        } else {
+            result = ix_remove_group(file) < 0 ? RF_IO_ERROR : 0;
+        }
+    }
+    const int16_t e = op_end_change(file);
+    if (e != 0) result = e;
+    return file->status = result;
+}

@@ -1,0 +1,242 @@
+// Searching the tree from the root, and stepping a cursor along the leaves.
+#include <cstring>
+
+#include "engine/context.h"
+#include "engine/ix.h"
+#include "engine/ix_node.h"
+#include "engine/ix_tree.h"
+
+namespace {
+
+struct Triple {
+    uint8_t key[PREFIXED_KEY_SIZE];
+    int key_size;
+    int32_t record;
+    uint8_t piece;
+};
+
+Triple triple_from_handle(const RecordFile* file) {
+    Triple t{};
+    const char* key = file->op_key;
+    t.key_size = prefixed_key(t.key, key ? static_cast<uint8_t>(key[0]) : 0, key ? key + 1 : nullptr);
+    t.record = file->op_record;
+    t.piece = static_cast<uint8_t>(file->op_piece);
+    return t;
+}
+
+int compare_at(const uint8_t* node, int off, const Triple& t) {
+    return entry_compare(entry_view(node + off), t.key, t.key_size, t.record, t.piece);
+}
+
+// Slot of the first entry of the node that compares equal to or above the triple (count if none),
+// and, in an internal node, the child left of it.
+int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
+    const int count = node_count(node);
+    int off = NODE_ENTRIES;
+    int16_t slot = 0;
+    for (; slot < count; ++slot) {
+        if (compare_at(node, off, t) >= 0) break;
+        if (child) *child = entry_child(entry_view(node + off));
+        off += node[off] + 1;
+    }
+    return slot;
+}
+
+// From the root to the leaf whose range holds the triple. The leaf is left in the work area.
+int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
+    EngineContext& ctx = engine();
+    uint8_t* work = ctx.work;
+    int16_t block = file->root_block;
+    const int root_level = file->tree_height - 1;
+    if (root_level < 0 || root_level >= DESCENT_PATH_SIZE) return RF_TREE_DAMAGED;
+    int16_t r = ix_load(file, block, root_level, work);
+    if (r != 0) return r;
+    for (int level = root_level; level > 0; --level) {
+        ctx.descent_path[level] = block;
+        int16_t candidate = node_first_child(work);
+        int16_t slot = scan_node(work, t, &candidate);
+        // Every entry below the triple: the range may go on in a right sibling split off after
+        // this node's parent was read. A sibling that does not link back ends the scan.
+        for (int hops = 0; slot == node_count(work) && node_right(work) != NO_BLOCK; ++hops) {
+            if (hops >= file->next_free_block) break;
+            const int16_t right = node_right(work);
+            r = ix_load(file, right, level, work);
+            if (r != 0) return r;
+            if (node_left(work) != block) break;
+            block = right;
+            ctx.descent_path[level] = block;
+            candidate = node_first_child(work);
+            slot = scan_node(work, t, &candidate);
+        }
+        r = ix_load(file, candidate, level - 1, work);
+        if (r != 0) return r;
+        block = candidate;
+    }
+    where->block = block;
+    where->slot = scan_node(work, t, nullptr);
+    return 0;
+}
+
+}  // namespace
+
+int16_t ix_search_at(RecordFile* file, IxPosition* where) {
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    const Triple t = triple_from_handle(file);
+    IxPosition pos{};
+    const int16_t d = descend(file, t, &pos);
+    if (d != 0) {
+        file->detail_status = d;
+        return file->status = RF_TREE_DAMAGED;
+    }
+    if (where) *where = pos;
+
+    uint8_t* work = engine().work;
+    int16_t block = pos.block;
+    int16_t slot = pos.slot;
+    bool found = slot < node_count(work);
+    if (!found) {
+        const LeafWalk walk = ix_walk_leaves(file, block, +1);
+        if (walk.found != NO_BLOCK) {
+            block = walk.found;
+            slot = 0;
+            found = true;
+        } else {
+            block = walk.last;
+            slot = walk.last == pos.block ? pos.slot : walk.last_count;
+        }
+    }
+    file->cursor_deleted[i] = 0;
+    if (!found) {
+        file->cursor_block[i] = block;
+        file->cursor_slot[i] = slot;
+        file->cursor_index[i] = static_cast<int16_t>(i + 1);
+        ix_clear_cursor_copy(file, i);
+        ix_clear_found(file);
+        return file->status = RF_NOT_FOUND;
+    }
+    const EntryView e = entry_view(work + entry_offset(work, slot));
+    const int c = entry_compare(e, t.key, t.key_size, t.record, t.piece);
+    const bool same_key = entry_key_equals(e, t.key, t.key_size);
+    ix_load_entry(file, block, slot);
+    return file->status = c == 0 ? 0 : same_key ? 1 : 2;
+}
+
+int16_t ix_search(RecordFile* file) { return ix_search_at(file, nullptr); }
+
+int16_t ix_next(RecordFile* file) {
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    // Shared access re-finds the cursor's entry by searching before it steps; it slots in here.
+    if (file->cursor_index[i] == -1) {
+        ix_clear_found(file);
+        return file->status;
+    }
+    uint8_t* work = engine().work;
+    const int16_t block = file->cursor_block[i];
+    const int16_t r = ix_load(file, block, 0, work);
+    if (r != 0 && r != RF_TREE_DAMAGED) return file->status = r;
+
+    bool found = false;
+    if (r == 0) {
+        int slot = file->cursor_slot[i] + 1;
+        if (slot < 0) slot = 0;
+        if (slot < node_count(work)) {
+            ix_load_entry(file, block, static_cast<int16_t>(slot));
+            found = true;
+        } else {
+            const LeafWalk walk = ix_walk_leaves(file, block, +1);
+            if (walk.found != NO_BLOCK) {
+                ix_load_entry(file, walk.found, 0);
+                found = true;
+            } else {
+                file->cursor_block[i] = walk.last;
+                file->cursor_slot[i] = walk.last_count;
+            }
+        }
+    } else {
+        file->detail_status = RF_TREE_DAMAGED;
+    }
+    file->cursor_deleted[i] = 0;
+    if (found) {
+        file->op_key = file->found_key;
+        return file->status = 0;
+    }
+    file->cursor_index[i] = static_cast<int16_t>(file->cursor_index[i] + 1);
+    ix_clear_found(file);
+    return file->status;
+}
+
+int16_t ix_prev(RecordFile* file) {
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (file->cursor_index[i] == -1) {
+        ix_clear_found(file);
+        return file->status;
+    }
+    if (file->cursor_deleted[i] && file->cursor_slot[i] != -1) {
+        file->cursor_deleted[i] = 0;
+        return ix_current(file);
+    }
+    uint8_t* work = engine().work;
+    const int16_t block = file->cursor_block[i];
+    const int16_t r = ix_load(file, block, 0, work);
+    if (r != 0 && r != RF_TREE_DAMAGED) return file->status = r;
+
+    bool found = false;
+    if (r == 0) {
+        const int count = node_count(work);
+        int slot = file->cursor_slot[i];
+        if (slot < -1) slot = -1;
+        if (slot > count) slot = count;
+        if (slot != -1) --slot;
+        if (slot != -1) {
+            ix_load_entry(file, block, static_cast<int16_t>(slot));
+            found = true;
+        } else {
+            const LeafWalk walk = ix_walk_leaves(file, block, -1);
+            if (walk.found != NO_BLOCK) {
+                ix_load_entry(file, walk.found, static_cast<int16_t>(node_count(work) - 1));
+                found = true;
+            } else {
+                file->cursor_block[i] = walk.last;
+                file->cursor_slot[i] = -1;
+            }
+        }
+    } else {
+        file->detail_status = RF_TREE_DAMAGED;
+    }
+    file->cursor_deleted[i] = 0;
+    if (found) {
+        file->op_key = file->found_key;
+        return file->status = 0;
+    }
+    file->cursor_index[i] = static_cast<int16_t>(file->cursor_index[i] - 1);
+    ix_clear_found(file);
+    return file->status;
+}
+
+int16_t ix_current(RecordFile* file) {
+    const int16_t i = file->op_index;
+    if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (file->cursor_index[i] == -1) {
+        ix_clear_found(file);
+        return file->status;
+    }
+    uint8_t* work = engine().work;
+    const int16_t block = file->cursor_block[i];
+    const int16_t r = ix_load(file, block, 0, work);
+    if (r == RF_TREE_DAMAGED) {
+        file->detail_status = r;
+        ix_clear_found(file);
+        return file->status;
+    }
+    if (r != 0) return file->status = r;
+    const int16_t slot = file->cursor_slot[i];
+    if (file->cursor_deleted[i] || slot < 0 || slot >= node_count(work)) {
+        ix_clear_found(file);
+        return file->status;
+    }
+    ix_load_entry(file, block, slot);
+    return file->status = 0;
+}

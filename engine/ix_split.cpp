@@ -1,0 +1,210 @@
+// Putting one entry into its leaf, and splitting overflowing nodes up to the root.
+#include <cstring>
+
+#include "engine/blk.h"
+#include "engine/context.h"
+#include "engine/ix_node.h"
+#include "engine/ix_tree.h"
+
+namespace {
+
+// Moves the entries from `slot` on up by the entry's size and copies the entry in. The work area
+// has room past the block for the one entry that makes a node overflow.
+void insert_bytes(uint8_t* node, int slot, const uint8_t* entry) {
+    const int size = entry[0] + 1;
+    const int off = entry_offset(node, slot);
+    const int end = NODE_ENTRIES + node_used(node);
+    std::memmove(node + off + size, node + off, static_cast<size_t>(end - off));
+    std::memcpy(node + off, entry, static_cast<size_t>(size));
+    le_put16(node + NODE_COUNT, static_cast<int16_t>(node_count(node) + 1));
+    le_put16(node + NODE_FREE, static_cast<int16_t>(node_free(node) - size));
+}
+
+// Cursor positions as they were before an insertion, put back when it fails before any block of
+// it reached the file.
+struct CursorSnapshot {
+    int16_t block[RF_CURSORS];
+    int16_t slot[RF_CURSORS];
+    int16_t index[RF_CURSORS];
+    char key[RF_CURSOR_KEY_SIZE];
+    int32_t record;
+    uint8_t piece;
+};
+
+void take_snapshot(const RecordFile* file, int16_t i, CursorSnapshot* s) {
+    std::memcpy(s->block, file->cursor_block, sizeof s->block);
+    std::memcpy(s->slot, file->cursor_slot, sizeof s->slot);
+    std::memcpy(s->index, file->cursor_index, sizeof s->index);
+    std::memcpy(s->key, file->cursor_key_text[i], sizeof s->key);
+    s->record = file->cursor_record[i];
+    s->piece = file->cursor_piece[i];
+}
+
+void put_back(RecordFile* file, int16_t i, const CursorSnapshot& s) {
+    std::memcpy(file->cursor_block, s.block, sizeof s.block);
+    std::memcpy(file->cursor_slot, s.slot, sizeof s.slot);
+    std::memcpy(file->cursor_index, s.index, sizeof s.index);
+    std::memcpy(file->cursor_key_text[i], s.key, sizeof s.key);
+    file->cursor_record[i] = s.record;
+    file->cursor_piece[i] = s.piece;
+}
+
+// The number of leading entries that end below `limit` bytes into the entry area; at least one
+// entry stays and at least one moves.
+int kept_entries(const uint8_t* node, int limit) {
+    const int count = node_count(node);
+    int kept = 0;
+    int end = 0;
+    while (kept < count) {
+        const int next_end = end + node[NODE_ENTRIES + end] + 1;
+        if (next_end >= limit) break;
+        end = next_end;
+        ++kept;
+    }
+    if (kept < 1) kept = 1;
+    if (kept > count - 1) kept = count - 1;
+    return kept;
+}
+
+// A parent entry for the new node: the split entry's prefixed key, record number and piece byte
+// with the new node's block as child. Returns its size with the length byte.
+int build_separator(const EntryView& split, int16_t new_block, uint8_t* sep) {
+    const int body = split.key_length + ENTRY_FIXED;  // index byte .. piece byte
+    sep[0] = static_cast<uint8_t>(split.key_length + SEPARATOR_EXTRA);
+    std::memcpy(sep + 1, split.at + 1, static_cast<size_t>(body));
+    le_put16(sep + 1 + body, new_block);
+    return sep[0] + 1;
+}
+
+}  // namespace
+
+int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
+    EngineContext& ctx = engine();
+    uint8_t* work = ctx.work;
+    uint8_t* fresh = ctx.split_work;
+    const int16_t i = file->op_index;
+
+    CursorSnapshot before;
+    take_snapshot(file, i, &before);
+
+    insert_bytes(work, at.slot, entry);
+    // Every other cursor on an entry at or after the new one keeps designating that entry.
+    for (int m = 1; m < RF_CURSORS; ++m)
+        if (m != i && file->cursor_index[m] != -1 && file->cursor_block[m] == at.block &&
+            file->cursor_slot[m] >= at.slot)
+            ++file->cursor_slot[m];
+    const EntryView mine = entry_view(work + entry_offset(work, at.slot));
+    file->cursor_block[i] = at.block;
+    file->cursor_slot[i] = at.slot;
+    file->cursor_index[i] = i;
+    std::memcpy(file->cursor_key_text[i], mine.at + 2, static_cast<size_t>(mine.key_length));
+    file->cursor_key_text[i][mine.key_length] = 0;
+    file->cursor_record[i] = mine.record;
+    file->cursor_piece[i] = mine.piece;
+
+    int16_t block = at.block;
+    int level = 0;
+    bool written = false;  // a block of this insertion reached the file
+    while (node_free(work) < 0) {
+        if (level == 0) {
+            const int16_t r = blk_reserve(file);
+            if (r != 0) {
+                put_back(file, i, before);
+                return r;
+            }
+        }
+        const int16_t fresh_block = blk_alloc(file);
+        if (fresh_block < 0) {
+            if (!written) put_back(file, i, before);
+            return fresh_block == RF_NO_BLOCKS ? RF_NO_BLOCKS : RF_IO_ERROR;
+        }
+        file->header_dirty = 1;
+
+        const int16_t old_right = node_right(work);
+        const int kept = kept_entries(work, old_right != NO_BLOCK ? LEAF_SPLIT_LIMIT : RIGHTMOST_SPLIT_LIMIT);
+        const int count = node_count(work);
+        const int split_off = entry_offset(work, kept);
+        const int used_end = NODE_ENTRIES + node_used(work);
+        const EntryView split = entry_view(work + entry_offset(work, kept - 1));
+
+        std::memset(fresh, 0, NODE_WORK_SIZE);
+        const int moved = used_end - split_off;
+        std::memcpy(fresh + NODE_ENTRIES, work + split_off, static_cast<size_t>(moved));
+        le_put16(fresh + NODE_LEVEL, static_cast<int16_t>(level));
+        le_put16(fresh + NODE_COUNT, static_cast<int16_t>(count - kept));
+        le_put16(fresh + NODE_FREE, static_cast<int16_t>(NODE_SPACE - moved));
+        le_put16(fresh + NODE_FIRST_CHILD, level > 0 ? entry_child(split) : 0);
+        le_put16(fresh + NODE_RIGHT, old_right);
+        le_put16(fresh + NODE_LEFT, block);
+
+        uint8_t sep[MAX_ENTRY_LENGTH + 1];
+        build_separator(split, fresh_block, sep);
+
+        std::memset(work + split_off, 0, static_cast<size_t>(NODE_WORK_SIZE - split_off));
+        le_put16(work + NODE_COUNT, static_cast<int16_t>(kept));
+        le_put16(work + NODE_FREE, static_cast<int16_t>(NODE_SPACE - (split_off - NODE_ENTRIES)));
+        le_put16(work + NODE_RIGHT, fresh_block);
+
+        if (level == 0)
+            for (int m = 1; m < RF_CURSORS; ++m)
+                if (file->cursor_index[m] != -1 && file->cursor_block[m] == block &&
+                    file->cursor_slot[m] >= kept) {
+                    file->cursor_block[m] = fresh_block;
+                    file->cursor_slot[m] = static_cast<int16_t>(file->cursor_slot[m] - kept);
+                }
+
+        int16_t r = blk_write(file, fresh, fresh_block);
+        if (r == 0) r = blk_write(file, work, block);
+        written = true;
+        if (r != 0) return r;
+
+        if (old_right != NO_BLOCK) {
+            r = ix_load(file, old_right, level, fresh);
+            if (r != 0) return r;
+            le_put16(fresh + NODE_LEFT, fresh_block);
+            r = blk_write(file, fresh, old_right);
+            if (r != 0) return r;
+        }
+
+        int16_t parent;
+        if (file->tree_height - level == 1) {
+            if (file->tree_height >= DESCENT_PATH_SIZE) return RF_IO_ERROR;
+            parent = blk_alloc(file);
+            if (parent < 0) return parent == RF_NO_BLOCKS ? RF_NO_BLOCKS : RF_IO_ERROR;
+            std::memset(work, 0, NODE_WORK_SIZE);
+            le_put16(work + NODE_LEVEL, file->tree_height);
+            le_put16(work + NODE_FREE, NODE_SPACE);
+            le_put16(work + NODE_FIRST_CHILD, block);
+            le_put16(work + NODE_RIGHT, NO_BLOCK);
+            le_put16(work + NODE_LEFT, NO_BLOCK);
+            ++file->tree_height;
+            file->root_block = parent;
+            if (blk_write(file, work, parent) != 0) return RF_IO_ERROR;
+            if (file->write_policy >= 1 && hdr_write(file) != 0) return RF_IO_ERROR;
+        } else {
+            parent = ctx.descent_path[level + 1];
+            if (ix_load(file, parent, level + 1, work) != 0) return RF_IO_ERROR;
+        }
+
+        // The separator goes right after the entry that leads to the old node.
+        int slot = -1;
+        if (node_first_child(work) == block) {
+            slot = 0;
+        } else {
+            const int n = node_count(work);
+            int off = NODE_ENTRIES;
+            for (int s = 0; s < n; ++s) {
+                if (entry_child(entry_view(work + off)) == block) {
+                    slot = s + 1;
+                    break;
+                }
+                off += work[off] + 1;
+            }
+        }
+        if (slot < 0) return RF_TREE_DAMAGED;
+        insert_bytes(work, slot, sep);
+        block = parent;
+        ++level;
+    }
+    return blk_write(file, work, block);
+}

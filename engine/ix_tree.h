@@ -1,0 +1,28 @@
+// Steps of the tree operations that the search, store and removal files share.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+// A leaf and a slot in it.
+struct IxPosition {
+    int16_t block;
+    int16_t slot;
+};
+
+// ix_search, also telling where the descent ended: the leaf whose range holds the triple and the
+// slot of the first entry at or above it there (the entry count when none). That is where an
+// entry of the triple is inserted, even when the search itself went on into a later leaf.
+int16_t ix_search_at(RecordFile* file, IxPosition* where);
+
+// Removes the group whose first entry is at the cursor of op_index; the cursor's leaf is in the
+// work area. Leaves the cursor one slot before the group with cursor_deleted set.
+// < 0 a read or write failed (RF_IO_ERROR); 0 removed within the leaf; 1 it continued into later
+// leaves (the work area then holds another leaf).
+int16_t ix_remove_group(RecordFile* file);
+
+// Inserts `entry` (length byte first) at `at` in the leaf in the work area, sets the cursor of
+// op_index on it, adjusts the other cursors and splits up to the root as needed; writes every
+// changed node. 0 or a failure status.
+int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at);

@@ -1,0 +1,29 @@
+// shelfdb, the command-line companion: one command per run, `shelfdb COMMAND ARGS...`.
+// A command is a function of the arguments after its name, listed in the table of shelfdb.cpp.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SHELFDB_OK = 0;
+constexpr int SHELFDB_FAILED = 1;  // one line "shelfdb: <what failed>: <status name> (<number>)"
+constexpr int SHELFDB_USAGE = 2;   // the command line itself is wrong
+
+struct ShelfdbCommand {
+    const char* name;
+    const char* arguments;  // as shown in the help, e.g. "FILE"
+    const char* summary;    // one line for the help
+    int (*run)(int argc, char** argv);  // argv[0] is the first argument after the command name
+};
+
+int shelfdb_main(int argc, char** argv);
+
+// Prints the failure line for an engine status and returns SHELFDB_FAILED.
+int shelfdb_fail(const char* what, const char* file_name, int16_t status);
+// Prints "shelfdb: <message>" and where to find help; returns SHELFDB_USAGE.
+int shelfdb_usage_error(const char* message);
+// SHELFDB_OK when the command got exactly `count` arguments, else a usage error about `command`.
+int shelfdb_expect_arguments(const char* command, int argc, int count);
+
+// The commands, each in a file of its own.
+int shelfdb_create(int argc, char** argv);  // shelfdb_file.cpp
+int shelfdb_info(int argc, char** argv);    // shelfdb_file.cpp
