@@ -53,8 +53,11 @@ void roll_back(RecordFile* file, const uint8_t* old_image, int old_length, const
 
 }  // namespace
 
-int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
-                        int32_t record) {
+namespace {
+
+// Stores the key of every keyed item; stops at the first failure unless `keep_going`.
+int16_t store_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields, int32_t record,
+                   bool keep_going) {
     int pos = REC_ITEMS;
     RecItem item;
     char key[REC_KEY_WORK_SIZE];
@@ -63,23 +66,21 @@ int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, cons
         if (!rec_keyed(f)) continue;
         rec_item_key(image, item, f, key);
         const int16_t r = store_key(file, f, key, record);
-        if (r != RF_OK) return r;
+        if (r != RF_OK && !keep_going) return r;
     }
     return RF_OK;
 }
 
+}  // namespace
+
+int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                        int32_t record) {
+    return store_keys(file, image, length, fields, record, false);
+}
+
 void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                       int32_t record) {
-    int pos = REC_ITEMS;
-    RecItem item;
-    char key[REC_KEY_WORK_SIZE];
-    while (rec_next_item(image, length, fields, pos, item)) {
-        const FieldDesc& f = fields[item.field];
-        if (rec_keyed(f)) {
-            rec_item_key(image, item, f, key);
-            store_key(file, f, key, record);
-        }
-    }
+    store_keys(file, image, length, fields, record, true);
 }
 
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,

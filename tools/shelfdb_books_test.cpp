@@ -1,11 +1,8 @@
 // shelfdb's book commands as a user runs them: import a CSV, export and list it, check the books.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,58 +10,26 @@
 #include "catalogue/book_csv.h"
 #include "catalogue/book_record.h"
 #include "catalogue/csv.h"
-#include "engine/blk.h"
 #include "engine/ix.h"
 #include "tools/shelfdb_books.h"
+#include "tools/shelfdb_test_support.h"
 
 namespace {
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& name) {
-    std::string s;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return s;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) s.append(chunk, n);
-    std::fclose(f);
-    return s;
-}
-
-void spill(const std::string& name, const std::string& text) {
-    FILE* f = std::fopen(name.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using shelfdb_test::Outcome;
+using shelfdb_test::slurp;
+using shelfdb_test::spill;
 
 const std::string EXCERPT = std::string(SHELFLOG_TEST_DATA) + "/goodbooks-excerpt.csv";
 const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
 
-class ShelfdbBooks : public ::testing::Test {
+class ShelfdbBooks : public shelfdb_test::Shelfdb {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        prefix = std::string(info->test_suite_name()) + "." + info->name();
-        db = prefix + ".db";
+        Shelfdb::SetUp();
         csv = prefix + ".csv";
-        std::remove(db.c_str());
     }
-    void TearDown() override {
-        for (const char* suffix : {".db", ".csv", ".out", ".err"}) std::remove((prefix + suffix).c_str());
-    }
-    Outcome shelfdb(const std::string& arguments) {
-        const std::string out = prefix + ".out", err = prefix + ".err";
-        const std::string command = std::string("'") + SHELFDB_PATH + "' " + arguments + " >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    }
-    std::string prefix, db, csv;
+    std::string csv;
 };
 
 // The books of a CSV as the importer normalises them, in file order.
