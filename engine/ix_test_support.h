@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -126,6 +127,13 @@ protected:
     std::string data_bytes;
     std::string search_text;
 };
+
+// Key texts of 99 characters, ascending with n: nine such entries fill a leaf.
+inline std::string long_key(int n) {
+    char head[16];
+    std::snprintf(head, sizeof head, "k%03d", n);
+    return head + std::string(MAX_KEY_TEXT - 4, '.');
+}
 
 inline std::string pattern(size_t n, int seed) {
     std::string s(n, '\0');
