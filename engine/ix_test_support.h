@@ -51,7 +51,7 @@ inline std::string first_difference(const std::vector<Seen>& got, const std::vec
 }
 
 class TreeTest : public test_support::EngineTest {
-protected:
+public:  // tables of cases call these through a reference
     int16_t store(int16_t index, const std::string& key, int32_t record, const std::string& data = "",
                   int16_t mode = IX_INSERT_UNLESS_PRESENT) {
         key_text = key;
