@@ -3,17 +3,20 @@
 #include <cstring>
 
 #include "catalogue/book_record.h"
+#include "engine/node.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 
 namespace {
 
 char work_buffer[BOOK_WORK_BUFFER_SIZE];
+char any_image_buffer[MAX_DATA_LENGTH];
 
 }  // namespace
 
-int16_t shelfdb_open_books(RecordFile* file, const char* name) {
+int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image) {
     Build_Field_Table();
+    if (any_image) return rf_open(file, name, any_image_buffer, sizeof any_image_buffer);
     return rf_open(file, name, work_buffer, sizeof work_buffer);
 }
 

@@ -33,6 +33,7 @@ std::set<Entry> entries_of(RecordFile* file, int16_t index, int16_t& status) {
 }  // namespace
 
 int16_t shelfdb_check_books(RecordFile* file, BookCheck& out) {
+    out.catalogue = true;
     out.books = 0;
     out.problem.clear();
     const auto problem = [&](const std::string& text) {
@@ -41,6 +42,7 @@ int16_t shelfdb_check_books(RecordFile* file, BookCheck& out) {
 
     // The images, read with the catalogue's own table.
     std::set<int32_t> in_use, unreadable;
+    long foreign = 0;
     std::set<Entry> expected[BOOK_KEYS + 1];
     int16_t status = RF_OK;
     int16_t r = rf_step(file, RF_DATA_INDEX, RF_FIRST);
@@ -51,6 +53,7 @@ int16_t shelfdb_check_books(RecordFile* file, BookCheck& out) {
         Point_Fields_At(&current_book);
         const int16_t read = rf_read(file, book_fields);
         if (read != RF_OK) {
+            if (read == RF_DICT_MISMATCH) ++foreign;
             unreadable.insert(number);
             problem("book " + std::to_string(number) + ": its image is unreadable: " + rf_status_name(read) +
                     " (" + std::to_string(read) + ")");
@@ -59,6 +62,11 @@ int16_t shelfdb_check_books(RecordFile* file, BookCheck& out) {
         for (int k = 1; k <= BOOK_KEYS; ++k) expected[k].emplace(Book_Field(&current_book, k - 1), number);
     }
     if (r != RF_NOT_FOUND) return r;
+    if (out.books > 0 && foreign == out.books) {
+        out.catalogue = false;
+        out.problem.clear();
+        return RF_OK;
+    }
 
     for (int16_t k = 1; k <= BOOK_KEYS; ++k) {
         const std::set<Entry> actual = entries_of(file, k, status);
