@@ -68,7 +68,7 @@ TEST_F(ShelfdbTree, FreshFileIsOkAndEmpty) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     const Outcome check = shelfdb("check " + db);
     EXPECT_EQ(check.exit_code, 0);
-    EXPECT_EQ(check.out, "ok: 1 blocks, 0 entries, 0 records\n");
+    EXPECT_EQ(check.out, "ok: 1 blocks, 0 entries, 0 records, 0 books\n");
     EXPECT_EQ(check.err, "");
     const Outcome dump = shelfdb("dump " + db);
     EXPECT_EQ(dump.exit_code, 0);
