@@ -133,7 +133,9 @@ void remove_window_tree(Window* window);    // WM_DESTROY ... WM_NCDESTROY, unre
 // ---- Keys.
 uint16_t virtual_key(int qt_key);   // 0 for keys without a VK_* name
 uint32_t key_modifiers(Qt::KeyboardModifiers modifiers, int qt_key);
-void install_key_filter();
+// The application's first look at every event: a key press goes to the key hook before the widget
+// it is for (and before the widgets it would be passed on to).
+bool key_hook_takes(QObject* receiver, QEvent* event);
 // Tries to take the instance lock on `path`; false when another holder has it. The lock stays
 // for the process's life (the descriptor is kept open).
 bool take_instance_lock(const char* path);
