@@ -14,15 +14,31 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
 int16_t blk_alloc(RecordFile* file);
-// Extends the file with zero blocks until block_extent - next_free_block >= tree_height + 1.
+// Extends the file with zero blocks until block_extent - next_free_block >= tree_height + 1, then
+// (write policy above 0, exclusive) commits it and writes the header. 0; -8 when a block cannot be
+// written (the blocks written stay counted); RF_NO_BLOCKS, writing nothing, when the spare blocks
+// would need block numbers past MAX_BLOCK_NUMBER; or the commit's or header write's failure. The
+// result is also left in detail_status.
 int16_t blk_reserve(RecordFile* file);
+// Writes the file's dirty buffers back (they stay cached) and, unless the write policy is 0, has
+// the system flush its buffers. 0, the first write-back failure, or RF_IO_ERROR when the flush fails.
 int16_t cache_flush(RecordFile* file);
+// Writes the file's dirty buffers back and frees all of its buffers, then has the system flush
+// its buffers. 0, the first write-back failure (buffers not yet visited keep their state), or
+// RF_IO_ERROR when the flush fails.
 int16_t cache_release(RecordFile* file);
+// Frees every buffer of that operating-system handle without writing anything.
 void cache_forget(int16_t os_handle);
 
-int16_t hdr_read(RecordFile* file, uint8_t* dest);  // dest: HEADER_SIZE bytes
+// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -7, -9.
+int16_t hdr_read(RecordFile* file, uint8_t* dest);
+// Raises change_counter and writes the handle's header copies: 0 (header_dirty cleared), -4, -8.
 int16_t hdr_write(RecordFile* file);
+// Shared access without the file lock: -1 when another process has rewritten the header since
+// (the new counter is kept), else 0 or a hdr_read failure. Always 0 in exclusive access.
 int16_t hdr_changed(RecordFile* file);
+// Copies the file's header into the handle, forgetting the file's cached blocks when its counter
+// changed. 0 or a hdr_read failure.
 int16_t hdr_refresh(RecordFile* file);
 
 // Hands out the header's next_record into op_record.

@@ -61,17 +61,24 @@ void cache_setup() {
     ctx.pool_ready = true;
 }
 
+// The buffer for one block of the file, at the head: the cached one (*found), or the victim with
+// its old block written back. A failed write-back is returned and leaves the victim as it was.
+static int16_t cache_take(RecordFile* file, int16_t block, CacheBuffer** buf, bool* found) {
+    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
+    *found = cache_lookup(file->file_handle, block);
+    *buf = engine().head;
+    if (*found) return RF_OK;
+    return clear_victim(*buf);
+}
+
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
     // Block -1 would be the header block; a negative number is never cached.
     if (block < 0) return engine().io_status = RF_SEEK_ERROR;
-    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
     CacheBuffer* buf;
-    if (cache_lookup(file->file_handle, block)) {
-        buf = engine().head;
-    } else {
-        buf = engine().head;
-        const int16_t wb = clear_victim(buf);
-        if (wb != RF_OK) return wb;
+    bool found;
+    const int16_t taken = cache_take(file, block, &buf, &found);
+    if (taken != RF_OK) return taken;
+    if (!found) {
         const int16_t rc = blk_read_direct(file->file_handle, block, buf->data);
         if (rc != RF_OK) {
             // Its bytes are no longer those of its old block: nobody may find them again.
@@ -91,19 +98,16 @@ int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     file->header_dirty = 1;
-    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
     CacheBuffer* buf;
-    if (cache_lookup(file->file_handle, block)) {
-        buf = engine().head;
-    } else {
-        buf = engine().head;
-        const int16_t wb = clear_victim(buf);
-        if (wb != RF_OK) return wb;
-    }
+    bool found;
+    const int16_t taken = cache_take(file, block, &buf, &found);
+    if (taken != RF_OK) return taken;
     buf->owner = file->file_handle;
     buf->block = block;
     std::memcpy(buf->data, src, BLOCK_SIZE);
     if (file->write_policy == 3) {
+        // Written through; the buffer counts as clean even when the write failed, and the
+        // failure goes to the caller, whose operation fails.
         const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
         buf->dirty = 0;
         return rc;

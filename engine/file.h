@@ -26,3 +26,5 @@ void file_mark(RecordFile* file, char state);
 // Closes the operating-system file after forgetting its cached blocks, which nobody wrote back:
 // the descriptor number may be reused by the next file opened. file_handle becomes -1.
 void file_drop_os(RecordFile* file);
+// Stores the caller's work buffer in the handle when `result` is success; returns `result`.
+int16_t file_keep_work_buffer(RecordFile* file, int16_t result, char* work_buffer, int16_t size);

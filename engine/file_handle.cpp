@@ -53,3 +53,11 @@ void file_drop_os(RecordFile* file) {
     dos_close(file->file_handle);
     file->file_handle = -1;
 }
+
+int16_t file_keep_work_buffer(RecordFile* file, int16_t result, char* work_buffer, int16_t size) {
+    if (result == RF_OK) {
+        file->work_buffer = work_buffer;
+        file->work_buffer_size = size;
+    }
+    return result;
+}

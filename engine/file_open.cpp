@@ -73,10 +73,5 @@ int16_t file_open(RecordFile* file, const char* name, char mode) {
 }
 
 int16_t rf_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    const int16_t rc = file_open(file, name, 'E');
-    if (rc == RF_OK) {
-        file->work_buffer = work_buffer;
-        file->work_buffer_size = work_buffer_size;
-    }
-    return rc;
+    return file_keep_work_buffer(file, file_open(file, name, 'E'), work_buffer, work_buffer_size);
 }

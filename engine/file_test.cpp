@@ -40,6 +40,16 @@ bool file_is_closed(const std::string& name) {
     return true;
 }
 
+// One planned fault and what the operation under it must report.
+struct FaultCase {
+    const char* what;
+    DosCall call;
+    int nth;
+    DosFaultKind kind;
+    int16_t expected;
+    int16_t detail = 0;  // detail_status afterwards, where the table checks it
+};
+
 class FileTest : public EngineTest {};
 
 TEST_F(FileTest, CreateWritesTheEmptyCatalogueAndOpensIt) {
@@ -211,14 +221,7 @@ TEST_F(FileTest, OpenRefusesFilesThatAreNotCatalogues) {
 
 // Each failure of create leaves nothing on disk, no open handle and no cached block.
 TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
-    struct Case {
-        const char* what;
-        DosCall call;
-        int nth;
-        DosFaultKind kind;
-        int16_t expected;
-    };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"file cannot be made", DOS_CALL_CREATE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"first block: seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"first block refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
@@ -238,7 +241,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
         {"open: root read", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"open: flush", DOS_CALL_SYNC, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
     };
-    for (const Case& c : cases) {
+    for (const FaultCase& c : cases) {
         cache_setup();
         fail_nth(c.call, c.nth, c.kind);
         RecordFile h{};
@@ -255,15 +258,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
 }
 
 TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
-    struct Case {
-        const char* what;
-        DosCall call;
-        int nth;
-        DosFaultKind kind;
-        int16_t expected;
-        int16_t detail;
-    };
-    const Case cases[] = {
+    const FaultCase cases[] = {
         {"cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND, 0},
         {"header seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_SEEK_ERROR, RF_SEEK_ERROR},
         {"header read", DOS_CALL_READ, 1, DOS_FAULT_FAIL, RF_SHORT_READ, RF_SHORT_READ},
@@ -274,7 +269,7 @@ TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
     create();
     ASSERT_EQ(rf_close(&file), RF_OK);
     const auto before = file_bytes(name);
-    for (const Case& c : cases) {
+    for (const FaultCase& c : cases) {
         fail_nth(c.call, c.nth, c.kind);
         RecordFile h{};
         EXPECT_EQ(rf_open(&h, name.c_str(), work, sizeof work), c.expected) << c.what;
@@ -296,26 +291,19 @@ TEST_F(FileTest, FailedWriteBackKeepsTheFileOpen) {
     ASSERT_EQ(blk_write(&file, block, 1), RF_OK);
     file.write_policy = 3;
 
-    struct Case {
-        const char* what;
-        DosCall call;
-        int nth;
-        DosFaultKind kind;
-        int16_t detail;
+    const FaultCase cases[] = {
+        {"header refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"header short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_WRITE},
+        {"block refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"block short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_WRITE},
+        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
     };
-    const Case cases[] = {
-        {"header refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {"header short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_SHORT_WRITE},
-        {"block refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {"block short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_SHORT_WRITE},
-        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
-    };
-    for (const Case& c : cases) {
+    for (const FaultCase& c : cases) {
         file.header_dirty = 1;
         fail_nth(c.call, c.nth, c.kind);
-        EXPECT_EQ(rf_close(&file), RF_IO_ERROR) << c.what;
+        EXPECT_EQ(rf_close(&file), c.expected) << c.what;
         dos_fault_clear();
-        EXPECT_EQ(file.status, RF_IO_ERROR) << c.what;
+        EXPECT_EQ(file.status, c.expected) << c.what;
         EXPECT_EQ(file.detail_status, c.detail) << c.what;
         EXPECT_TRUE(rf_is_open(&file)) << c.what;
         EXPECT_FALSE(file_is_closed(name)) << c.what;

@@ -1,0 +1,177 @@
+// Inside the platform layer: the window record behind a `Window*` handle, the widgets that carry it
+// and the helpers the layer's files share. Not for the program.
+#pragma once
+
+#include <QDialog>
+#include <QImage>
+#include <QPointer>
+#include <QRegion>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win/dialog.h"
+#include "platform/win/gdi.h"
+#include "platform/win/testing.h"
+#include "platform/win/window.h"
+
+class QMenuBar;
+class QScrollBar;
+#include <QMessageBox>
+
+enum class WindowKind { Main, Dialog, ChildDialog, Control };
+
+// Text limits and sizes the layer uses.
+constexpr int DEFAULT_EDIT_LIMIT = 32767;
+constexpr int SYSTEM_FONT_CELL_HEIGHT = 16;   // the system font's cell height in pixels
+constexpr int SCREEN_DPI = 96;
+
+class Canvas;
+
+struct Window {
+    WindowKind kind = WindowKind::Main;
+    bool alive = true;
+    QPointer<QWidget> widget;    // the outermost widget (top-level frame, dialog, or control)
+    QPointer<Canvas> canvas;     // the client area that paints (null for controls)
+    WindowProc proc = nullptr;   // main windows
+    DialogProc dialog_proc = nullptr;
+    Window* parent = nullptr;    // controls: their dialog; child dialogs: their parent
+    Window* owner = nullptr;     // dialogs: the owner window
+    std::vector<Window*> children;
+    intptr_t data = 0;
+    uint32_t style = 0;
+
+    // Controls.
+    int id = 0;
+    ControlKind control_kind = ControlKind::Text;
+    uint32_t control_style = 0;
+    int text_limit = DEFAULT_EDIT_LIMIT;
+
+    // Dialogs.
+    bool modal = false;
+    bool ended = false;
+    intptr_t result = 0;
+    int base_width = 8, base_height = 16;
+    bool in_destroy = false;
+
+    // Main windows.
+    QMenuBar* menu_bar = nullptr;
+    QScrollBar* bars[2] = {nullptr, nullptr};   // SB_HORZ, SB_VERT
+    int scroll_min[2] = {0, 0}, scroll_max[2] = {0, 0}, scroll_pos[2] = {0, 0};
+};
+
+// ---- Handles.
+Window* new_window(WindowKind kind);   // registered; freed only at exit
+Window* window_of(const QObject* object);   // the window a widget belongs to (walking up), or null
+void bind_widget(QWidget* widget, Window* window);
+bool alive(const Window* window);
+// Raises and activates a top-level widget, as a desktop does with a new window (nothing does it
+// without a window manager).
+void bring_to_front(QWidget* widget);
+// Sends a message to the window's procedure (dialog or window), with the dialog manager's default
+// for what a dialog procedure leaves unhandled.
+intptr_t deliver(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
+
+// ---- Text at the edge.
+QString from_1252(const char* text, int length = -1);
+std::string to_1252(const QString& text);
+// Copies into a caller's buffer: at most size - 1 bytes and a NUL; returns the bytes copied.
+int copy_out(const std::string& bytes, char* buffer, int size);
+QString message_text(const char* text);      // "\r\n", "\r" -> "\n"
+QString strip_mnemonic(const QString& text);  // "&x" -> "x", "&&" -> "&"
+
+// ---- Painting surface: the client area of main windows and dialogs keeps what was drawn on it and
+// asks its window to paint what is invalid from a posted request, never from inside the toolkit's
+// paint event (so a procedure may show a message box while painting).
+class Canvas : public QWidget {
+public:
+    Canvas(Window* window, QWidget* parent);
+    Window* window = nullptr;
+    QImage backing;
+    QRegion invalid;
+    bool erase = false;
+    bool paint_posted = false;
+    Color background = 0xFFFFFF;
+
+    void invalidate(const QRect& rect, bool erase_it);
+    void paint_now();            // WM_PAINT if anything is invalid
+    void ensure_backing();
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+};
+
+// The dialog widget of a top-level dialog: Esc and the close button become IDCANCEL commands.
+class DialogFrame : public QDialog {
+public:
+    DialogFrame(Window* window, QWidget* parent);
+    Window* window = nullptr;
+    void reject() override;
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+// ---- Dialogs and controls.
+bool build_controls(Window* dialog, const DialogTemplate& dialog_template);
+void focus_first_tab_stop(Window* dialog);
+Window* control_of(const Window* dialog, int id);
+QFont dialog_font(const DialogTemplate& dialog_template);
+void send_command(Window* dialog, int id, uint16_t code);
+void click_default_button(Window* dialog);
+void remove_window_tree(Window* window);    // WM_DESTROY ... WM_NCDESTROY, unregisters, deletes widgets
+
+// ---- Keys.
+uint16_t virtual_key(int qt_key);   // 0 for keys without a VK_* name
+uint32_t key_modifiers(Qt::KeyboardModifiers modifiers, int qt_key);
+// The application's first look at every event: a key press goes to the key hook before the widget
+// it is for (and before the widgets it would be passed on to).
+bool key_hook_takes(QObject* receiver, QEvent* event);
+// Tries to take the instance lock on `path`; false when another holder has it. The lock stays
+// for the process's life (the descriptor is kept open).
+bool take_instance_lock(const char* path);
+
+// ---- Modal loops (dialogs and real message boxes), innermost last.
+struct ModalEntry {
+    Window* dialog;                  // null for a message box
+    QPointer<QMessageBox> box;
+};
+std::vector<ModalEntry>& modal_stack();
+bool modal_running();
+void end_modal_for_quit();
+
+// ---- Fonts and DCs shared by painting, printing and dialogs.
+QFont system_font();
+QFont font_for_cell_height(const QString& family, int cell_height, bool fixed);
+QFont qfont_from_logfont(const LogFont& description);
+DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
+DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint
+void dc_free(DeviceContext* dc);
+void record_op(DeviceContext* dc, const DrawOp& op);
+
+// ---- Menus and pictures.
+class QMenuBar;
+class QIcon;
+class QPixmap;
+void build_menu_bar(Window* window, QMenuBar* bar, const MenuResource& menu);
+QIcon icon_to_qicon(const Icon* icon);
+const QPixmap& icon_pixmap(const Icon* icon);
+const QImage& bitmap_image(const Bitmap* bitmap);
+QString resource_file(const char* folder, const QString& file);   // the path under the root
+
+// ---- Test seams read by the layer.
+bool msgbox_take_answer(int* button);
+bool msgbox_auto_answer();
+void msgbox_record(const ShownMessageBox& shown);
+void note_beep();
+void note_sound(const char* name);
+bool sound_muted();

@@ -1,0 +1,125 @@
+// Seams for tests: what the program showed, drew and played, scripted answers for message boxes and
+// the common dialogs, and drivers that act on the real widgets the way a user would. None of this is
+// used by the program itself. Texts are Windows-1252.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win/common_dialogs.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window.h"
+
+// Forgets a posted quit, so that a test can run the message loop again.
+void reset_quit();
+
+// ---- Message boxes.
+struct ShownMessageBox {
+    Window* owner;
+    std::string text;      // as given (with its "\r")
+    std::string caption;   // as shown: MSGBOX_DEFAULT_CAPTION when none was given
+    uint32_t flags;        // MB_* as given: buttons, icon, default button, modality
+    int result;            // the button that answered it
+};
+// The next message box returns `button` at once, without showing. Answers are used in order.
+void msgbox_queue_answer(int button);
+// With auto_answer on, a box with no queued answer returns its default button without showing
+// (tests that do not expect a box cannot hang on one). Off by default: the box is shown.
+void msgbox_set_auto_answer(bool on);
+const std::vector<ShownMessageBox>& msgbox_history();
+void msgbox_clear();   // forgets the history and the queued answers
+
+// ---- Common dialogs: queued answers, used in order; with none queued the real picker is shown,
+// unless auto-cancel is on (then it answers "cancelled").
+void color_queue_answer(bool confirm, Color color);
+void font_queue_answer(bool confirm, const LogFont& font, int point_size_tenths);
+// A confirmed print dialog prints to the PDF file `pdf_path`.
+void print_queue_answer(bool confirm, const char* pdf_path);
+void common_dialogs_set_auto_cancel(bool on);
+struct CommonDialogCall {
+    enum Kind { Color, Font, Print } kind;
+    Window* owner;
+    uint32_t flags;
+    bool confirmed;
+};
+const std::vector<CommonDialogCall>& common_dialog_history();
+void common_dialogs_clear();
+
+// ---- Drawing. Every DC records what it draws; a recording DC draws on an offscreen surface only.
+struct DrawOp {
+    enum Kind { Line, Text, Fill, IconImage, BitmapImage } kind;
+    int x1, y1, x2, y2;     // Line: from-to; Text: top-left (x1, y1); Fill/images: the rectangle
+    Color color;            // Line: pen colour; Text: text colour; Fill: fill colour
+    int pen_width;          // Line only
+    std::string text;       // Text only (1252 bytes)
+    std::string font_face;  // Text only: the face drawn with
+    int font_height;        // Text only: the cell height in pixels
+    bool opaque;            // Text only: its cell was filled with the background colour
+};
+DeviceContext* create_recording_dc(int width, int height, bool can_copy_bitmaps = true);
+void delete_recording_dc(DeviceContext* dc);
+const std::vector<DrawOp>& dc_operations(const DeviceContext* dc);
+void dc_clear_operations(DeviceContext* dc);
+// Collects what every DC of the program draws from now on (paint messages, get_dc, pictures, printer
+// pages) until draw_recording_stop, which returns it.
+void draw_recording_start();
+std::vector<DrawOp> draw_recording_stop();
+// The colour of one pixel of what the window shows now (its paint done first), for smoke tests.
+Color window_pixel(Window* window, int x, int y);
+// Writes what the window (a top-level window or dialog, with its frame's client part) shows as a PNG.
+bool save_window_png(Window* window, const char* path);
+
+// ---- Sound and help.
+const std::vector<std::string>& sounds_started();   // every play_sound_async name, in order
+int beep_count();                                   // system beeps so far (missing sounds, message_beep)
+void sounds_clear();
+// Muted, sounds are noted but neither played nor beeped (tests on machines without audio).
+void sound_set_muted(bool on);
+// The page the help window shows ("" when it is closed), e.g. "contents.html".
+std::string help_window_page();
+bool help_window_visible();
+
+// ---- Menus as built from the resource: one entry per item, in menu order.
+struct BuiltMenuItem {
+    int depth;          // 0 = the menu bar's own items
+    uint8_t flags;      // MENU_POPUP, MENU_SEPARATOR
+    std::string text;   // with its "&" and "\t" as in the resource
+    int command;
+    bool enabled;
+};
+std::vector<BuiltMenuItem> window_menu(const Window* window);
+// Triggers the menu item with this command as a click on it would; false when there is none.
+bool trigger_menu_command(Window* window, int command);
+
+// ---- Acting as the user on real widgets (through the toolkit's own input events).
+// A key press and release on the window with the focus (or `target`), modifiers KEYMOD_*.
+void test_key(Window* target, uint16_t vk, uint32_t modifiers = 0);
+// Types text (1252) into the focused control or `target`, one key at a time.
+void test_type(Window* target, const char* text);
+// Clicks (or double-clicks) a control, or a window's client point.
+void test_click(Window* control);
+void test_click_at(Window* window, int x, int y, bool right = false, bool double_click = false);
+// Picks line `index` of a list box or drop-down list as a click would (with its notifications);
+// double_click for a list box's double click.
+void test_pick(Window* dialog, int id, int index, bool double_click = false);
+// A scroll bar action as a click on its arrows, page areas or a drag of its thumb would do:
+// SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, or SB_THUMBPOSITION to `position`.
+void test_scroll(Window* window, ScrollBar bar, uint16_t code, int position = 0);
+// Asks the window to close as its title bar's close button would.
+void test_close(Window* window);
+
+// The modal dialog or message box now running (innermost), or null. A message box has no Window:
+// see modal_message_box_text.
+Window* active_modal_dialog();
+// When a real message box is running: its text (line breaks as "\n") and caption; false otherwise.
+bool modal_message_box_text(std::string* text, std::string* caption);
+// Presses a button of the running real message box by its result id (IDOK, IDYES...).
+bool press_message_box_button(int button);
+
+// Runs `action` once a modal dialog or message box appears (checked every 10 ms) and returns at once;
+// after `timeout_ms` without one it stops waiting. If that modal loop is still running `timeout_ms`
+// after `action` ran, its dialog is ended with -1 (a message box with Cancel or its only button), so a
+// test can never hang. `action` gets the dialog (null for a message box).
+void when_modal(std::function<void(Window* dialog)> action, int timeout_ms = 5000);
