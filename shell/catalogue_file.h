@@ -21,6 +21,8 @@ extern RecordFile catalogue;
 extern char catalogue_work[CATALOGUE_WORK_SIZE];
 
 inline bool Catalogue_Is_Open() { return current_file[0] != '\0'; }
+// Whether the engine holds the handle open (false after EXIT closed it, or a failed re-open).
+inline bool Catalogue_Handle_Open() { return catalogue.state == 'O'; }
 
 // "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel; returns the button pressed.
 int Show_DataBase_Error(Window* owner, int status);

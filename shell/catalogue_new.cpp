@@ -6,6 +6,8 @@
 #include "catalogue/book_record.h"
 #include "platform/dos/dos.h"
 #include "shell/catalogue_file.h"
+#include "shell/dialogs.h"
+#include "shell/dispatch.h"
 #include "shell/grid.h"
 
 char new_dialog_text[CATALOGUE_NAME_SIZE];
@@ -33,7 +35,7 @@ void show_empty_grid() {
 
 intptr_t New_Catalogue(Window* owner) {
     new_dialog_text[0] = '\0';
-    return dialog_box(NEW_TEMPLATE, owner, BLD_MF_NEWDLGPROC);
+    return Run_Dialog(owner, NEW_TEMPLATE, BLD_MF_NEWDLGPROC);
 }
 
 int Check_New_Name(Window* owner, char* destination, const char* name, bool* replace) {
@@ -75,7 +77,7 @@ void Create_Catalogue(Window* owner, const char* name, bool replace) {
     show_empty_grid();
 }
 
-intptr_t BLD_MF_NEWDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
+intptr_t BLD_MF_NEWDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
         if (Catalogue_Is_Open()) Copy_Bounded(new_dialog_text, sizeof new_dialog_text, current_file);
@@ -85,7 +87,10 @@ intptr_t BLD_MF_NEWDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, i
         edit_set_sel(dialog, IDC_NEW_NAME, 0, -1);
         set_focus(get_dlg_item(dialog, IDC_NEW_NAME));
         return 0;
+    case WM_DRAWITEM:
+        return 1;   // the picture control draws nothing
     case WM_COMMAND:
+        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
         if (wparam == IDCANCEL) {
             end_dialog(dialog, IDCANCEL);
             return 1;

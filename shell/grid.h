@@ -20,6 +20,7 @@
 
 #include "catalogue/book_record.h"
 #include "platform/win/win.h"
+#include "shell/dialogs.h"   // dialog_shown: while set, Grid_Key leaves the keys alone
 
 constexpr int GRID_COLUMNS = 7;
 constexpr int GRID_ROWS = 33;              // rows the visible-rows buffer holds
@@ -66,9 +67,6 @@ struct GridState {
 
 extern GridState grid;
 extern Color grid_colors[GRID_COLORS];
-// Set when one of the program's dialogs opens, cleared when the bar is created and after every paint;
-// while it is set Grid_Key leaves the keys alone.
-extern uint8_t dialog_shown;
 
 // The grid font's description; grid_font_chosen is 0 until the font command or the configuration
 // has set it, and until then the device context's default font is used.
@@ -88,6 +86,8 @@ extern void (*grid_delete_dialog)(Window* owner);
 void Grid_Set_Default_View();
 void Grid_Set_Default_Colors();
 void Grid_Reset();
+// Everything above and the book field table, as the program starts.
+void Grid_Start_Defaults();
 
 // Counts the entries of key 1 into `count`; returns the failing step's status (RF_OK never).
 int16_t Count_Records();

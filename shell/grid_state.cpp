@@ -7,7 +7,6 @@
 
 GridState grid;
 Color grid_colors[GRID_COLORS];
-uint8_t dialog_shown = 0;
 LogFont grid_font;
 uint8_t grid_font_chosen = 0;
 Window* grid_window = nullptr;
@@ -67,6 +66,13 @@ void Grid_Reset() {
     grid.page = 0;
     grid.left_column = 0;
     grid.last_column = 0;
+}
+
+void Grid_Start_Defaults() {
+    Build_Field_Table();
+    Grid_Set_Default_View();
+    Grid_Set_Default_Colors();
+    Grid_Reset();
 }
 
 Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_window) : nullptr; }

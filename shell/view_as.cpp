@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "shell/about.h"
+#include "shell/dialogs.h"
+#include "shell/dispatch.h"
 #include "shell/grid.h"
 #include "shell/grid_internal.h"
 
@@ -55,15 +58,23 @@ void finish(Window* dialog, void (*change)(Window*)) {
 
 }  // namespace
 
-intptr_t View_As(Window* owner) { return dialog_box(VIEW_AS_TEMPLATE, owner, BLD_MF_VIEW_ASDLGPROC); }
+intptr_t View_As(Window* owner) { return Run_Dialog(owner, VIEW_AS_TEMPLATE, BLD_MF_VIEW_ASDLGPROC); }
 
-intptr_t BLD_MF_VIEW_ASDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t) {
+intptr_t BLD_MF_VIEW_ASDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
         dialog_shown = 1;
         fill_lists(dialog);
         return 1;
+    case WM_DRAWITEM: {
+        const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
+        if ((item->id == IDC_VIEW_PICTURE_LEFT || item->id == IDC_VIEW_PICTURE_RIGHT) && (item->action & ODA_DRAWENTIRE)) {
+            Draw_Icon_Picture(item, ICON_PICTURE);
+        }
+        return 1;
+    }
     case WM_COMMAND:
+        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
         if (wparam == IDC_VIEW_SET) {
             finish(dialog, set_view);
             return 1;
