@@ -85,7 +85,7 @@ inline void make_numbered_catalogue(const char* name, int count) {
 }
 
 inline std::string numbered_title(int n) {
-    char title[16];
+    char title[24];
     std::snprintf(title, sizeof title, "Book %04d", n);
     return title;
 }
