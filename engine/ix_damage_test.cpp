@@ -113,6 +113,23 @@ TEST_F(IxDamage, OperationsOnADamagedLeafReportDamage) {
     EXPECT_EQ(rec_search(&file, 2, long_key(12).c_str(), 1, nullptr, 0), RF_TREE_DAMAGED);
 }
 
+TEST_F(IxDamage, GroupRemovalStopsAtADamagedNextLeaf) {
+    create();
+    for (int n = 0; n < 10; ++n) ASSERT_EQ(store(2, long_key(n), 1), 0);
+    ASSERT_EQ(store(RF_DATA_INDEX, "", 9, ix_test::pattern(247 * 6, 5)), 0);
+    ASSERT_EQ(search(RF_DATA_INDEX, "", 9), 0);
+    const int16_t first = file.cursor_block[RF_DATA_INDEX];
+    const int16_t slot = file.cursor_slot[RF_DATA_INDEX];
+    const int16_t next = node_right(block(first).data());
+    ASSERT_NE(next, NO_BLOCK);
+    set16(next, NODE_COUNT, 151);
+
+    EXPECT_EQ(remove(RF_DATA_INDEX, "", 9), RF_IO_ERROR);
+    EXPECT_EQ(file.cursor_block[RF_DATA_INDEX], first);
+    EXPECT_EQ(file.cursor_slot[RF_DATA_INDEX], slot - 1);
+    EXPECT_EQ(node_count(block(first).data()), slot) << "the pieces in the sound leaf are gone";
+}
+
 TEST_F(IxDamage, SiblingCycleOfEmptyLeavesEndsTheWalk) {
     build();
     for (int n = 18; n < 30; ++n) ASSERT_EQ(remove(2, long_key(n), 1), 0);  // leaves 3 and 4 empty
