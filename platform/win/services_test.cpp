@@ -134,7 +134,7 @@ TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets)
             lines.emplace_back(line);
         }
         EXPECT_EQ(lines, c.lines) << c.spec;
-        EXPECT_EQ(std::strchr(spec, '/'), nullptr) << c.spec;   // the spec is left as its file part
+        EXPECT_EQ(std::strchr(spec, '/'), nullptr) << c.spec;   // only the file part is kept
     }
     char shown[512];
     get_dlg_item_text(dlg, 10013, shown, sizeof shown);
