@@ -1,10 +1,7 @@
 // shelfdb check and dump as a user runs them, on files built through the engine.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -12,37 +9,22 @@
 #include "engine/le.h"
 #include "engine/node.h"
 #include "engine/rf.h"
+#include "tools/shelfdb_test_support.h"
 
 namespace {
 
-std::string slurp(const std::string& name) {
-    std::string s;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return s;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
-}
+using shelfdb_test::Outcome;
+using shelfdb_test::slurp;
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-class ShelfdbTree : public ::testing::Test {
+class ShelfdbTree : public shelfdb_test::Shelfdb {
 protected:
     void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        prefix = std::string(info->test_suite_name()) + "." + info->name();
-        db = prefix + ".db";
-        std::remove(db.c_str());
+        Shelfdb::SetUp();
         ASSERT_EQ(rf_create(&file, db.c_str(), work, sizeof work), RF_OK);
     }
     void TearDown() override {
         rf_close(&file);
-        for (const char* suffix : {".db", ".out", ".err"}) std::remove((prefix + suffix).c_str());
+        Shelfdb::TearDown();
     }
     int16_t store(int16_t index, std::string key, int32_t record, std::string data = "") {
         file.op_index = index;
@@ -52,14 +34,7 @@ protected:
         file.op_data_size = static_cast<int16_t>(data.size());
         return ix_store(&file, IX_INSERT_UNLESS_PRESENT);
     }
-    Outcome shelfdb(const std::string& arguments) {
-        const std::string out = prefix + ".out", err = prefix + ".err";
-        const std::string command = std::string("'") + SHELFDB_PATH + "' " + arguments + " >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    }
 
-    std::string prefix, db;
     RecordFile file{};
     char work[400] = {};
 };
