@@ -176,6 +176,19 @@ TEST_F(ServicesTest, SoundsAreNotedAndAMissingOneBeeps) {
     EXPECT_EQ(sounds_started(), (std::vector<std::string>{"chime.wav", "vorante.wav"}));
 }
 
+// The program's own sound really plays (without an audio device it warns and stays silent), and
+// the call returns at once.
+TEST_F(ServicesTest, TheProgramsSoundPlaysWithoutWaiting) {
+    if (!QFile::exists(QStringLiteral(":/sounds/vorante.wav"))) GTEST_SKIP() << "no program resources";
+    sound_set_muted(false);
+    play_sound_async("vorante.wav");
+    play_sound_async("vorante.wav");   // the second start replaces the first
+    process_pending_messages();
+    stop_sound();
+    EXPECT_EQ(beep_count(), 0);
+    EXPECT_EQ(sounds_started().size(), 2u);
+}
+
 TEST_F(ServicesTest, HelpCommandsOpenTheirPagesAndQuitClosesTheWindow) {
     QTemporaryDir root;
     ASSERT_TRUE(QDir(root.path()).mkpath("help"));
