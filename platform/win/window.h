@@ -104,8 +104,7 @@ enum : uint32_t {
 };
 
 // Show states for show_window.
-enum ShowState : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9, SW_MAXIMIZE = 3,
-                       SW_MINIMIZE = 6 };
+enum ShowState : int { SW_HIDE, SW_SHOWNORMAL, SW_SHOW, SW_RESTORE, SW_MAXIMIZE, SW_MINIMIZE };
 
 struct Rect {
     int left, top, right, bottom;
