@@ -42,6 +42,11 @@ public:
     // Opens the catalogue at `path` and counts its books; the catalogue stays open until close().
     virtual long open_count(const std::string& path) = 0;
 
+    // A contender that counts its own calls below its interface starts afresh here, and describes
+    // what it counted, per operation, in counted(); the others count nothing.
+    virtual void start_counting() {}
+    virtual std::string counted(long operations) { (void)operations; return ""; }
+
     // The file name extension of the contender's catalogues.
     virtual const char* extension() const = 0;
 

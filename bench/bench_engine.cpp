@@ -9,6 +9,7 @@
 #include "bench/bench_contender.h"
 #include "catalogue/book_record.h"
 #include "engine/rf.h"
+#include "platform/dos/dos.h"
 
 namespace {
 
@@ -127,6 +128,20 @@ public:
         for (s = rf_step(&file_, KEY_TITLE, RF_FIRST); s == RF_OK; s = rf_step(&file_, KEY_TITLE, RF_NEXT))
             ++books;
         return s == RF_NOT_FOUND ? books : fail_count("rf_step", s);
+    }
+
+    // The DOS layer counts every call by kind; clearing its (unarmed) fault plan restarts the counts.
+    void start_counting() override { dos_fault_clear(); }
+    std::string counted(long operations) override
+    {
+        double n = operations > 0 ? static_cast<double>(operations) : 1.0;
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "%.2f writes, %.2f disk resets (fdatasync), %.2f commits (fsync), %.2f reads, %.2f seeks",
+                      dos_call_count(DOS_CALL_WRITE) / n, dos_call_count(DOS_CALL_SYNC) / n,
+                      dos_call_count(DOS_CALL_COMMIT) / n, dos_call_count(DOS_CALL_READ) / n,
+                      dos_call_count(DOS_CALL_SEEK) / n);
+        return text;
     }
 
 private:

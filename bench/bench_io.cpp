@@ -7,7 +7,7 @@
 
 namespace {
 
-std::atomic<uint64_t> write_calls{0}, read_calls{0}, seek_calls{0}, sync_calls{0};
+std::atomic<uint64_t> write_calls{0}, read_calls{0}, seek_calls{0}, datasync_calls{0}, sync_calls{0};
 
 // The C library's definition of `name`, looked up once.
 template <typename F> F next_definition(F* cache, const char* name)
@@ -38,18 +38,20 @@ BENCH_FORWARD(read_calls, ssize_t, pread64, (int fd, void* buf, size_t n, off64_
 BENCH_FORWARD(seek_calls, off_t, lseek, (int fd, off_t at, int whence), (fd, at, whence))
 BENCH_FORWARD(seek_calls, off64_t, lseek64, (int fd, off64_t at, int whence), (fd, at, whence))
 BENCH_FORWARD(sync_calls, int, fsync, (int fd), (fd))
-BENCH_FORWARD(sync_calls, int, fdatasync, (int fd), (fd))
+BENCH_FORWARD(datasync_calls, int, fdatasync, (int fd), (fd))
 
 #undef BENCH_FORWARD
 }
 
 IoCounts io_counts()
 {
-    return IoCounts{write_calls.load(), read_calls.load(), seek_calls.load(), sync_calls.load()};
+    return IoCounts{write_calls.load(), read_calls.load(), seek_calls.load(), datasync_calls.load(),
+                    sync_calls.load()};
 }
 
 IoCounts io_difference(const IoCounts& later, const IoCounts& earlier)
 {
     return IoCounts{later.writes - earlier.writes, later.reads - earlier.reads,
-                    later.seeks - earlier.seeks, later.syncs - earlier.syncs};
+                    later.seeks - earlier.seeks, later.datasyncs - earlier.datasyncs,
+                    later.syncs - earlier.syncs};
 }

@@ -12,7 +12,8 @@ struct IoCounts {
     uint64_t writes;   // write, pwrite, pwrite64
     uint64_t reads;    // read, pread, pread64
     uint64_t seeks;    // lseek, lseek64
-    uint64_t syncs;    // fsync, fdatasync
+    uint64_t datasyncs;  // fdatasync
+    uint64_t syncs;      // fsync
 };
 
 // The counts since the start of the process.

@@ -3,6 +3,8 @@
 //   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--runs R]
 //                  [--only NAME]... [--keep]
 //
+// --big 0 leaves out the large catalogue (for profiling the other phases).
+//
 // Every contender keeps its catalogue in a file under DIR (default bench-work in the current
 // directory), which must lie on a real disk: on tmpfs a sync costs nothing and the durable figures
 // would mean nothing, so it is refused unless --allow-tmpfs is given. The last line of the output is
@@ -78,7 +80,7 @@ bool parse_options(int argc, char** argv, Options* o)
         else if (a == "--only" && has_value) o->only.push_back(argv[++i]);
         else if (a == "--books" && has_value && parse_number(argv[++i], DELETES * 2, 60000, &n))
             o->books = static_cast<uint32_t>(n);
-        else if (a == "--big" && has_value && parse_number(argv[++i], 1, 1000000, &n))
+        else if (a == "--big" && has_value && parse_number(argv[++i], 0, 1000000, &n))
             o->big_books = static_cast<uint32_t>(n);
         else if (a == "--runs" && has_value && parse_number(argv[++i], 1, 100, &n)) {
             o->runs = static_cast<int>(n);
@@ -134,18 +136,30 @@ Queries make_queries(uint32_t books)
     return q;
 }
 
-// Runs fn() and returns its duration in seconds; *ok becomes false when fn fails.
-template <typename F> double timed(F fn, bool* ok)
-{
-    double start = now_seconds();
-    if (!fn()) *ok = false;
-    return now_seconds() - start;
-}
-
 bool fail(Contender& c, const char* phase)
 {
     std::fprintf(stderr, "shelflog_bench: %s failed in %s: %s\n", c.name(), phase, c.error.c_str());
     return false;
+}
+
+// Times one phase. fn() does the work and returns the number of operations it did, or -1 when the
+// contender failed. The rate goes to r; on the first run also the calls the phase made.
+template <typename F>
+bool measure(Contender& c, Phase phase, bool first_run, ContenderResults* r, F fn)
+{
+    if (first_run) c.start_counting();
+    IoCounts before = io_counts();
+    double start = now_seconds();
+    long operations = fn();
+    double seconds = now_seconds() - start;
+    if (operations < 0) return fail(c, phase_name(phase));
+    r->rate[phase].push_back(operations / seconds);
+    if (first_run) {
+        r->calls[phase] = io_difference(io_counts(), before);
+        r->operations[phase] = operations;
+        r->detail[phase] = c.counted(operations);
+    }
+    return true;
 }
 
 // One run of the small-catalogue phases for one contender, results appended to *r.
@@ -153,88 +167,76 @@ bool run_small(Contender& c, const Options& o, const Queries& q, const std::stri
                ContenderResults* r, Checks* checks)
 {
     if (!c.create(path)) return fail(c, "create");
-    bool ok = true;
     BookRecord book;
-    IoCounts before = io_counts();
-    double seconds = timed([&] {
-        for (uint32_t i = 0; i < o.books; ++i) {
-            make_book(BOOK_SEED, i, &book);
-            if (!c.add(book)) return false;
-        }
-        return true;
-    }, &ok);
-    if (!ok) return fail(c, "add");
-    r->rate[PHASE_ADD].push_back(o.books / seconds);
-    if (first_run) r->io_per_add = io_difference(io_counts(), before);
+    if (!measure(c, PHASE_ADD, first_run, r, [&]() -> long {
+            for (uint32_t i = 0; i < o.books; ++i) {
+                make_book(BOOK_SEED, i, &book);
+                if (!c.add(book)) return -1;
+            }
+            return o.books;
+        }))
+        return false;
 
     if (c.supports(PHASE_SCAN)) {
         long read = 0;
-        seconds = timed([&] {
-            for (int s = 0; s < SCANS; ++s) {
-                long n = c.scan();
-                if (n < 0) return false;
-                read += n;
-            }
-            return true;
-        }, &ok);
-        if (!ok) return fail(c, "scan");
-        r->rate[PHASE_SCAN].push_back(read / seconds);
+        if (!measure(c, PHASE_SCAN, first_run, r, [&]() -> long {
+                for (int s = 0; s < SCANS; ++s) {
+                    long n = c.scan();
+                    if (n < 0) return -1;
+                    read += n;
+                }
+                return read;
+            }))
+            return false;
         checks->note(c.name(), "books read by a scan after the adds", read / SCANS);
     }
 
     if (c.supports(PHASE_FIND)) {
         long matches = 0;
-        seconds = timed([&] {
-            for (const std::string& a : q.authors) {
-                long n = c.find_author(a.c_str());
-                if (n < 0) return false;
-                matches += n;
-            }
-            return true;
-        }, &ok);
-        if (!ok) return fail(c, "find");
-        r->rate[PHASE_FIND].push_back(FINDS / seconds);
+        if (!measure(c, PHASE_FIND, first_run, r, [&]() -> long {
+                for (const std::string& a : q.authors) {
+                    long n = c.find_author(a.c_str());
+                    if (n < 0) return -1;
+                    matches += n;
+                }
+                return FINDS;
+            }))
+            return false;
         checks->note(c.name(), "books matched by the author finds", matches);
     }
 
     if (c.supports(PHASE_POSITION)) {
         BookRecord rows[GRID_ROWS];
         long read = 0;
-        seconds = timed([&] {
-            for (int p = 0; p < PAINTS; ++p) {
-                long n = c.position(o.books / 2, GRID_ROWS, rows);
-                if (n < 0) return false;
-                read += n;
-            }
-            return true;
-        }, &ok);
-        if (!ok) return fail(c, "position");
-        r->rate[PHASE_POSITION].push_back(PAINTS / seconds);
+        if (!measure(c, PHASE_POSITION, first_run, r, [&]() -> long {
+                for (int p = 0; p < PAINTS; ++p) {
+                    long n = c.position(o.books / 2, GRID_ROWS, rows);
+                    if (n < 0) return -1;
+                    read += n;
+                }
+                return PAINTS;
+            }))
+            return false;
         checks->note(c.name(), "rows read by the paints", read);
         checks->note_text(c.name(), "title of the first row painted", rows[0].title);
         checks->note_text(c.name(), "title of the last row painted", rows[GRID_ROWS - 1].title);
     }
 
-    if (c.supports(PHASE_UPDATE)) {
-        seconds = timed([&] {
+    if (c.supports(PHASE_UPDATE) &&
+        !measure(c, PHASE_UPDATE, first_run, r, [&]() -> long {
             for (uint32_t n = 0; n < UPDATES; ++n)
-                if (!c.update_location(q.update_titles[n].c_str(), q.moved_locations[n].c_str()))
-                    return false;
-            return true;
-        }, &ok);
-        if (!ok) return fail(c, "update");
-        r->rate[PHASE_UPDATE].push_back(UPDATES / seconds);
-    }
+                if (!c.update_location(q.update_titles[n].c_str(), q.moved_locations[n].c_str())) return -1;
+            return UPDATES;
+        }))
+        return false;
 
-    if (c.supports(PHASE_DELETE)) {
-        seconds = timed([&] {
+    if (c.supports(PHASE_DELETE) &&
+        !measure(c, PHASE_DELETE, first_run, r, [&]() -> long {
             for (const std::string& t : q.delete_titles)
-                if (!c.remove(t.c_str())) return false;
-            return true;
-        }, &ok);
-        if (!ok) return fail(c, "delete");
-        r->rate[PHASE_DELETE].push_back(DELETES / seconds);
-    }
+                if (!c.remove(t.c_str())) return -1;
+            return DELETES;
+        }))
+        return false;
 
     if (c.supports(PHASE_SCAN) && c.supports(PHASE_DELETE)) {
         long left = c.scan();
@@ -255,15 +257,16 @@ bool run_small(Contender& c, const Options& o, const Queries& q, const std::stri
     return true;
 }
 
-bool run_big(Contender& c, const std::string& path, ContenderResults* r, Checks* checks)
+bool run_big(Contender& c, const std::string& path, bool first_run, ContenderResults* r, Checks* checks)
 {
     for (int k = 0; k < OPEN_COUNTS; ++k) {
         long books = 0;
-        bool ok = true;
-        double seconds = timed([&] { return (books = c.open_count(path)) >= 0; }, &ok);
-        if (!ok) return fail(c, "open and count");
+        if (!measure(c, PHASE_OPEN_COUNT, first_run && k == 0, r, [&]() -> long {
+                books = c.open_count(path);
+                return books < 0 ? -1 : 1;
+            }))
+            return false;
         c.close();
-        r->rate[PHASE_OPEN_COUNT].push_back(1.0 / seconds);
         checks->note(c.name(), "books counted in the large catalogue", books);
     }
     return true;
@@ -321,7 +324,7 @@ int main(int argc, char** argv)
             if (first) reset_peak_rss();
             if (!run_small(c, o, q, base + c.extension(), first, &results[k], &checks)) return 1;
             if (first) results[k].peak_small_kib = peak_rss_kib();
-            if (!c.supports(PHASE_OPEN_COUNT)) continue;
+            if (!c.supports(PHASE_OPEN_COUNT) || o.big_books == 0) continue;
             std::string big = base + "-big" + c.extension();
             if (first) {
                 reset_peak_rss();
@@ -332,7 +335,7 @@ int main(int argc, char** argv)
                     return 1;
                 }
             }
-            if (!run_big(c, big, &results[k], &checks)) return 1;
+            if (!run_big(c, big, first, &results[k], &checks)) return 1;
             if (first) results[k].peak_big_kib = peak_rss_kib();
         }
     }

@@ -42,6 +42,8 @@ void print_ratio(double r)
 
 }  // namespace
 
+const char* phase_name(Phase phase) { return phase_labels[phase]; }
+
 void Checks::note(const std::string& contender, const std::string& what, long value)
 {
     note_text(contender, what, std::to_string(value));
@@ -102,14 +104,21 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
     }
     std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync)\n");
 
-    std::printf("\ncalls per add (whole add phase / books)   pwrite     fdatasync  read       lseek\n");
-    for (const ContenderResults& r : results) {
-        double n = info.books;
-        std::printf("  %-40s %-10.2f %-10.2f %-10.2f %-10.2f\n", r.name.c_str(), r.io_per_add.writes / n,
-                    r.io_per_add.syncs / n, r.io_per_add.reads / n, r.io_per_add.seeks / n);
-    }
-    std::printf("  (pwrite counts write and pwrite; fdatasync counts fdatasync and fsync)\n");
-
+    std::printf("\nfile-system calls per operation (first run)  pwrite fdatasync  fsync     read    lseek\n");
+    for (int p = 0; p < PHASE_COUNT; ++p)
+        for (const ContenderResults& r : results) {
+            double n = static_cast<double>(r.operations[p]);
+            if (n <= 0) continue;
+            const IoCounts& c = r.calls[p];
+            std::printf("  %-24s %-18s %7.2f %9.2f %6.2f %8.2f %8.2f\n", phase_labels[p], r.name.c_str(),
+                        c.writes / n, c.datasyncs / n, c.syncs / n, c.reads / n, c.seeks / n);
+        }
+    std::printf("  (pwrite counts write and pwrite, read counts read and pread; a scan's operation is one\n"
+                "   book read, a paint's one step to N/2 and 33 rows read)\n");
+    for (const ContenderResults& r : results)
+        if (!r.detail[PHASE_ADD].empty())
+            std::printf("  %s per add, as its DOS layer counts them: %s\n", r.name.c_str(),
+                        r.detail[PHASE_ADD].c_str());
     std::printf("\npeak RSS (KiB)                            %u books   %u books\n", info.books, info.big_books);
     for (const ContenderResults& r : results) {
         std::printf("  %-40s %-11ld", r.name.c_str(), r.peak_small_kib);

@@ -13,7 +13,9 @@
 struct ContenderResults {
     std::string name;
     std::vector<double> rate[PHASE_COUNT];  // operations per second, one per measurement
-    IoCounts io_per_add{};                  // calls made by the whole add phase of the first run
+    IoCounts calls[PHASE_COUNT]{};          // calls made by each phase of the first run
+    long operations[PHASE_COUNT]{};         // and the operations it did
+    std::string detail[PHASE_COUNT];        // the contender's own count of its calls per operation
     long peak_small_kib = 0;                // peak RSS over the small-catalogue phases
     long peak_big_kib = 0;                  // peak RSS over building, opening and counting the large one
 };
@@ -40,6 +42,9 @@ private:
     std::vector<std::string> order_;
     std::map<std::string, std::vector<std::pair<std::string, std::string>>> seen_;
 };
+
+// "add, durable per book", ...
+const char* phase_name(Phase phase);
 
 void print_report(const RunInfo& info, const std::vector<ContenderResults>& results);
 

@@ -37,7 +37,7 @@ static bool fail(NodeFault* fault, const char* what, int slot) {
 bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault) {
     const int level = node_level(node);
     if (level < 0 || level >= DESCENT_PATH_SIZE) return fail(fault, "level out of range", -1);
-    if (expected_level != IX_ANY_LEVEL && level != expected_level)
+    if (level != expected_level)
         return fail(fault, "level does not fit its depth", -1);
     const int count = node_count(node);
     if (count < 0 || count > NODE_MAX_ENTRIES) return fail(fault, "entry count out of range", -1);

@@ -8,7 +8,6 @@
 #include "engine/node.h"
 #include "engine/rf.h"
 
-constexpr int IX_ANY_LEVEL = -1;       // expected level when the caller does not know it
 constexpr int ENTRY_FIXED = 7;         // index byte, zero, record number, piece byte
 constexpr int PREFIXED_KEY_SIZE = MAX_KEY_TEXT + 3;  // index byte, 99 + 1 characters, zero
 constexpr int SEPARATOR_EXTRA = 9;     // internal entry length = key length + 9
@@ -46,7 +45,7 @@ EntryView entry_view(const uint8_t* at);
 int entry_offset(const uint8_t* node, int slot);
 inline int16_t entry_child(const EntryView& e) { return le_get16(e.data); }
 
-// Checks a node read from the file: level (unless IX_ANY_LEVEL), count, every entry's bounds,
+// Checks a node read from the file: level as expected, count, every entry's bounds,
 // lengths, terminator, key length and index byte, internal entry lengths and children, sibling
 // numbers and the free byte count. Block numbers must lie below `block_limit`.
 // True when sound; otherwise `fault` says why.

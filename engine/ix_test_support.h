@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -50,7 +51,7 @@ inline std::string first_difference(const std::vector<Seen>& got, const std::vec
 }
 
 class TreeTest : public test_support::EngineTest {
-protected:
+public:  // tables of cases call these through a reference
     int16_t store(int16_t index, const std::string& key, int32_t record, const std::string& data = "",
                   int16_t mode = IX_INSERT_UNLESS_PRESENT) {
         key_text = key;
@@ -126,6 +127,13 @@ protected:
     std::string data_bytes;
     std::string search_text;
 };
+
+// Key texts of 99 characters, ascending with n: nine such entries fill a leaf.
+inline std::string long_key(int n) {
+    char head[16];
+    std::snprintf(head, sizeof head, "k%03d", n);
+    return head + std::string(MAX_KEY_TEXT - 4, '.');
+}
 
 inline std::string pattern(size_t n, int seed) {
     std::string s(n, '\0');

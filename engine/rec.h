@@ -69,6 +69,10 @@ int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, cons
 // Checks the image first (-20, -21); a key already absent counts as removed.
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
+// Stores every key of a checked image that is missing, ignoring failures: the way back from a
+// removal that failed halfway.
+void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                      int32_t record);
 // Replaces the keys of `old_image` whose values differ in `new_image` (same dictionary); on a failure
 // the keys changed so far are put back.
 int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_length,

@@ -53,8 +53,11 @@ void roll_back(RecordFile* file, const uint8_t* old_image, int old_length, const
 
 }  // namespace
 
-int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
-                        int32_t record) {
+namespace {
+
+// Stores the key of every keyed item; stops at the first failure unless `keep_going`.
+int16_t store_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields, int32_t record,
+                   bool keep_going) {
     int pos = REC_ITEMS;
     RecItem item;
     char key[REC_KEY_WORK_SIZE];
@@ -63,9 +66,21 @@ int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, cons
         if (!rec_keyed(f)) continue;
         rec_item_key(image, item, f, key);
         const int16_t r = store_key(file, f, key, record);
-        if (r != RF_OK) return r;
+        if (r != RF_OK && !keep_going) return r;
     }
     return RF_OK;
+}
+
+}  // namespace
+
+int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                        int32_t record) {
+    return store_keys(file, image, length, fields, record, false);
+}
+
+void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                      int32_t record) {
+    store_keys(file, image, length, fields, record, true);
 }
 
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
@@ -93,7 +108,6 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
     RecItem old_item, new_item;
     char old_key[REC_KEY_WORK_SIZE], new_key[REC_KEY_WORK_SIZE];
     for (;;) {
-        const int at = pos;
         if (!rec_next_item(old_image, old_length, fields, pos, old_item)) return RF_OK;
         const FieldDesc& f = fields[old_item.field];
         if (!rec_keyed(f)) continue;
@@ -103,12 +117,10 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
         rec_item_key(new_image, new_item, f, new_key);
         if (std::strcmp(old_key, new_key) == 0) continue;
 
+        // A failed removal may still have taken effect in the cache, so the way back always includes
+        // this field: its old key is stored again unless it is still there.
         int16_t r = drop_key(file, f, old_key, record);
-        if (r != RF_OK) {
-            roll_back(file, old_image, old_length, new_image, new_length, fields, record, at);
-            return r;
-        }
-        r = store_key(file, f, new_key, record);
+        if (r == RF_OK) r = store_key(file, f, new_key, record);
         if (r != RF_OK) {
             roll_back(file, old_image, old_length, new_image, new_length, fields, record, pos);
             return r;

@@ -1,7 +1,10 @@
+#include "engine/ix.h"
 #include "engine/op.h"
 #include "engine/rec.h"
 
 namespace {
+
+char empty_key[1] = "";
 
 int16_t finish(RecordFile* file, int16_t result) {
     const int16_t ended = op_end_change(file);
@@ -29,7 +32,15 @@ int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (r != RF_OK) return finish(file, r);
 
     r = rec_insert_keys(file, image, length, fields, number);
-    if (r == RF_OK && rec_store_data(file, RF_DATA_INDEX, number, image, length) != RF_OK) r = RF_NO_DATA;
+    if (r == RF_OK && rec_store_data(file, RF_DATA_INDEX, number, image, length) != RF_OK) {
+        // A store that failed writing its block may still stand in the cache; it must not stay
+        // behind under a number that is about to be free again.
+        file->op_index = RF_DATA_INDEX;
+        file->op_key = empty_key;
+        file->op_record = number;
+        ix_remove_key(file);
+        r = RF_NO_DATA;
+    }
     if (r != RF_OK) {
         // Nothing of the record stays behind: its keys go and its number is free again.
         rec_remove_keys(file, image, length, fields, number);

@@ -30,9 +30,19 @@ int16_t rf_delete(RecordFile* file, FieldDesc* fields) {
 
     const auto* image = reinterpret_cast<const uint8_t*>(file->work_buffer);
     int16_t r = rec_remove_keys(file, image, length, fields, record);
+    if (r == RF_DICT_MISMATCH || r == RF_BAD_CHECKSUM) {  // checked before anything was removed
+        file->current_record = -1;
+        file->locked_record = -1;
+        return finish(file, r);
+    }
     if (r == RF_OK) r = key_lock(file, RF_DATA_INDEX);
     if (r == RF_OK) r = rec_remove_at_cursor(file, RF_DATA_INDEX);
-    if (r == RF_OK) r = rec_free_number(file, record);
+    if (r == RF_OK) {
+        r = rec_free_number(file, record);
+    } else if (rec_search(file, RF_DATA_INDEX, "", record, nullptr, 0) == 0) {
+        // The record is still there: it gets back the keys that a failed removal took away.
+        rec_restore_keys(file, image, length, fields, record);
+    }
     file->current_record = -1;
     file->locked_record = -1;
     return finish(file, r);

@@ -55,11 +55,15 @@ int16_t rf_update(RecordFile* file, FieldDesc* fields) {
     file->op_data_size = static_cast<int16_t>(new_length);
     r = ix_replace(file);
     if (r != RF_OK) {
-        // Keys and image must agree: put the old keys back, and the old image if the failed
-        // replacement took it away.
+        // Keys and image must agree: put the old keys back, and the old image over whatever the failed
+        // replacement left (the new image, or none).
         rec_change_keys(file, new_image, new_length, old_image, old_length, fields, record);
-        if (rec_search(file, RF_DATA_INDEX, "", record, nullptr, 0) != 0)
-            rec_store_data(file, RF_DATA_INDEX, record, old_image, old_length);
+        file->op_index = RF_DATA_INDEX;
+        file->op_key = empty_key;
+        file->op_record = record;
+        file->op_data = reinterpret_cast<char*>(old_image);
+        file->op_data_size = static_cast<int16_t>(old_length);
+        if (ix_replace(file) == RF_NOT_FOUND) rec_store_data(file, RF_DATA_INDEX, record, old_image, old_length);
     }
     return finish(file, r);
 }

@@ -11,6 +11,12 @@ namespace {
 const ShelfdbCommand commands[] = {
     {"create", "FILE", "create a new, empty catalogue file (never overwrites one)", shelfdb_create},
     {"info", "FILE", "print the header fields and the size of a catalogue file", shelfdb_info},
+    {"list", "FILE [--key K]", "print the books in the order of key K (1 title .. 7 location)", shelfdb_list},
+    {"import", "FILE CSV [--truncate] [--raw]", "add the books of a CSV file (creates FILE if needed)",
+     shelfdb_import},
+    {"export", "FILE [--key K]", "write the books as CSV in the order of key K (default 1)", shelfdb_export},
+    {"check", "FILE", "verify the whole index tree: ok (exit 0) or the first damage (exit 1)", shelfdb_check},
+    {"dump", "FILE [--index N]", "print every tree entry in tree order, or those of index N", shelfdb_dump},
 };
 
 void print_help() {
@@ -27,7 +33,8 @@ void print_help() {
     }
     std::printf("\n"
                 "Exit status: 0 on success; 1 when the command failed, with one line on standard\n"
-                "error naming what failed and the engine status; 2 when the command line is wrong.\n");
+                "error naming what failed and the engine status; 2 when the command line is wrong.\n"
+                "check and dump: 1 when the file is damaged, 2 when it cannot be opened or read.\n");
 }
 
 }  // namespace

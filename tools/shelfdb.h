@@ -7,6 +7,7 @@
 constexpr int SHELFDB_OK = 0;
 constexpr int SHELFDB_FAILED = 1;  // one line "shelfdb: <what failed>: <status name> (<number>)"
 constexpr int SHELFDB_USAGE = 2;   // the command line itself is wrong
+constexpr int SHELFDB_UNREADABLE = 2;  // check, dump: the file cannot be opened or read at all
 
 struct ShelfdbCommand {
     const char* name;
@@ -27,3 +28,8 @@ int shelfdb_expect_arguments(const char* command, int argc, int count);
 // The commands, each in a file of its own.
 int shelfdb_create(int argc, char** argv);  // shelfdb_file.cpp
 int shelfdb_info(int argc, char** argv);    // shelfdb_file.cpp
+int shelfdb_list(int argc, char** argv);    // shelfdb_list.cpp
+int shelfdb_import(int argc, char** argv);  // shelfdb_import.cpp
+int shelfdb_export(int argc, char** argv);  // shelfdb_export.cpp
+int shelfdb_check(int argc, char** argv);   // shelfdb_check.cpp
+int shelfdb_dump(int argc, char** argv);    // shelfdb_dump.cpp

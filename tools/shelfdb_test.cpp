@@ -1,50 +1,16 @@
 // shelfdb as a user runs it: the program, its output, its exit status, the file it leaves.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <vector>
+
+#include "tools/shelfdb_test_support.h"
 
 namespace {
 
-struct Outcome {
-    int exit_code;
-    std::string out;
-    std::string err;
-};
-
-std::string slurp(const std::string& name) {
-    std::string s;
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (f == nullptr) return s;
-    int c;
-    while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-    std::fclose(f);
-    return s;
-}
-
-class Shelfdb : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        prefix = std::string(info->test_suite_name()) + "." + info->name();
-        db = prefix + ".db";
-        std::remove(db.c_str());
-    }
-    void TearDown() override {
-        for (const char* suffix : {".db", ".out", ".err", ".txt"}) std::remove((prefix + suffix).c_str());
-    }
-    Outcome shelfdb(const std::string& arguments) {
-        const std::string out = prefix + ".out", err = prefix + ".err";
-        const std::string command = std::string("'") + SHELFDB_PATH + "' " + arguments + " >" + out + " 2>" + err;
-        const int status = std::system(command.c_str());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    }
-    std::string prefix, db;
-};
+using shelfdb_test::Outcome;
+using shelfdb_test::Shelfdb;
+using shelfdb_test::slurp;
 
 TEST_F(Shelfdb, CreateThenInfoShowsTheEmptyCatalogue) {
     const Outcome created = shelfdb("create " + db);

@@ -26,14 +26,28 @@ bool display_available() {
     return (x11 && *x11) || (wayland && *wayland);
 }
 
+namespace {
+
+// The application object: every event passes its notify once, before it is delivered and passed
+// on to parent widgets, which is where the message loop's key order is kept.
+class ShelfApplication : public QApplication {
+public:
+    ShelfApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (key_hook_takes(receiver, event)) return true;
+        return QApplication::notify(receiver, event);
+    }
+};
+
+}  // namespace
+
 bool app_start(int& argc, char** argv) {
     if (qApp) return true;
     static QApplication* app = nullptr;
-    app = new QApplication(argc, argv);   // lives until the process ends
+    app = new ShelfApplication(argc, argv);   // lives until the process ends
     init_embedded_resources();
     QApplication::setApplicationName(QStringLiteral("SHELFLog"));
     QApplication::setFont(system_font());
-    install_key_filter();
     return app != nullptr;
 }
 

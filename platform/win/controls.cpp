@@ -100,6 +100,14 @@ void multiline_changed(Window* c, QPlainTextEdit* edit) {
     // Keep the box within its byte limit and the 1252 set; a change that breaks the limit is undone.
     static bool busy = false;
     if (busy) return;
+    if (edit->property("shelflog_setting").toBool()) {
+        // The program's own text is taken whole, as it is given.
+        edit->setProperty("shelflog_good", edit->toPlainText());
+        edit->setProperty("shelflog_good_at", edit->textCursor().position());
+        send_command(c->parent, c->id, EN_UPDATE);
+        if (alive(c)) send_command(c->parent, c->id, EN_CHANGE);
+        return;
+    }
     busy = true;
     std::string bytes = multiline_bytes(edit);
     QString text = edit->toPlainText();
@@ -114,16 +122,19 @@ void multiline_changed(Window* c, QPlainTextEdit* edit) {
         bytes = multiline_bytes(edit);
     }
     if (static_cast<int>(bytes.size()) > c->text_limit) {
-        edit->undo();
-        if (static_cast<int>(multiline_bytes(edit).size()) > c->text_limit) {
-            std::string cut = multiline_bytes(edit).substr(0, static_cast<size_t>(c->text_limit));
-            QString s = from_1252(cut.c_str());
-            s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            edit->setPlainText(s);
-            edit->moveCursor(QTextCursor::End);
-        }
+        // Put back the text as it was before this change (the undo history groups keystrokes).
+        const QString good = edit->property("shelflog_good").toString();
+        const int at = edit->property("shelflog_good_at").toInt();
+        edit->setPlainText(good);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(std::min<int>(at, static_cast<int>(good.size())));
+        edit->setTextCursor(cursor);
         message_beep(0);
+        busy = false;
+        return;   // nothing changed
     }
+    edit->setProperty("shelflog_good", edit->toPlainText());
+    edit->setProperty("shelflog_good_at", edit->textCursor().position());
     busy = false;
     send_command(c->parent, c->id, EN_UPDATE);
     if (alive(c)) send_command(c->parent, c->id, EN_CHANGE);
@@ -182,6 +193,7 @@ QWidget* make_widget(Window* dlg, Window* c, const DialogItem& item, QWidget* ho
                 edit->setTabChangesFocus(true);
                 edit->setReadOnly(item.style & CTL_READONLY);
                 edit->setPlainText(text);
+                edit->setProperty("shelflog_good", text);
                 edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
                 edit->installEventFilter(new EditWatcher(c, edit));
                 QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [c, edit] { multiline_changed(c, edit); });
@@ -314,7 +326,9 @@ bool build_controls(Window* dlg, const DialogTemplate& t) {
         if (!w) return false;
         c->widget = w;
         bind_widget(w, c);
-        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), du_y(dlg, item.cy));
+        // A drop-down list's height is that of the list it drops; closed, it is one line high.
+        const int height = item.kind == ControlKind::DropDownList ? w->sizeHint().height() : du_y(dlg, item.cy);
+        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), height);
         if (item.style & CTL_DISABLED) w->setEnabled(false);
         if ((item.style & CTL_NO_TABSTOP) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
         if (w->focusPolicy() != Qt::NoFocus) {
@@ -351,7 +365,9 @@ void set_dlg_item_text(Window* dlg, int id, const char* text) {
     } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
         QString lines = s;
         lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        plain->setProperty("shelflog_setting", true);
         plain->setPlainText(lines);
+        plain->setProperty("shelflog_setting", false);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         label->setText(strip_mnemonic(s));
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {

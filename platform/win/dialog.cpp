@@ -114,8 +114,7 @@ void DialogFrame::closeEvent(QCloseEvent* event) {
 
 void DialogFrame::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    raise();
-    activateWindow();
+    bring_to_front(this);
 }
 
 void send_command(Window* dlg, int id, uint16_t code) {
@@ -189,7 +188,7 @@ void end_dialog(Window* dlg, intptr_t result) {
     if (dlg->ended) return;
     dlg->ended = true;
     dlg->result = result;
-    if (auto* frame = qobject_cast<DialogFrame*>(dlg->widget.data())) {
+    if (auto* frame = dynamic_cast<DialogFrame*>(dlg->widget.data())) {
         if (frame->isVisible()) frame->done(0);
     }
 }

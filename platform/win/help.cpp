@@ -74,8 +74,7 @@ bool win_help(Window* owner, const char*, HelpCommand command, const char* key) 
         h.page.clear();
     }
     h.window->show();
-    h.window->raise();
-    h.window->activateWindow();
+    bring_to_front(h.window);
     return found;
 }
 

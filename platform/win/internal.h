@@ -68,6 +68,9 @@ Window* new_window(WindowKind kind);   // registered; freed only at exit
 Window* window_of(const QObject* object);   // the window a widget belongs to (walking up), or null
 void bind_widget(QWidget* widget, Window* window);
 bool alive(const Window* window);
+// Raises and activates a top-level widget, as a desktop does with a new window (nothing does it
+// without a window manager).
+void bring_to_front(QWidget* widget);
 // Sends a message to the window's procedure (dialog or window), with the dialog manager's default
 // for what a dialog procedure leaves unhandled.
 intptr_t deliver(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
@@ -84,7 +87,6 @@ QString strip_mnemonic(const QString& text);  // "&x" -> "x", "&&" -> "&"
 // asks its window to paint what is invalid from a posted request, never from inside the toolkit's
 // paint event (so a procedure may show a message box while painting).
 class Canvas : public QWidget {
-    Q_OBJECT
 public:
     Canvas(Window* window, QWidget* parent);
     Window* window = nullptr;
@@ -110,7 +112,6 @@ protected:
 
 // The dialog widget of a top-level dialog: Esc and the close button become IDCANCEL commands.
 class DialogFrame : public QDialog {
-    Q_OBJECT
 public:
     DialogFrame(Window* window, QWidget* parent);
     Window* window = nullptr;
@@ -132,7 +133,9 @@ void remove_window_tree(Window* window);    // WM_DESTROY ... WM_NCDESTROY, unre
 // ---- Keys.
 uint16_t virtual_key(int qt_key);   // 0 for keys without a VK_* name
 uint32_t key_modifiers(Qt::KeyboardModifiers modifiers, int qt_key);
-void install_key_filter();
+// The application's first look at every event: a key press goes to the key hook before the widget
+// it is for (and before the widgets it would be passed on to).
+bool key_hook_takes(QObject* receiver, QEvent* event);
 // Tries to take the instance lock on `path`; false when another holder has it. The lock stays
 // for the process's life (the descriptor is kept open).
 bool take_instance_lock(const char* path);

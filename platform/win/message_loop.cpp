@@ -62,41 +62,19 @@ uint32_t key_modifiers(Qt::KeyboardModifiers mods, int key) {
     return flags;
 }
 
-namespace {
-
-// Sees every key press before the widget it is for, while no modal loop or pop-up runs.
-class KeyFilter : public QObject {
-public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || !key_hook()) return false;
-        if (modal_running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
-        // Only the first delivery: a key the focused widget passes on reaches its parents too.
-        QWidget* first = QApplication::focusWidget();
-        if (!first) first = QApplication::activeWindow();
-        if (watched != first) return false;
-        Window* w = window_of(watched);
-        if (!w) return false;
-        auto* key = static_cast<QKeyEvent*>(event);
-        const uint16_t vk = virtual_key(key->key());
-        if (vk == 0) return false;
-        const Message m{w, WM_KEYDOWN, vk, static_cast<intptr_t>(key_modifiers(key->modifiers(), key->key()))};
-        return key_hook()(m);
-    }
-};
-
-}  // namespace
-
-void install_key_filter() {
-    static KeyFilter* filter = nullptr;
-    if (filter || !qApp) return;
-    filter = new KeyFilter;
-    qApp->installEventFilter(filter);
+bool key_hook_takes(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !key_hook()) return false;
+    if (modal_running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) return false;
+    Window* w = window_of(receiver);
+    if (!w) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const uint16_t vk = virtual_key(key->key());
+    if (vk == 0) return false;
+    const Message m{w, WM_KEYDOWN, vk, static_cast<intptr_t>(key_modifiers(key->modifiers(), key->key()))};
+    return key_hook()(m);
 }
 
-void set_key_hook(KeyHook hook) {
-    key_hook() = hook;
-    install_key_filter();
-}
+void set_key_hook(KeyHook hook) { key_hook() = hook; }
 
 // ---- Modal loops.
 std::vector<ModalEntry>& modal_stack() {
@@ -117,7 +95,6 @@ void end_modal_for_quit() {
 
 // ---- The loop.
 int run_message_loop() {
-    install_key_filter();
     QuitState& q = quit_state();
     if (!q.posted) {
         QEventLoop loop;

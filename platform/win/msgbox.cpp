@@ -119,10 +119,7 @@ int message_box(Window* owner, const char* text, const char* caption, uint32_t f
     if (esc) box->setEscapeButton(standard(esc));
     box->setWindowModality(Qt::ApplicationModal);
     QMetaObject::invokeMethod(box, [box] {
-        if (box) {
-            box->raise();
-            box->activateWindow();
-        }
+        if (box) bring_to_front(box);
     }, Qt::QueuedConnection);
 
     modal_stack().push_back({nullptr, box});

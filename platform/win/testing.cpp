@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QKeyEvent>
 
 #include <memory>
 
@@ -97,7 +98,17 @@ void test_type(Window* target, const char* text) {
     QWidget* w = key_target(target);
     if (!w || !text) return;
     const QString s = from_1252(text);
-    for (const QChar ch : s) QTest::keyClicks(w, QString(ch));
+    for (const QChar ch : s) {
+        if (ch.unicode() >= 0x20 && ch.unicode() < 0x7F) {
+            QTest::keyClick(w, static_cast<char>(ch.unicode()));
+            continue;
+        }
+        // Characters without a key of their own arrive as text, as an input method would send them.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(w, &press);
+        QApplication::sendEvent(w, &release);
+    }
 }
 
 void test_click(Window* control) {
@@ -116,8 +127,10 @@ void test_click_at(Window* window, int x, int y, bool right, bool double_click) 
     if (!w) return;
     const Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
     if (double_click) {
+        // As a user's double click arrives: press, release, double click, release.
         QTest::mouseClick(w, button, {}, QPoint(x, y));
         QTest::mouseDClick(w, button, {}, QPoint(x, y));
+        QTest::mouseRelease(w, button, {}, QPoint(x, y));
     } else {
         QTest::mouseClick(w, button, {}, QPoint(x, y));
     }

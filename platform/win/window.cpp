@@ -184,6 +184,13 @@ Window* window_of(const QObject* object) {
 
 bool alive(const Window* window) { return window && window->alive; }
 
+void bring_to_front(QWidget* widget) {
+    if (!widget) return;
+    static const bool can_raise = QGuiApplication::platformName() != QStringLiteral("offscreen");
+    if (can_raise) widget->raise();
+    widget->activateWindow();
+}
+
 bool is_window(const Window* window) {
     if (!window) return false;
     for (const auto& w : all_windows()) {
@@ -296,8 +303,7 @@ bool show_window(Window* w, ShowState state) {
     }
     if (state != SW_HIDE && widget->isWindow()) {
         // Without a window manager nothing activates a new window; do it as a desktop would.
-        widget->raise();
-        widget->activateWindow();
+        bring_to_front(widget);
     }
     if (auto* frame = dynamic_cast<MainFrame*>(widget)) frame->layout_parts();
     return was_visible;
@@ -399,8 +405,7 @@ Window* get_active_window() {
 void set_active_window(Window* w) {
     if (!alive(w) || !w->widget) return;
     QWidget* top = w->widget->window();
-    top->raise();
-    top->activateWindow();
+    bring_to_front(top);
 }
 
 // ---- Messages.

@@ -104,8 +104,7 @@ enum : uint32_t {
 };
 
 // Show states for show_window.
-enum ShowState : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9, SW_MAXIMIZE = 3,
-                       SW_MINIMIZE = 6 };
+enum ShowState : int { SW_HIDE, SW_SHOWNORMAL, SW_SHOW, SW_RESTORE, SW_MAXIMIZE, SW_MINIMIZE };
 
 struct Rect {
     int left, top, right, bottom;
@@ -139,7 +138,9 @@ Window* create_window(const char* class_name, const char* title, uint32_t style,
 void destroy_window(Window* window);
 
 bool is_window(const Window* window);
-bool show_window(Window* window, ShowState state);   // true when it was visible before
+// True when it was visible before. A shown top-level window is raised and activated; the
+// activation (and with it the keyboard focus) arrives with the next processing of events.
+bool show_window(Window* window, ShowState state);
 void update_window(Window* window);                  // paints now what is invalid
 bool is_zoomed(const Window* window);                // maximised
 bool is_iconic(const Window* window);                // minimised
@@ -197,9 +198,10 @@ struct Message {
     intptr_t lparam;
 };
 
-// The key hook sees every WM_KEYDOWN for the program's windows before the focused control does,
-// while no modal dialog or message box runs. Returning true consumes the key. One hook at a time;
-// null removes it.
+// The key hook sees every WM_KEYDOWN for the program's windows before the focused control does
+// (and before the parents a control passes keys on to), while no modal dialog, message box or
+// pop-up list runs. Returning true consumes the key. One hook at a time; null removes it. It works
+// in the application that app_start made.
 using KeyHook = bool (*)(const Message& message);
 void set_key_hook(KeyHook hook);
 

@@ -1,0 +1,101 @@
+#include "shell/controls_bar.h"
+
+#include "shell/dialogs.h"
+#include "shell/dispatch.h"
+#include "shell/frame.h"
+
+Window* Create_Controls_Bar(const char* template_name, DialogProc proc) {
+    if (!is_window(main_window)) return nullptr;
+    if (is_zoomed(main_window)) show_window(main_window, SW_RESTORE);
+    if (controls_bar != nullptr) destroy_window(controls_bar);
+
+    const DialogTemplate* stored = find_dialog_template(template_name);
+    if (stored == nullptr) return nullptr;
+    // The bar is the template made a borderless child at the main window's client origin; the
+    // stored template stays as it is for anyone else.
+    DialogTemplate patched = *stored;
+    patched.style &= ~(DLG_MODAL_FRAME | DLG_CAPTION | DLG_SYSMENU);
+    patched.style |= DLG_CHILD;
+    patched.x = 0;
+    patched.y = 0;
+    Window* bar = create_dialog_indirect(patched, main_window, proc);
+    if (bar == nullptr) return nullptr;
+
+    // Grow or shrink the main window by what its client area lacks or has beyond the bar.
+    const Rect client = get_client_rect(main_window);
+    const Rect frame = get_window_rect(main_window);
+    const Rect bar_rect = get_window_rect(bar);
+    Keep_On_Screen(main_window, frame.left, frame.top, frame.width() + (bar_rect.width() - client.width()),
+                   frame.height() + (bar_rect.height() - client.height()), true);
+    move_window(bar, 0, 0, bar_rect.width(), bar_rect.height(), true);
+    // A menu bar that wrapped onto a second line took height from the client area: give it back.
+    const Rect fitted = get_client_rect(main_window);
+    if (fitted.height() < bar_rect.height()) {
+        const Rect now = get_window_rect(main_window);
+        move_window(main_window, now.left, now.top, now.width(),
+                    now.height() + (bar_rect.height() - fitted.height()), true);
+    }
+
+    show_window(bar, SW_SHOW);
+    controls_bar = bar;
+    controls_bar_proc = proc;
+    return bar;
+}
+
+void Keep_On_Screen(Window* window, int x, int y, int width, int height, bool repaint) {
+    const int screen_w = screen_width();
+    const int screen_h = screen_height();
+    if (screen_w >= width && x + width > screen_w) x = screen_w - width;
+    if (screen_h >= height && y + height > screen_h) y = screen_h - height;
+    move_window(window, x, y, width, height, repaint);
+}
+
+namespace {
+
+// The bar's buttons and search box: each is claimed; those whose dialog or search does not exist
+// yet do nothing.
+using BarAction = void (*)(Window* bar);
+struct BarRoute {
+    int id;
+    BarAction action;
+};
+constexpr BarRoute bar_routes[] = {
+    {IDC_BAR_ADD, nullptr},
+    {IDC_BAR_MODIFY, nullptr},
+    {IDC_BAR_DELETE, nullptr},
+    {IDC_BAR_SEARCH, nullptr},
+};
+
+// The bar's common handling: menu commands and shortcuts reach the dispatch, the buttons their
+// dialogs.
+intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message == WM_INITDIALOG) return 1;
+    if (message != WM_COMMAND) return 0;
+    if (!command_from_control(lparam)) return Dispatch_Command(bar, message, wparam, lparam);
+    for (const BarRoute& route : bar_routes) {
+        if (static_cast<uintptr_t>(route.id) == wparam) {
+            if (route.action != nullptr) route.action(bar);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        dialog_shown = 0;
+        return bar_common(bar, message, wparam, lparam);
+    case WM_NCDESTROY:
+        controls_bar = nullptr;
+        controls_bar_proc = nullptr;
+        return 1;
+    case WM_GETDLGCODE:
+        message_beep(0);
+        return 1;
+    default:
+        return bar_common(bar, message, wparam, lparam);
+    }
+}

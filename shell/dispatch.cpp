@@ -1,0 +1,63 @@
+#include "shell/dispatch.h"
+
+#include "shell/about.h"
+#include "shell/exit_dialog.h"
+#include "shell/frame.h"
+#include "shell/help_commands.h"
+
+namespace {
+
+// A command's action gets the window that gave the command (the owner of what it opens) and the
+// command's number (which selects the report or the colour slot). Commands whose feature does not
+// exist yet have no action: they are claimed and do nothing.
+using CommandAction = void (*)(Window* owner, int command);
+
+struct CommandRoute {
+    int first, last;   // the range of commands this entry serves
+    CommandAction action;
+};
+
+void exit_command(Window* owner, int) { Exit_Program(owner); }
+void about_command(Window* owner, int) { Show_About(owner); }
+void help_contents_command(Window* owner, int) { Help_Contents(owner); }
+void help_search_command(Window* owner, int) { Help_Search(owner); }
+void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
+
+constexpr CommandRoute command_routes[] = {
+    {4000, 4000, nullptr},                 // New catalogue
+    {4001, 4001, nullptr},                 // Open catalogue
+    {4002, 4006, nullptr},                 // the list reports
+    {4007, 4007, nullptr},                 // the complete report
+    {4008, 4008, exit_command},
+    {4009, 4009, nullptr},                 // Add a book
+    {4010, 4010, nullptr},                 // Modify the highlighted book
+    {4011, 4011, nullptr},                 // Delete the highlighted book
+    {4012, 4019, nullptr},                 // a colour slot
+    {10038, 10039, nullptr},               // the grid colour, the pages colour
+    {4020, 4020, nullptr},                 // the grid font
+    {4021, 4021, nullptr},                 // save the configuration
+    {4022, 4022, nullptr},                 // view order
+    {4023, 4027, nullptr},                 // field statistics
+    {4028, 4028, nullptr},                 // page statistics
+    {4029, 4029, help_contents_command},
+    {4030, 4030, help_search_command},
+    {4031, 4031, help_on_help_command},
+    {4032, 4032, about_command},
+};
+
+}  // namespace
+
+intptr_t Dispatch_Command(Window* window, uint32_t, uintptr_t command, intptr_t) {
+    for (const CommandRoute& route : command_routes) {
+        if (command >= static_cast<uintptr_t>(route.first) && command <= static_cast<uintptr_t>(route.last)) {
+            if (route.action != nullptr) route.action(window, static_cast<int>(command));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool Translate_Shortcuts(const Message& message) {
+    if (shortcut_table != nullptr && translate_accelerator(main_window, shortcut_table, message)) return true;
+    return controls_bar != nullptr && is_dialog_message(controls_bar, message);
+}

@@ -1,0 +1,31 @@
+#include "shell/exit_dialog.h"
+
+#include "shell/about.h"
+#include "shell/dialogs.h"
+#include "shell/help_commands.h"
+
+uint8_t exit_confirmed = 0;
+
+int Exit_Program(Window* owner) {
+    exit_confirmed = 0;
+    Run_Dialog(owner, EXIT_TEMPLATE, BLD_MF_EXITDLGPROC);
+    return exit_confirmed;
+}
+
+intptr_t BLD_MF_EXITDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    static const int icon_pictures[] = {IDC_EXIT_PICTURE};
+    if (message == WM_INITDIALOG) dialog_shown = 1;
+    if (message == WM_COMMAND && wparam == IDCANCEL) {
+        exit_confirmed = 0;
+        end_dialog(dialog, IDCANCEL);
+        return 1;
+    }
+    if (message == WM_COMMAND && wparam == IDC_EXIT) {
+        // The quit ends this dialog and then the program.
+        Help_Quit(dialog);
+        post_quit_message(0);
+        exit_confirmed = 1;
+        return 1;
+    }
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 1);
+}

@@ -1,0 +1,92 @@
+#include "shell/frame.h"
+
+#include "shell/about.h"
+#include "shell/controls_bar.h"
+#include "shell/dialogs.h"
+#include "shell/dispatch.h"
+#include "shell/exit_dialog.h"
+
+Window* main_window = nullptr;
+const AcceleratorTable* shortcut_table = nullptr;
+Window* controls_bar = nullptr;
+DialogProc controls_bar_proc = nullptr;
+
+namespace {
+
+void on_create(Window* window) {
+    main_window = window;
+    Show_About(window);
+    if (Create_Controls_Bar(CONTROLS_TEMPLATE, BLD_MAINWINCONTROLSCLPROC) == nullptr) {
+        Report_Resource_Error(window, STR_CANNOT_CREATE_DIALOG, CONTROLS_TEMPLATE, MB_ICONERROR);
+    }
+}
+
+}  // namespace
+
+intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    switch (message) {
+    case WM_CREATE:
+        on_create(window);
+        return 0;
+    case WM_DESTROY:
+        post_quit_message(0);
+        return def_window_proc(window, message, wparam, lparam);
+    case WM_CLOSE:
+        if (Exit_Program(window)) destroy_window(window);
+        return 0;
+    case WM_QUERYENDSESSION:
+        return Exit_Program(window);
+    case WM_COMMAND:
+        Dispatch_Command(window, message, wparam, lparam);
+        return 0;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        return 0;   // the grid's scrolling, once a catalogue can be open
+    case WM_SETFOCUS:
+        if (controls_bar != nullptr) set_focus(controls_bar);
+        return 0;
+    case WM_PICTURE_REPORT:
+        Show_Picture_Report();
+        return 0;
+    default:
+        return def_window_proc(window, message, wparam, lparam);
+    }
+}
+
+bool Frame_Key_Hook(const Message& message) {
+    return message.message == WM_KEYDOWN && Translate_Shortcuts(message);
+}
+
+Window* Start_Program(ShowState show_state) {
+    // Each copy of the program is a process of its own and registers the class once for itself;
+    // an earlier copy is only looked for to refuse this one after its whole start.
+    const bool earlier_copy = previous_instance();
+    static bool class_registered = false;
+    if (!class_registered) {
+        static const WindowClass main_class{MAIN_CLASS, BLDMAINWNDPROC, PROGRAM_RESOURCE, PROGRAM_RESOURCE};
+        if (!register_class(main_class)) return nullptr;
+        class_registered = true;
+    }
+
+    play_sound_async(START_SOUND);
+    Window* window = create_window(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, MAIN_X, MAIN_Y, MAIN_WIDTH, MAIN_HEIGHT,
+                                   nullptr);
+    if (window == nullptr) return nullptr;
+    show_window(window, show_state);
+    update_window(window);
+    shortcut_table = load_accelerators(PROGRAM_RESOURCE);
+
+    if (earlier_copy) {
+        message_box(window, ALREADY_RUNNING_TEXT, ALREADY_RUNNING_CAPTION, MB_ICONEXCLAMATION);
+        post_quit_message(0);
+    }
+    set_key_hook(Frame_Key_Hook);
+    return window;
+}
+
+int Shelflog_WinMain(ShowState show_state) {
+    if (Start_Program(show_state) == nullptr) return 0;
+    const int code = run_message_loop();
+    set_key_hook(nullptr);
+    return code;
+}

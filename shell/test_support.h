@@ -1,0 +1,66 @@
+// What the shell's tests share: the toolkit started once per test program with a private runtime
+// folder (so that the one-copy lock of one test never meets another's), and the frame's state put
+// back between tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/win/testing.h"
+#include "platform/win/win.h"
+#include "shell/dialogs.h"
+#include "shell/frame.h"
+
+inline const std::string& test_runtime_dir() {
+    static char made[] = "/tmp/shelflog-test-XXXXXX";   // outlives every static, for the clean-up
+    static const std::string dir = [] {
+        if (mkdtemp(made) == nullptr) return std::string("/tmp");
+        setenv("XDG_RUNTIME_DIR", made, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
+        return std::string(made);
+    }();
+    return dir;
+}
+
+inline void start_toolkit() {
+    test_runtime_dir();
+    static int argc = 1;
+    static char name[] = "shell_tests";
+    static char* argv[] = {name, nullptr};
+    ASSERT_TRUE(app_start(argc, argv));
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        start_toolkit();
+        msgbox_clear();
+        sounds_clear();
+    }
+    void TearDown() override {
+        if (main_window != nullptr && is_window(main_window)) destroy_window(main_window);
+        main_window = nullptr;
+        controls_bar = nullptr;
+        shortcut_table = nullptr;
+        set_key_hook(nullptr);
+        dialog_shown = 0;
+        msgbox_set_auto_answer(false);
+    }
+};
+
+// Starts the program as WinMain does up to its message loop, closing the About box with OK.
+inline Window* start_past_about() {
+    when_modal([](Window* dialog) {
+        if (dialog != nullptr) end_dialog(dialog, IDOK);
+    });
+    return Start_Program(SW_SHOWNORMAL);
+}
+
+// Where people find the screenshots the tests write.
+inline std::string build_file(const char* name) { return std::string(SHELFLOG_BUILD_DIR) + "/" + name; }

@@ -1,0 +1,44 @@
+// shelfdb check: walks a catalogue's whole tree, then its books, and reports the first inconsistency
+// it meets.
+#include <cstdio>
+
+#include "engine/ix_check.h"
+#include "engine/rf.h"
+#include "platform/dos/dos.h"
+#include "tools/shelfdb.h"
+#include "tools/shelfdb_books.h"
+
+// ok: exit 0; damaged: exit 1; a file that cannot be opened or read at all: exit 2.
+int shelfdb_check(int argc, char** argv) {
+    if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
+    RecordFile file{};
+    const int16_t opened = shelfdb_open_books(&file, argv[0], true);
+    if (opened != RF_OK) {
+        shelfdb_fail("open", argv[0], opened);
+        return SHELFDB_UNREADABLE;
+    }
+    TreeCheck result{};
+    const int16_t r = ix_check(&file, dos_file_size(file.file_handle), &result);
+    if (r != RF_OK) {
+        rf_close(&file);
+        std::printf("damaged: %s\n", result.problem);
+        return SHELFDB_FAILED;
+    }
+    // The books are read only from a sound tree.
+    BookCheck books;
+    const int16_t read = shelfdb_check_books(&file, books);
+    rf_close(&file);
+    if (read != RF_OK) {
+        shelfdb_fail("read the books of", argv[0], read);
+        return SHELFDB_UNREADABLE;
+    }
+    if (!books.problem.empty()) {
+        std::printf("damaged: %s\n", books.problem.c_str());
+        return SHELFDB_FAILED;
+    }
+    std::printf("ok: %d blocks, %d entries, %d records", static_cast<int>(result.blocks),
+                static_cast<int>(result.entries), static_cast<int>(result.records));
+    if (books.catalogue) std::printf(", %ld books", books.books);
+    std::printf("\n");
+    return SHELFDB_OK;
+}
