@@ -326,7 +326,9 @@ bool build_controls(Window* dlg, const DialogTemplate& t) {
         if (!w) return false;
         c->widget = w;
         bind_widget(w, c);
-        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), du_y(dlg, item.cy));
+        // A drop-down list's height is that of the list it drops; closed, it is one line high.
+        const int height = item.kind == ControlKind::DropDownList ? w->sizeHint().height() : du_y(dlg, item.cy);
+        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), height);
         if (item.style & CTL_DISABLED) w->setEnabled(false);
         if ((item.style & CTL_NO_TABSTOP) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
         if (w->focusPolicy() != Qt::NoFocus) {
