@@ -369,7 +369,8 @@ void set_dlg_item_text(Window* dlg, int id, const char* text) {
         plain->setPlainText(lines);
         plain->setProperty("shelflog_setting", false);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(strip_mnemonic(s));
+        // Texts the program sets (a folder's path, a count) are shown as they are, "&" included.
+        label->setText(s);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(s);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
