@@ -87,6 +87,13 @@ int16_t rec_remove_at_cursor(RecordFile* file, int16_t index);
 // Stores `length` bytes of data under index `index`, empty key, `record` (insert unless present).
 int16_t rec_store_data(RecordFile* file, int16_t index, int32_t record, const uint8_t* data, int length);
 
+// ---- Record locks (shared access; nothing to do in exclusive access, where they give 0).
+// Before a change of the current record: -16 when its data entry is gone, -107 when another
+// process holds its lock, else 0.
+int16_t rec_lock_check(RecordFile* file);
+// Gives up the lock of locked_record when the current record is another one: 0 or the failure.
+int16_t rec_lock_release_moved(RecordFile* file);
+
 // ---- Steps of one index (rf_step's four directions without touching current_record).
 int16_t rec_step_next(RecordFile* file, int16_t index);
 int16_t rec_step_prev(RecordFile* file, int16_t index);

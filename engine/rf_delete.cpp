@@ -17,7 +17,8 @@ int16_t rf_delete(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (file->current_record == -1) return file->status = RF_NO_CURRENT;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
-    // Shared access refuses here with -107 when another process holds the record's lock.
+    const int16_t lock = rec_lock_check(file);
+    if (lock != RF_OK) return finish(file, lock);
     const int32_t record = file->current_record;
 
     file->internal_access = 1;

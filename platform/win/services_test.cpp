@@ -97,8 +97,8 @@ intptr_t List_Proc(Window*, uint32_t message, uintptr_t, intptr_t) { return mess
 TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets) {
     QTemporaryDir root;
     QDir d(root.path());
-    ASSERT_TRUE(d.mkpath("books/old"));
-    for (const char* name : {"books/a.db", "books/B.DB", "books/notes.txt", "books/noext"}) {
+    ASSERT_TRUE(d.mkpath("books & more/old"));
+    for (const char* name : {"books & more/a.db", "books & more/B.DB", "books & more/notes.txt", "books & more/noext"}) {
         QFile f(d.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -115,7 +115,7 @@ TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets)
         const char* spec;
         std::vector<std::string> lines;
     };
-    const std::string books = d.filePath("books").toStdString();
+    const std::string books = d.filePath("books & more").toStdString();
     const Case cases[] = {
         {"*.db", {"[..]", "[old]", "a.db", "B.DB"}},
         {"*.*", {"[..]", "[old]", "a.db", "B.DB", "noext", "notes.txt"}},
@@ -174,6 +174,19 @@ TEST_F(ServicesTest, SoundsAreNotedAndAMissingOneBeeps) {
     play_sound_async("vorante.wav");
     EXPECT_EQ(beep_count(), 1);
     EXPECT_EQ(sounds_started(), (std::vector<std::string>{"chime.wav", "vorante.wav"}));
+}
+
+// The program's own sound really plays (without an audio device it warns and stays silent), and
+// the call returns at once.
+TEST_F(ServicesTest, TheProgramsSoundPlaysWithoutWaiting) {
+    if (!QFile::exists(QStringLiteral(":/sounds/vorante.wav"))) GTEST_SKIP() << "no program resources";
+    sound_set_muted(false);
+    play_sound_async("vorante.wav");
+    play_sound_async("vorante.wav");   // the second start replaces the first
+    process_pending_messages();
+    stop_sound();
+    EXPECT_EQ(beep_count(), 0);
+    EXPECT_EQ(sounds_started().size(), 2u);
 }
 
 TEST_F(ServicesTest, HelpCommandsOpenTheirPagesAndQuitClosesTheWindow) {
