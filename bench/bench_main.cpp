@@ -298,11 +298,7 @@ int main(int argc, char** argv)
 
     // The engine first, so that its memory figures are not inflated by what SQLite left behind.
     std::vector<std::unique_ptr<Contender>> contenders;
-    if (wanted(o, "engine")) {
-        std::unique_ptr<Contender> engine = make_engine_contender();
-        if (engine) contenders.push_back(std::move(engine));
-        else std::fprintf(stderr, "shelflog_bench: the engine is not part of this build\n");
-    }
+    if (wanted(o, "engine")) contenders.push_back(make_engine_contender());
     if (wanted(o, "raw")) contenders.push_back(make_raw_contender());
     if (wanted(o, "sqlite-delete")) contenders.push_back(make_sqlite_contender(false));
     if (wanted(o, "sqlite-wal")) contenders.push_back(make_sqlite_contender(true));

@@ -23,8 +23,8 @@
 
 namespace {
 
-int du_x(const Window* dlg, int units) { return (units * dlg->base_width + 2) / 4; }
-int du_y(const Window* dlg, int units) { return (units * dlg->base_height + 4) / 8; }
+int du_x(const Window* dlg, int units) { return du_to_px(units, dlg->base_width, 4); }
+int du_y(const Window* dlg, int units) { return du_to_px(units, dlg->base_height, 8); }
 
 // Case-insensitive order of two 1252 texts, as sorted lists keep it.
 int compare_nocase(const std::string& a, const std::string& b) {
@@ -369,7 +369,8 @@ void set_dlg_item_text(Window* dlg, int id, const char* text) {
         plain->setPlainText(lines);
         plain->setProperty("shelflog_setting", false);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(strip_mnemonic(s));
+        // Texts the program sets (a folder's path, a count) are shown as they are, "&" included.
+        label->setText(s);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(s);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {

@@ -21,7 +21,8 @@
 //   ListBox         LBN_SELCHANGE when the user changes the selection, LBN_DBLCLK on a double click
 //                   (only with CTL_NOTIFY). CTL_SORTED keeps the lines in case-insensitive order.
 //   DropDownList    CBN_SELCHANGE when the user picks an entry.
-//   Text, RightText, CenterText, Frame: nothing.
+//   Text, RightText, CenterText, Frame: nothing. A template's "&x" shows as x (its mnemonic mark);
+//                   a text set with set_dlg_item_text shows as it is.
 // Keys in a modal dialog: Enter presses the default button (or the push button with the focus), Esc
 // and the title bar's close send WM_COMMAND IDCANCEL, Tab and Shift+Tab move between tab stops.
 // A dialog ends only through end_dialog (or the quit of the program).

@@ -97,8 +97,8 @@ intptr_t List_Proc(Window*, uint32_t message, uintptr_t, intptr_t) { return mess
 TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets) {
     QTemporaryDir root;
     QDir d(root.path());
-    ASSERT_TRUE(d.mkpath("books/old"));
-    for (const char* name : {"books/a.db", "books/B.DB", "books/notes.txt", "books/noext"}) {
+    ASSERT_TRUE(d.mkpath("books & more/old"));
+    for (const char* name : {"books & more/a.db", "books & more/B.DB", "books & more/notes.txt", "books & more/noext"}) {
         QFile f(d.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -115,7 +115,7 @@ TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets)
         const char* spec;
         std::vector<std::string> lines;
     };
-    const std::string books = d.filePath("books").toStdString();
+    const std::string books = d.filePath("books & more").toStdString();
     const Case cases[] = {
         {"*.db", {"[..]", "[old]", "a.db", "B.DB"}},
         {"*.*", {"[..]", "[old]", "a.db", "B.DB", "noext", "notes.txt"}},

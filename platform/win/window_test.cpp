@@ -358,6 +358,10 @@ TEST_F(WindowTest, TabInTheBarMovesBetweenItsButtonsAndEditInTemplateOrder) {
     test_key(nullptr, VK_TAB, KEYMOD_SHIFT);
     visited.push_back(get_dlg_ctrl_id(get_focus()));
     EXPECT_EQ(visited, (std::vector<int>{10025, 10024, 10026, 10028, 10026}));
+    // Focus given to the bar goes back to the control that had it.
+    set_focus(loop_main);
+    set_focus(loop_bar);
+    EXPECT_EQ(get_dlg_ctrl_id(get_focus()), 10026);
     main_seen.clear();
     test_key(nullptr, VK_INSERT);
     test_key(nullptr, VK_DOWN);
