@@ -23,8 +23,8 @@
 
 namespace {
 
-int du_x(const Window* dlg, int units) { return (units * dlg->base_width + 2) / 4; }
-int du_y(const Window* dlg, int units) { return (units * dlg->base_height + 4) / 8; }
+int du_x(const Window* dlg, int units) { return du_to_px(units, dlg->base_width, 4); }
+int du_y(const Window* dlg, int units) { return du_to_px(units, dlg->base_height, 8); }
 
 // Case-insensitive order of two 1252 texts, as sorted lists keep it.
 int compare_nocase(const std::string& a, const std::string& b) {
