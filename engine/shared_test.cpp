@@ -244,6 +244,12 @@ TEST_F(SharedLocks, AKeyLockProtectsItsOneEntry) {
     EXPECT_EQ(key_unlock(&p, 2), RF_KEY_LOCKED);
     EXPECT_EQ(key_lock(&p, 2), RF_KEY_LOCKED);
     EXPECT_EQ(p.lock_state[2], 'U');
+    // Deleting the record would remove the locked key: refused before any key goes.
+    ASSERT_EQ(rf_find(&p, 1, "beta2", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(rf_delete(&p, rec.fields), RF_KEY_LOCKED);
+    EXPECT_EQ(author_of(&p, "beta2"), "bob");
+    ASSERT_EQ(rf_find(&p, 2, "bob", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(title_of(&p), "beta2");
 }
 
 TEST_F(SharedLocks, AKilledOwnersLocksBlockNobody) {
