@@ -66,6 +66,11 @@ int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc
 // ---- Keys of one record.
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
+// Checks the image (-20, -21), then calls `visit` with each keyed field and its key text, in field
+// order, until one returns anything but 0; that is the result.
+using RecKeyVisit = int16_t (*)(RecordFile* file, const FieldDesc& field, char* key, int32_t record);
+int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                         int32_t record, RecKeyVisit visit);
 // Checks the image first (-20, -21); a key already absent counts as removed.
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);

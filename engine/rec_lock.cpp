@@ -32,19 +32,11 @@ int16_t rec_lock_check(RecordFile* file) {
 int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                             int32_t record) {
     if (file->access_mode != 'S') return RF_OK;
-    const int16_t checked = rec_check_image(image, length, fields);
-    if (checked != RF_OK) return checked;
-    int pos = REC_ITEMS;
-    RecItem item;
-    char key[REC_KEY_WORK_SIZE];
-    while (rec_next_item(image, length, fields, pos, item)) {
-        const FieldDesc& f = fields[item.field];
-        if (!rec_keyed(f)) continue;
-        rec_item_key(image, item, f, key);
-        const int16_t test = key_lock_probe(file, f.key_number, key, record);
-        if (test != RF_NOT_LOCKED && test != RF_LOCKED_BY_SELF) return test;
-    }
-    return RF_OK;
+    auto free_of_others = [](RecordFile* f, const FieldDesc& field, char* key, int32_t r) -> int16_t {
+        const int16_t test = key_lock_probe(f, field.key_number, key, r);
+        return test == RF_NOT_LOCKED || test == RF_LOCKED_BY_SELF ? int16_t{RF_OK} : test;
+    };
+    return rec_for_each_key(file, image, length, fields, record, free_of_others);
 }
 
 int16_t rf_lock_record(RecordFile* file) {
