@@ -283,6 +283,7 @@ TEST_F(SharedLocks, TheNextHolderOfADeadOwnersSlotRemovesItsLockEntries) {
 TEST_F(Shared, OwnLocksAreHeldUntilReleasedAndGoneAfterClose) {
     ASSERT_EQ(open_shared(&p), RF_OK);
     ASSERT_EQ(open_shared(&q), RF_OK);
+    ASSERT_EQ(add(&p, "beta"), RF_OK);
     ASSERT_EQ(add(&p, "alpha"), RF_OK);
     ASSERT_EQ(rf_lock_record(&p), RF_OK);
     EXPECT_EQ(p.locked_record, p.current_record);
@@ -293,7 +294,8 @@ TEST_F(Shared, OwnLocksAreHeldUntilReleasedAndGoneAfterClose) {
     EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 1);
 
     // Moving on to another record gives the lock up at the next read.
-    ASSERT_EQ(add(&p, "beta"), RF_OK);
+    ASSERT_EQ(rf_find(&p, 1, "beta", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 1);
     EXPECT_EQ(title_of(&p), "beta");
     EXPECT_EQ(p.locked_record, -1);
     EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 0);
