@@ -363,6 +363,20 @@ TEST_F(Shared, StepsFollowTheSavedKeyWhileAnotherHandleChangesTheTree) {
     EXPECT_EQ(title_of(&q), "g");
 }
 
+TEST_F(Shared, NextFromTheLastRecordNumberGoesOnToTheNextKeyText) {
+    std::vector<uint8_t> bytes = file_bytes(name);
+    for (int b = 0; b < 4; ++b) bytes[HDR_NEXT_RECORD + b] = b == 3 ? 0x7F : 0xFF;  // INT32_MAX
+    write_bytes(name, bytes);
+    ASSERT_EQ(open_shared(&p), RF_OK);
+    ASSERT_EQ(add(&p, "a"), RF_OK);
+    ASSERT_EQ(p.current_record, INT32_MAX);
+    ASSERT_EQ(add(&p, "b"), RF_OK);
+    ASSERT_EQ(rf_find(&p, 1, "a", 'S', RF_FIND_EQUAL), RF_OK);
+    ASSERT_EQ(rf_step(&p, 1, RF_NEXT), RF_OK);
+    EXPECT_EQ(title_of(&p), "b");
+    EXPECT_EQ(rf_step(&p, 1, RF_NEXT), RF_NOT_FOUND);
+}
+
 TEST_F(Shared, ALeftoverCommitMarkIsClearedAtOpen) {
     std::vector<uint8_t> bytes = file_bytes(name);
     bytes[HDR_LOCK_WORD] = HDR_COMMIT_MARK & 0xFF;
