@@ -96,6 +96,28 @@ TEST_F(Shared, WithoutByteRangeLocksTheOpenIsExclusive) {
     EXPECT_FALSE(rf_is_open(&p));
 }
 
+// Every failure of a shared open closes the file: nothing of it keeps exclusive openers out.
+TEST_F(Shared, EverySharedOpenFailureClosesTheFile) {
+    struct Case {
+        const char* what;
+        int nth_read;
+        int16_t expected;
+    } const cases[] = {
+        {"lock word", 1, RF_IO_ERROR},
+        {"header", 2, RF_SHORT_READ},
+        {"root block", 3, RF_IO_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fail_nth(DOS_CALL_READ, c.nth_read);
+        EXPECT_EQ(open_shared(&p), c.expected);
+        EXPECT_FALSE(rf_is_open(&p));
+        dos_fault_clear();
+        ASSERT_EQ(rf_open(&q, name.c_str(), work, sizeof work), RF_OK);
+        ASSERT_EQ(rf_close(&q), RF_OK);
+    }
+}
+
 TEST_F(Shared, RefusedLockOrUnreadableHeaderFailsTheOperationAndLeavesTheLockFree) {
     ASSERT_EQ(open_shared(&p), RF_OK);
     ASSERT_EQ(add(&p, "one"), RF_OK);
