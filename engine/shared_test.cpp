@@ -112,35 +112,49 @@ TEST_F(Shared, RefusedLockOrUnreadableHeaderFailsTheOperationAndLeavesTheLockFre
     EXPECT_EQ(rf_find(&p, 1, "two", 'S', RF_FIND_EQUAL), RF_NOT_FOUND);
 }
 
+// B opens, or (already open) reads, while A is inside an operation: B waits for its end.
 TEST_F(Shared, ASecondProcessWaitsForTheFileLockAndSeesTheChange) {
-    Channel held, go, counted;
-    const std::string file_name = name;
-    const pid_t a = spawn([&] {
-        RecordFile f{};
-        ItemFields r;
-        if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
-        if (op_begin_change(&f) != RF_OK) return 2;
-        held.send();
-        if (!go.receive()) return 3;
-        if (rf_add(&f, r.set("from A")) != RF_OK) return 4;
-        if (op_end_change(&f) != RF_OK) return 5;
-        return rf_close(&f) == RF_OK ? 0 : 6;
-    });
-    ASSERT_TRUE(held.receive());
-    const pid_t b = spawn([&] {
-        RecordFile f{};
-        if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
-        counted.send(static_cast<char>(count_entries(&f, RF_DATA_INDEX)));
-        return rf_close(&f) == RF_OK ? 0 : 2;
-    });
-    // B's open cannot get past A's operation; once it does, it sees the record A added.
-    EXPECT_FALSE(counted.receive(300));
-    go.send();
-    char count = 0;
-    EXPECT_TRUE(counted.receive(CHILD_TIMEOUT_MS, &count));
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(finish(a), 0);
-    EXPECT_EQ(finish(b), 0);
+    for (const bool b_open_first : {false, true}) {
+        SCOPED_TRACE(b_open_first ? "B reads" : "B opens");
+        Channel b_ready, b_go, held, go, counted;
+        const std::string file_name = name;
+        const pid_t b = spawn([&] {
+            if (!b_go.receive()) return 1;
+            RecordFile f{};
+            if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 2;
+            if (b_open_first) {
+                b_ready.send();
+                if (!b_go.receive()) return 3;
+            }
+            counted.send(static_cast<char>(count_entries(&f, RF_DATA_INDEX)));
+            return rf_close(&f) == RF_OK ? 0 : 4;
+        });
+        if (b_open_first) {
+            b_go.send();
+            ASSERT_TRUE(b_ready.receive());
+        }
+        const pid_t a = spawn([&] {
+            RecordFile f{};
+            ItemFields r;
+            if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
+            if (op_begin_change(&f) != RF_OK) return 2;
+            held.send();
+            if (!go.receive()) return 3;
+            if (rf_add(&f, r.set("from A")) != RF_OK) return 4;
+            if (op_end_change(&f) != RF_OK) return 5;
+            return rf_close(&f) == RF_OK ? 0 : 6;
+        });
+        ASSERT_TRUE(held.receive());
+        b_go.send();
+        // B cannot get past A's operation; once it does, it sees the record A added.
+        EXPECT_FALSE(counted.receive(300));
+        go.send();
+        char count = 0;
+        EXPECT_TRUE(counted.receive(CHILD_TIMEOUT_MS, &count));
+        EXPECT_EQ(count, b_open_first ? 2 : 1);
+        EXPECT_EQ(finish(a), 0);
+        EXPECT_EQ(finish(b), 0);
+    }
 }
 
 TEST_F(Shared, CachedBlocksAreForgottenWhenAnotherProcessChangedTheFile) {
@@ -361,6 +375,20 @@ TEST_F(Shared, StepsFollowTheSavedKeyWhileAnotherHandleChangesTheTree) {
     EXPECT_GT(q.current_record, first);
     ASSERT_EQ(rf_step(&q, 1, RF_NEXT), RF_OK);
     EXPECT_EQ(title_of(&q), "g");
+}
+
+TEST_F(Shared, NextFromTheLastRecordNumberGoesOnToTheNextKeyText) {
+    std::vector<uint8_t> bytes = file_bytes(name);
+    for (int b = 0; b < 4; ++b) bytes[HDR_NEXT_RECORD + b] = b == 3 ? 0x7F : 0xFF;  // INT32_MAX
+    write_bytes(name, bytes);
+    ASSERT_EQ(open_shared(&p), RF_OK);
+    ASSERT_EQ(add(&p, "a"), RF_OK);
+    ASSERT_EQ(p.current_record, INT32_MAX);
+    ASSERT_EQ(add(&p, "b"), RF_OK);
+    ASSERT_EQ(rf_find(&p, 1, "a", 'S', RF_FIND_EQUAL), RF_OK);
+    ASSERT_EQ(rf_step(&p, 1, RF_NEXT), RF_OK);
+    EXPECT_EQ(title_of(&p), "b");
+    EXPECT_EQ(rf_step(&p, 1, RF_NEXT), RF_NOT_FOUND);
 }
 
 TEST_F(Shared, ALeftoverCommitMarkIsClearedAtOpen) {
