@@ -1,12 +1,12 @@
 // shelflog_bench: the engine, SQLite and the raw disk side by side on the same catalogue work.
 //
 //   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--runs R]
-//                  [--only NAME]... [--keep]
+//                  [--only NAME]... [--keep] [--no-memory]
 //
 // Every contender keeps its catalogue in a file under DIR (default bench-work in the current
 // directory), which must lie on a real disk: on tmpfs a sync costs nothing and the durable figures
 // would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
-// catalogue (for profiling the other phases).
+// catalogue and --no-memory the memory processes (both for profiling).
 //
 // The contenders take turns phase by phase, so that a disk that is busier for a while (other
 // programs syncing) weighs on all of them alike; who goes first rotates from run to run. The peak
@@ -45,6 +45,7 @@ struct Options {
     bool quick = false;
     bool allow_tmpfs = false;
     bool keep = false;
+    bool memory = true;
     std::string directory = "bench-work";
     uint32_t books = DEFAULT_BOOKS;
     uint32_t big_books = DEFAULT_BIG_BOOKS;
@@ -57,7 +58,8 @@ void usage()
 {
     std::fprintf(stderr,
                  "usage: shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N]\n"
-                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n");
+                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n"
+                 "                      [--no-memory]\n");
 }
 
 bool parse_number(const char* text, long low, long high, long* out)
@@ -79,6 +81,7 @@ bool parse_options(int argc, char** argv, Options* o)
         if (a == "--quick") o->quick = true;
         else if (a == "--allow-tmpfs") o->allow_tmpfs = true;
         else if (a == "--keep") o->keep = true;
+        else if (a == "--no-memory") o->memory = false;
         else if (a == "--dir" && has_value) o->directory = argv[++i];
         else if (a == "--only" && has_value) o->only.push_back(argv[++i]);
         else if (a == "--memory-of" && has_value) o->memory_of = argv[++i];
@@ -266,7 +269,7 @@ int main(int argc, char** argv)
             }
     }
 
-    for (size_t k = 0; k < count; ++k)
+    for (size_t k = 0; k < count && o.memory; ++k)
         if (!measure_memory(o, contenders[k]->name(), &results[k].peak_small_kib, &results[k].peak_big_kib))
             std::fprintf(stderr, "shelflog_bench: the memory of %s could not be measured\n",
                          contenders[k]->name());
