@@ -55,4 +55,4 @@ public:
 
 std::unique_ptr<Contender> make_raw_contender();
 std::unique_ptr<Contender> make_sqlite_contender(bool wal);
-std::unique_ptr<Contender> make_engine_contender();  // null when the engine is not built
+std::unique_ptr<Contender> make_engine_contender();

@@ -106,10 +106,14 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     buf->block = block;
     std::memcpy(buf->data, src, BLOCK_SIZE);
     if (file->write_policy == 3) {
-        // Written through; the buffer counts as clean even when the write failed, and the
-        // failure goes to the caller, whose operation fails.
+        // Written through. A failed write frees the buffer, as a failed read does: it holds bytes
+        // the disk does not, and the next read of the block must come from the disk.
         const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
         buf->dirty = 0;
+        if (rc != RF_OK) {
+            buf->owner = -1;
+            buf->block = -1;
+        }
         return rc;
     }
     buf->dirty = 1;

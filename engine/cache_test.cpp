@@ -1,6 +1,7 @@
 // The block cache: addressing, the recency order and its victim, write policies, write-back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -166,16 +167,27 @@ TEST_F(CacheTest, DirtyVictimThatCannotBeWrittenKeepsItsBlock) {
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11 * 1024, bytes.end()), pattern(10));  // never stored
 }
 
-TEST_F(CacheTest, WriteThroughOnAFullDiskStillMarksTheBufferClean) {
+TEST_F(CacheTest, FailedWriteThroughLeavesTheDiskBytesToTheNextRead) {
+    write_blocks(&file, 1, 2);
+    EXPECT_TRUE(read_misses(&file, 1));  // block 1 now cached, as the disk holds it
+    fail_nth(DOS_CALL_WRITE, 1);
+    EXPECT_EQ(blk_write(&file, pattern(7).data(), 1), RF_IO_ERROR);
     DosFaultPlan plan;
     plan.disk_space = 100;
     dos_fault_plan(plan);
-    EXPECT_EQ(blk_write(&file, pattern(1).data(), 1), RF_SHORT_WRITE);
-    fail_nth(DOS_CALL_WRITE, 1);
-    EXPECT_EQ(blk_write(&file, pattern(2).data(), 2), RF_IO_ERROR);
+    EXPECT_EQ(blk_write(&file, pattern(8).data(), 2), RF_SHORT_WRITE);
     dos_fault_clear();
+    EXPECT_TRUE(read_misses(&file, 1));  // from the disk, with its old bytes
+    // The short write stored its first 100 bytes; the read shows exactly what the disk holds.
+    std::vector<uint8_t> on_disk = pattern(2);
+    std::fill(on_disk.begin(), on_disk.begin() + 100, static_cast<uint8_t>(0x38));
+    uint8_t buf[BLOCK_SIZE];
+    const int reads = dos_call_count(DOS_CALL_READ);
+    ASSERT_EQ(blk_read(&file, 2, buf), RF_OK);
+    EXPECT_EQ(dos_call_count(DOS_CALL_READ), reads + 1);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), on_disk);
     EXPECT_EQ(cache_release(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);  // clean: nothing to write back
+    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);  // nothing dirty was left behind
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The close procedure (rf_close): releases key locks, writes the header and every cached block of
-// the file back, and closes it. A failure keeps the handle open.
+// the file back, gives up a shared handle's slot, and closes it. A failure keeps the handle open.
 #include "engine/blk.h"
 #include "engine/file.h"
+#include "engine/lock.h"
 #include "engine/op.h"
 #include "platform/dos/dos.h"
 
@@ -34,6 +35,8 @@ int16_t file_close(RecordFile* file) {
         return rc;
     }
 
+    // The others may take this slot once it is free; its lock entries are then stale.
+    if (file->access_mode == 'S') slot_release(file);
     // The descriptor is released whatever close reports, so it is never closed a second time.
     const int16_t closed = dos_close(file->file_handle);
     file->file_handle = -1;

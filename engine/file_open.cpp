@@ -6,38 +6,71 @@
 #include "engine/file.h"
 #include "engine/hdr.h"
 #include "engine/le.h"
+#include "engine/lock.h"
 #include "platform/dos/dos.h"
 
 namespace {
-
-// Shared access is not built yet: a shared request opens exclusively, as it does where the file
-// services offer no sharing.
-bool shared_access_available() { return false; }
 
 // Gives up an open after the file was opened: the file is closed, the open's change ended.
 int16_t open_failed(RecordFile* file, int16_t result) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     file_drop_os(file);
     file->state = 'C';
+    file->file_lock = 'U';
+    file->lock_slot = -1;
     file->status = result;
     return result;
+}
+
+// Opens the file in the mode's sharing mode and begins the open's own change; in shared access
+// that change holds the file lock. A shared open that is refused, or whose lock is refused, goes
+// on exclusively. RF_OK, RF_NOT_FOUND (no file), RF_OPEN_LOCK_FAILED.
+int16_t open_file(RecordFile* file, const char* name, char mode) {
+    int16_t handle = mode == 'S' ? dos_open(name, DOS_SHARE_DENY_NONE) : int16_t{DOS_FAIL};
+    if (handle < 0) {
+        mode = 'E';
+        handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
+    }
+    if (handle < 0) return RF_NOT_FOUND;
+    file->file_handle = handle;
+    file_prepare_handle(file, mode);
+    file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
+    if (mode == 'E' || file_lock_take(file, false) == RF_OK) return RF_OK;
+
+    // Without byte-range locks there is no shared access: the file is opened exclusively instead.
+    file_drop_os(file);
+    handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
+    if (handle < 0) return RF_OPEN_LOCK_FAILED;
+    file->file_handle = handle;
+    file_prepare_handle(file, 'E');
+    file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
+    return RF_OK;
+}
+
+// The end of the open's own change: exclusive, the system flushes its buffers; shared, the header
+// and blocks are written back and the file lock released.
+int16_t end_open_change(RecordFile* file) {
+    file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->access_mode == 'S') return file_write_back(file);
+    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
 
 }  // namespace
 
 int16_t file_open(RecordFile* file, const char* name, char mode) {
     if (!file_name_fits(name)) return RF_NOT_FOUND;
-    if (mode == 'S' && (dos_version() < DOS_VERSION_SHARING || !shared_access_available())) mode = 'E';
+    if (mode == 'S' && dos_version() < DOS_VERSION_SHARING) mode = 'E';
     file->detail_status = 0;
 
-    const int16_t handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
-    if (handle < 0) {
-        file->status = RF_NOT_FOUND;
-        return RF_NOT_FOUND;
+    const int16_t opened = open_file(file, name, mode);
+    if (opened != RF_OK) {
+        file->state = 'C';
+        file->status = opened;
+        return opened;
     }
-    file->file_handle = handle;
-    file_prepare_handle(file, mode);
-    file->write_depth = static_cast<uint8_t>(file->write_depth + 1);  // the open's own change
+    const int16_t handle = file->file_handle;
+    const bool shared = file->access_mode == 'S';
+    if (shared && lock_word_wait(file) != RF_OK) return open_failed(file, RF_IO_ERROR);
 
     uint8_t bytes[HEADER_SIZE];
     int16_t rc = hdr_read(file, bytes);
@@ -49,6 +82,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode) {
     FileHeader header;
     hdr_decode(bytes, &header);
     if (!hdr_plausible(header, dos_file_size(handle))) return open_failed(file, RF_BAD_HEADER);
+    if (shared && slot_take(file) != RF_OK) return open_failed(file, RF_NOT_FOUND);
     hdr_to_handle(header, file);
     file->header_dirty = 0;
 
@@ -61,17 +95,26 @@ int16_t file_open(RecordFile* file, const char* name, char mode) {
     if (le_get16(root + NODE_LEVEL) != file->tree_height - 1) return open_failed(file, RF_BAD_HEADER);
 
     file_mark(file, 'O');
-    file->write_policy = mode == 'E' ? 3 : 1;
+    file->write_policy = shared ? 1 : 3;
     file->field_checks = 1;
     std::memcpy(file->file_name, name, std::strlen(name) + 1);
 
-    // End the open's change with the flush; an open that reports failure does not keep the file.
-    if (dos_disk_reset(handle) != 0) return open_failed(file, RF_IO_ERROR);
-    file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    rc = shared ? lock_purge_slot(file) : int16_t{RF_OK};
+    const int16_t ended = end_open_change(file);
+    if (rc == RF_OK) rc = ended;
+    // An open that reports failure does not keep the file.
+    if (rc != RF_OK) {
+        file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
+        return open_failed(file, rc);
+    }
     file->status = RF_OK;
     return RF_OK;
 }
 
 int16_t rf_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
     return file_keep_work_buffer(file, file_open(file, name, 'E'), work_buffer, work_buffer_size);
+}
+
+int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
+    return file_keep_work_buffer(file, file_open(file, name, 'S'), work_buffer, work_buffer_size);
 }

@@ -164,12 +164,14 @@ TEST_F(FileTest, WorkBufferKeptWhenOpenFails) {
     EXPECT_EQ(file.work_buffer_size, 10);
 }
 
-TEST_F(FileTest, SharedRequestOpensExclusively) {
+TEST_F(FileTest, SharedRequestOpensShared) {
     ASSERT_EQ(file_create(&file, name.c_str(), 'S'), RF_OK);
-    EXPECT_EQ(file.access_mode, 'E');
-    EXPECT_EQ(file.write_policy, 3);
+    EXPECT_EQ(file.access_mode, 'S');
+    EXPECT_EQ(file.write_policy, 1);
+    EXPECT_EQ(file.lock_slot, 0);
+    EXPECT_EQ(file.file_lock, 'U');
     ASSERT_EQ(rf_close(&file), RF_OK);
-    ASSERT_EQ(file_open(&file, name.c_str(), 'S'), RF_OK);
+    ASSERT_EQ(file_open(&file, name.c_str(), 'E'), RF_OK);
     EXPECT_EQ(file.access_mode, 'E');
     EXPECT_EQ(file.write_policy, 3);
 }

@@ -4,6 +4,7 @@
 #include "engine/ix.h"
 #include "engine/ix_node.h"
 #include "engine/op.h"
+#include "engine/search.h"
 
 namespace {
 
@@ -97,8 +98,20 @@ int16_t ix_reread(RecordFile* file, int16_t index, char* dest, int16_t capacity)
     if (file->cursor_index[index] != index || file->cursor_deleted[index]) {
         ix_clear_found(file);
         result = RF_NOT_FOUND;
+    } else if (file->access_mode == 'S') {
+        // Another process may have changed the tree since the cursor was set: its entry is found
+        // again by key text and record number.
+        char text[RF_CURSOR_KEY_SIZE];
+        std::memcpy(text, file->cursor_key_text[index], sizeof text);
+        text[sizeof text - 1] = 0;
+        const int32_t record = file->cursor_record[index];
+        result = rec_search(file, index, text, record, dest, capacity);
+        if (result == RF_NOT_FOUND || result > 0) {
+            std::memcpy(file->cursor_key_text[index], text, sizeof text);
+            file->cursor_record[index] = record;
+            result = RF_NO_CURRENT;
+        }
     } else {
-        // Shared access finds the cursor's key and record again by searching; that slots in here.
         result = ix_current(file);
         if (result == 0) {
             result = ix_gather(file, dest, capacity);

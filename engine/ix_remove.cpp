@@ -7,7 +7,9 @@
 #include "engine/ix.h"
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
+#include "engine/lock.h"
 #include "engine/op.h"
+#include "engine/search.h"
 
 namespace {
 
@@ -64,6 +66,35 @@ bool remove_in_leaf(RecordFile* file, int16_t block, int16_t slot, GroupState* g
     return changed;
 }
 
+// Shared access, before a removal by key: the exact entry must be there (else -1) and no other
+// process may hold its key lock (else -104). 0 when the removal may go on. Lock entries themselves
+// are never locked. The caller's op_key and op_record are kept.
+int16_t shared_removal_refused(RecordFile* file) {
+    const int16_t i = file->op_index;
+    char text[PREFIXED_KEY_SIZE];
+    const char* caller_key = file->op_key;
+    const size_t n = caller_key ? strnlen(caller_key, sizeof text - 1) : 0;
+    std::memcpy(text, caller_key, n);
+    text[n] = 0;
+    char* saved_key = file->op_key;
+    char* saved_data = file->op_data;
+    const int16_t saved_size = file->op_data_size;
+    const int32_t record = file->op_record;
+
+    int16_t result = rec_search(file, i, text, record, nullptr, 0);
+    if (result > 0) result = RF_NOT_FOUND;
+    if (result == RF_OK) {
+        const int16_t test = key_lock_probe(file, i, text, record);
+        result = test == RF_LOCKED_BY_SELF || test == RF_NOT_LOCKED ? int16_t{0} : test;
+    }
+    file->op_index = i;
+    file->op_key = saved_key;
+    file->op_data = saved_data;
+    file->op_data_size = saved_size;
+    file->op_record = record;
+    return result;
+}
+
 }  // namespace
 
 int16_t ix_remove_group(RecordFile* file) {
@@ -107,7 +138,13 @@ int16_t ix_remove_key(RecordFile* file) {
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
-    // Shared access first finds the exact key and tests its key lock; that check slots in here.
+    if (file->access_mode == 'S' && i != RF_LOCK_INDEX) {
+        const int16_t refused = shared_removal_refused(file);
+        if (refused != 0) {
+            const int16_t e = op_end_change(file);
+            return file->status = e != 0 ? e : refused;
+        }
+    }
     file->detail_status = 0;
     key_release(file, i);
 
@@ -137,10 +174,36 @@ int16_t ix_remove_key(RecordFile* file) {
     return file->status = result;
 }
 
+namespace {
+
+// Shared access: the cursor's block and slot may be out of date, so the entry is removed by the
+// cursor's key text and record number, and only under its key lock (lock entries need none).
+int16_t remove_current_by_key(RecordFile* file) {
+    const int16_t i = file->op_index;
+    if (file->cursor_index[i] != i || file->cursor_deleted[i]) return file->status = RF_NOT_FOUND;
+    if (i != RF_LOCK_INDEX && file->lock_state[i] != 'L') return file->status = RF_RECORD_LOCKED;
+    key_release(file, i);
+    char text[RF_CURSOR_KEY_SIZE];
+    std::memcpy(text, file->cursor_key_text[i], sizeof text);
+    text[sizeof text - 1] = 0;
+    char* caller_key = file->op_key;
+    file->op_key = text;
+    file->op_record = file->cursor_record[i];
+    const uint16_t internal = file->internal_access;
+    file->internal_access = 1;
+    const int16_t r = ix_remove_key(file);
+    file->internal_access = internal;
+    file->op_key = caller_key == text ? file->found_key : caller_key;
+    return file->status = r;
+}
+
+}  // namespace
+
 int16_t ix_remove_current(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (file->access_mode == 'S') return remove_current_by_key(file);
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
 
     int16_t result;

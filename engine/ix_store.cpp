@@ -166,11 +166,41 @@ int16_t ix_insert_unique(RecordFile* file) {
     return file->status = e != 0 ? e : result;
 }
 
+namespace {
+
+// Shared access: the exact entry is found and replaced under its key lock, so that an entry
+// another process has locked is left alone (-104).
+int16_t replace_locked(RecordFile* file) {
+    const int16_t i = file->op_index;
+    char* caller_key = file->op_key;
+    char* data = file->op_data;
+    const int16_t size = file->op_data_size;
+    const int16_t found = rec_search(file, i, caller_key, file->op_record, nullptr, 0);
+    file->op_key = caller_key;
+    file->op_data = data;
+    file->op_data_size = size;
+    if (found != 0) return found < RF_NOT_FOUND ? found : int16_t{RF_NOT_FOUND};
+    // A lock this handle held already stays; one taken here goes again afterwards.
+    const bool held = file->lock_state[i] == 'L';
+    int16_t result = key_lock(file, i);
+    if (result == RF_OK) result = ix_update_current(file);
+    if (!held && file->lock_state[i] == 'L') {
+        const int16_t unlocked = file->internal_access ? int16_t{RF_OK} : key_unlock(file, i);
+        file->lock_state[i] = 'U';
+        if (result == RF_OK) result = unlocked;
+    }
+    file->op_key = caller_key;
+    file->op_data = data;
+    file->op_data_size = size;
+    return result;
+}
+
+}  // namespace
+
 int16_t ix_replace(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    // Shared access finds the exact entry and replaces it under its key lock; that slots in here.
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
-    int16_t result = ix_store(file, IX_REPLACE);
+    int16_t result = file->access_mode == 'S' ? replace_locked(file) : ix_store(file, IX_REPLACE);
     const int16_t e = op_end_change(file);
     if (e != 0) result = e;
     return file->status = result;
@@ -189,8 +219,11 @@ int16_t ix_update_current(RecordFile* file) {
     if (file->cursor_index[i] != i) {
         result = RF_NOT_FOUND;
     } else {
-        // Shared access takes the key and record from the cursor under its key lock; that slots in here.
-        result = ix_current(file);
+        // Shared access trusts only the cursor's key text and record number, and those only under
+        // the key lock.
+        const bool shared = file->access_mode == 'S';
+        result = shared ? (file->lock_state[i] == 'L' ? int16_t{RF_OK} : int16_t{RF_RECORD_LOCKED})
+                        : ix_current(file);
         if (result == 0) {
             char key[RF_CURSOR_KEY_SIZE];
             std::memcpy(key, file->cursor_key_text[i], sizeof key);

@@ -1,11 +1,18 @@
-// Operation brackets, key-lock letters and commit in exclusive access, where the brackets only count
-// nesting and flush at the end of the outermost change, and key locks are letters in the handle.
-// Every handle is exclusive until shared access exists (file_open turns a shared request into an
-// exclusive open); its file lock, write-back and lock-table steps will join these functions.
+// Operation brackets, key locks and commit. In exclusive access the brackets only count nesting
+// and flush at the end of the outermost change, and key locks are letters in the handle; in shared
+// access the brackets take and release the file lock and write everything back, and key locks are
+// entries of the lock table (engine/lock.h).
 #include "engine/op.h"
 
 #include "engine/blk.h"
+#include "engine/lock.h"
 #include "platform/dos/dos.h"
+
+namespace {
+
+bool shared(const RecordFile* file) { return file->access_mode == 'S' && rf_is_open(file); }
+
+}  // namespace
 
 bool rf_is_open(const RecordFile* file) {
     return file != nullptr && file->valid_v == 'V' && file->valid_a1 == 'A' && file->valid_l == 'L' &&
@@ -14,22 +21,38 @@ bool rf_is_open(const RecordFile* file) {
 }
 
 int16_t op_begin_read(RecordFile* file) {
-    (void)file;
+    if (!shared(file)) return RF_OK;
+    const int16_t rc = file_lock_take(file, true);
+    if (rc != RF_OK) return rc;
+    file->read_depth = static_cast<uint8_t>(file->read_depth + 1);
     return RF_OK;
 }
 
 int16_t op_end_read(RecordFile* file) {
-    (void)file;
+    if (!shared(file) || file->read_depth == 0) return RF_OK;
+    file->read_depth = static_cast<uint8_t>(file->read_depth - 1);
+    if (file->read_depth == 0 && file->write_depth == 0) return file_lock_release(file);
     return RF_OK;
 }
 
 int16_t op_begin_change(RecordFile* file) {
+    if (shared(file)) {
+        const int16_t rc = file_lock_take(file, true);
+        if (rc != RF_OK) return rc;
+    }
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
 
 int16_t op_end_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (shared(file)) {
+        if (file->write_depth != 0) return RF_OK;
+        const int16_t status = file->status;
+        const int16_t rc = file_write_back(file);
+        file->status = status;
+        return rc;
+    }
     if (file->write_depth == 0 && file->write_policy > 0) {
         if (dos_disk_reset(file->file_handle) != 0) return RF_IO_ERROR;
     }
@@ -53,6 +76,7 @@ int16_t key_check(RecordFile* file, int16_t index) {
 int16_t key_lock(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
+    if (file->access_mode == 'S') return key_lock_shared(file, index);
     file->lock_state[index] = 'L';
     return RF_OK;
 }
@@ -60,6 +84,7 @@ int16_t key_lock(RecordFile* file, int16_t index) {
 int16_t key_unlock(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
+    if (file->access_mode == 'S') return key_unlock_shared(file, index);
     file->lock_state[index] = 'U';
     return RF_OK;
 }
@@ -75,6 +100,7 @@ int16_t key_lock_test(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
     if (file->cursor_index[index] != index || file->cursor_deleted[index] != 0) return RF_NO_CURRENT;
+    if (file->access_mode == 'S') return key_lock_test_shared(file, index);
     return file->lock_state[index] == 'U' ? RF_NOT_LOCKED : RF_LOCKED_BY_SELF;
 }
 

@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include "engine/ix.h"
+#include "engine/lock.h"
 #include "engine/op.h"
 #include "engine/rec.h"
 #include "engine/search.h"
@@ -31,14 +34,43 @@ int16_t before_first(RecordFile* file, int16_t index) {
     return end_step(file, RF_NOT_FOUND);
 }
 
-// Steps with `step` until an entry with piece number 0 is reached: one step per record.
+// Steps with `step` until an entry with piece number 0 is reached: one step per record. A group
+// has at most PIECE_NUMBER further pieces; a longer run of them is damage, and the walk ends there
+// as at a broken chain.
 int16_t step_to_record(RecordFile* file, int16_t index, int16_t (*step)(RecordFile*)) {
     file->op_index = index;
-    for (;;) {
+    for (int further = 0; further <= PIECE_NUMBER; ++further) {
         const int16_t r = step(file);
         if (r != RF_OK) return r;
         if ((file->op_piece & PIECE_NUMBER) == 0) return RF_OK;
     }
+    file->detail_status = RF_TREE_DAMAGED;
+    rec_clear_found(file);
+    return RF_NOT_FOUND;
+}
+
+// Shared access, where the cursor's block and slot date from an earlier file lock: the next
+// record is found by searching just after the saved key text and record number. When nothing of
+// the index follows, the cursor keeps the position searched for, so that a later next starts there.
+int16_t next_by_search(RecordFile* file, int16_t index) {
+    char text[RF_CURSOR_KEY_SIZE];
+    std::memcpy(text, file->cursor_key_text[index], sizeof text);
+    text[sizeof text - 1] = 0;
+    int32_t record = file->cursor_record[index];
+    if (!lock_position_after(text, &record)) {
+        rec_clear_found(file);
+        return end_step(file, RF_NOT_FOUND);
+    }
+    const int16_t r = rec_search(file, index, text, record, nullptr, 0);
+    if (r >= 0) {
+        file->op_key = file->found_key + 1;
+        return end_step(file, RF_OK);
+    }
+    if (r == RF_NOT_FOUND) {
+        std::memcpy(file->cursor_key_text[index], text, sizeof text);
+        file->cursor_record[index] = record;
+    }
+    return end_step(file, r);
 }
 
 }  // namespace
@@ -54,6 +86,7 @@ int16_t rec_step_next(RecordFile* file, int16_t index) {
     const int16_t begun = begin_step(file, index);
     if (begun != RF_OK) return begun;
     if (file->cursor_index[index] == -1) return end_step(file, rec_step_first(file, index));
+    if (shared_cursor_stale(file)) return next_by_search(file, index);
     if (file->cursor_index[index] > index) {
         rec_clear_found(file);
         return end_step(file, RF_NOT_FOUND);
@@ -72,6 +105,15 @@ int16_t rec_step_prev(RecordFile* file, int16_t index) {
     const int16_t begun = begin_step(file, index);
     if (begun != RF_OK) return begun;
     if (file->cursor_index[index] == -1 || file->cursor_index[index] < index) return before_first(file, index);
+    if (shared_cursor_stale(file)) {
+        // Back to the saved entry, or to where it stood if another process removed it: the step
+        // back from there reaches the entry before it either way.
+        char text[RF_CURSOR_KEY_SIZE];
+        std::memcpy(text, file->cursor_key_text[index], sizeof text);
+        text[sizeof text - 1] = 0;
+        const int16_t found = rec_search(file, index, text, file->cursor_record[index], nullptr, 0);
+        if (found < RF_NOT_FOUND) return end_step(file, found);
+    }
     const int16_t r = step_to_record(file, index, ix_prev);
     if (r == RF_NOT_FOUND) return before_first(file, index);
     if (r != RF_OK) return end_step(file, r);

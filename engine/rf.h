@@ -158,6 +158,17 @@ int16_t rf_find(RecordFile* file, int16_t index, const char* key, char key_type,
 int16_t rf_step(RecordFile* file, int16_t index, int16_t direction);
 int16_t rf_read(RecordFile* file, FieldDesc* fields);
 
+// Shared access, for tools that let several processes use one catalogue (the program itself always
+// opens exclusively). rf_open_shared opens like rf_open, but in shared access; where byte-range
+// locks are not to be had it opens exclusively, and RF_OPEN_LOCK_FAILED means that failed too.
+// A process that holds a catalogue in shared access keeps exclusive openers out, and one that holds
+// it exclusively keeps shared openers out.
+int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+// Locks the current record against the other processes (its key lock on the record's data entry),
+// until the handle moves on to another record, deletes it or closes. 0, RF_NO_CURRENT,
+// RF_KEY_LOCKED when another process holds it, RF_LOCK_FAILED. A letter only in exclusive access.
+int16_t rf_lock_record(RecordFile* file);
+
 // Find modes and step directions by name.
 enum : int16_t { RF_FIND_EQUAL = 1, RF_FIND_AFTER = 2, RF_FIND_AT_OR_AFTER = 3, RF_FIND_BEFORE = 4,
                  RF_FIND_AT_OR_BEFORE = 5 };

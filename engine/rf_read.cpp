@@ -20,7 +20,8 @@ int16_t rf_read(RecordFile* file, FieldDesc* fields) {
         if (valid != RF_OK) return file->status = valid;
     }
     if (op_begin_read(file) != RF_OK) return file->status = RF_LOCK_FAILED;
-    // Shared access gives up the lock of a record other than the current one here.
+    const int16_t released = rec_lock_release_moved(file);
+    if (released != RF_OK && released != RF_NO_CURRENT) return finish(file, released);
     file->internal_access = 1;
     if (file->current_record == -1) return finish(file, RF_NO_CURRENT);
 

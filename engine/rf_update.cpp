@@ -27,7 +27,8 @@ int16_t rf_update(RecordFile* file, FieldDesc* fields) {
     }
     if (file->current_record == -1) return file->status = RF_NO_CURRENT;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
-    // Shared access refuses here with -107 when another process holds the record's lock.
+    const int16_t lock = rec_lock_check(file);
+    if (lock != RF_OK) return finish(file, lock);
     const int32_t record = file->current_record;
 
     // The new image first: a record that cannot fit is refused before any key changes.

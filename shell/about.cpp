@@ -5,7 +5,6 @@
 #include <string>
 
 #include "shell/dialogs.h"
-#include "shell/dispatch.h"
 #include "shell/frame.h"
 
 namespace {
@@ -43,28 +42,22 @@ intptr_t Show_About(Window* owner) {
 }
 
 intptr_t BLD_MF_ABOUTDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        dialog_shown = 1;
-        return 1;
-    case WM_DRAWITEM: {
+    static const int icon_pictures[] = {IDC_ABOUT_ICON};
+    if (message == WM_INITDIALOG) dialog_shown = 1;
+    if (message == WM_DRAWITEM) {
         const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
-        if (!(item->action & ODA_DRAWENTIRE)) return 1;
-        if (item->id == IDC_ABOUT_ICON) Draw_Icon_Picture(item, ICON_PICTURE);
-        if (item->id == IDC_ABOUT_WELCOME) Draw_Bitmap_Picture(item, WELCOME_PICTURE, true);
-        if (item->id == IDC_ABOUT_BOOKS) Draw_Bitmap_Picture(item, BOOKS_PICTURE, true);
-        return 1;
-    }
-    case WM_COMMAND:
-        if (wparam == IDOK || wparam == IDCANCEL) {
-            end_dialog(dialog, static_cast<intptr_t>(wparam));
+        if (item->id == IDC_ABOUT_WELCOME || item->id == IDC_ABOUT_BOOKS) {
+            if (item->action & ODA_DRAWENTIRE) {
+                Draw_Bitmap_Picture(item, item->id == IDC_ABOUT_WELCOME ? WELCOME_PICTURE : BOOKS_PICTURE, true);
+            }
             return 1;
         }
-        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
-        return 0;
-    default:
-        return 0;
     }
+    if (message == WM_COMMAND && (wparam == IDOK || wparam == IDCANCEL)) {
+        end_dialog(dialog, static_cast<intptr_t>(wparam));
+        return 1;
+    }
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 1);
 }
 
 int Draw_Icon_Picture(const DrawItem* item, const char* name) {

@@ -7,7 +7,6 @@
 #include "platform/dos/dos.h"
 #include "shell/catalogue_file.h"
 #include "shell/dialogs.h"
-#include "shell/dispatch.h"
 #include "shell/grid.h"
 
 char new_dialog_text[CATALOGUE_NAME_SIZE];
@@ -87,10 +86,7 @@ intptr_t BLD_MF_NEWDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, i
         edit_set_sel(dialog, IDC_NEW_NAME, 0, -1);
         set_focus(get_dlg_item(dialog, IDC_NEW_NAME));
         return 0;
-    case WM_DRAWITEM:
-        return 1;   // the picture control draws nothing
     case WM_COMMAND:
-        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
         if (wparam == IDCANCEL) {
             end_dialog(dialog, IDCANCEL);
             return 1;
@@ -104,8 +100,10 @@ intptr_t BLD_MF_NEWDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, i
             end_dialog(dialog, 1);
             return 1;
         }
-        return 0;
+        break;
     default:
-        return 0;
+        break;
     }
+    // The picture control draws nothing.
+    return Dialog_Common_Handling(dialog, message, wparam, lparam);
 }

@@ -2,10 +2,8 @@
 
 #include <cstring>
 
-#include "shell/about.h"
 #include "shell/catalogue_file.h"
 #include "shell/dialogs.h"
-#include "shell/dispatch.h"
 #include "shell/grid.h"
 
 char open_file_spec[OPEN_SPEC_SIZE] = "*.db";
@@ -134,13 +132,7 @@ intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, 
         edit_set_sel(dialog, IDC_OPEN_NAME, 0, -1);
         set_focus(get_dlg_item(dialog, IDC_OPEN_NAME));
         return 0;
-    case WM_DRAWITEM: {
-        const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
-        if (item->id == IDC_OPEN_PICTURE && (item->action & ODA_DRAWENTIRE)) Draw_Icon_Picture(item, ICON_PICTURE);
-        return 1;
-    }
     case WM_COMMAND: {
-        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
         const uint16_t code = command_code(lparam);
         if (wparam == IDC_OPEN_LIST && code == LBN_SELCHANGE) {
             char text[CATALOGUE_NAME_SIZE];
@@ -159,9 +151,11 @@ intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, 
             end_dialog(dialog, IDCANCEL);
             return 1;
         }
-        return 0;
+        break;
     }
     default:
-        return 0;
+        break;
     }
+    static const int icon_pictures[] = {IDC_OPEN_PICTURE};
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 1);
 }

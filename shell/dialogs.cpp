@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "shell/about.h"
+#include "shell/dispatch.h"
 #include "shell/frame.h"
 
 uint8_t dialog_shown = 0;
@@ -33,4 +35,27 @@ intptr_t Run_Dialog(Window* owner, const char* template_name, DialogProc proc, i
     const intptr_t result = dialog_box(template_name, owner, proc, init_param);
     if (result == -1) Report_Resource_Error(owner, STR_CANNOT_CREATE_DIALOG, template_name, error_flags);
     return result;
+}
+
+intptr_t Dialog_Common_Handling(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                const int* icon_pictures, int picture_count) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return 1;
+    case WM_COMMAND:
+        return command_from_control(lparam) ? 0 : Dispatch_Command(dialog, message, wparam, lparam);
+    case WM_DRAWITEM: {
+        const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
+        if (!(item->action & ODA_DRAWENTIRE)) return 0;
+        for (int i = 0; i < picture_count; ++i) {
+            if (item->id == icon_pictures[i]) {
+                Draw_Icon_Picture(item, ICON_PICTURE);
+                return 1;
+            }
+        }
+        return 0;
+    }
+    default:
+        return 0;
+    }
 }

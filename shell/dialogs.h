@@ -24,6 +24,13 @@ extern uint8_t dialog_shown;
 // cannot be loaded is reported as "Cannot load string." and 0 is returned.
 int Report_Resource_Error(Window* owner, int16_t number, const char* name, uint32_t flags);
 
+// The handling every dialog of the program shares: WM_INITDIALOG answers 1 (the focus to the first
+// control); a WM_COMMAND from no control (a menu command or shortcut) goes to Dispatch_Command and
+// is answered with its result; a request to draw one of `icon_pictures` draws the icon SHELFLOG
+// into it and answers 1; everything else answers 0.
+intptr_t Dialog_Common_Handling(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam,
+                                const int* icon_pictures = nullptr, int picture_count = 0);
+
 // Runs the modal dialog `template_name` owned by `owner` with `proc` and returns its result; when
 // it cannot be created (-1), reports "Cannot create dialog box  NAME" with `error_flags`.
 intptr_t Run_Dialog(Window* owner, const char* template_name, DialogProc proc, intptr_t init_param = 0,

@@ -2,7 +2,6 @@
 
 #include "shell/about.h"
 #include "shell/dialogs.h"
-#include "shell/dispatch.h"
 #include "shell/help_commands.h"
 #include "shell/catalogue_file.h"
 
@@ -15,32 +14,20 @@ int Exit_Program(Window* owner) {
 }
 
 intptr_t BLD_MF_EXITDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
-    switch (message) {
-    case WM_INITDIALOG:
-        dialog_shown = 1;
-        return 1;
-    case WM_DRAWITEM: {
-        const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
-        if (item->id == IDC_EXIT_PICTURE && (item->action & ODA_DRAWENTIRE)) Draw_Icon_Picture(item, ICON_PICTURE);
+    static const int icon_pictures[] = {IDC_EXIT_PICTURE};
+    if (message == WM_INITDIALOG) dialog_shown = 1;
+    if (message == WM_COMMAND && wparam == IDCANCEL) {
+        exit_confirmed = 0;
+        end_dialog(dialog, IDCANCEL);
         return 1;
     }
-    case WM_COMMAND:
-        if (wparam == IDCANCEL) {
-            exit_confirmed = 0;
-            end_dialog(dialog, IDCANCEL);
-            return 1;
-        }
-        if (wparam == IDC_EXIT) {
-            // The quit ends this dialog and then the program.
-            if (Catalogue_Is_Open()) Close_Catalogue(dialog);
-            Help_Quit(dialog);
-            post_quit_message(0);
-            exit_confirmed = 1;
-            return 1;
-        }
-        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
-        return 0;
-    default:
-        return 0;
+    if (message == WM_COMMAND && wparam == IDC_EXIT) {
+        // The quit ends this dialog and then the program.
+        if (Catalogue_Is_Open()) Close_Catalogue(dialog);
+        Help_Quit(dialog);
+        post_quit_message(0);
+        exit_confirmed = 1;
+        return 1;
     }
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 1);
 }

@@ -209,18 +209,24 @@ TEST_F(FrameTest, HelpCommandsOpenTheirPagesAndExitClosesHelp) {
     main_window = nullptr;
 }
 
-TEST_F(FrameTest, AboutMenuItemShowsTheBoxAgainWithItsSound) {
+TEST_F(FrameTest, AboutMenuItemShowsTheBoxAgainAndItTakesMenuCommands) {
     AboutSeen seen;
     Window* window = start_and_close_about(&seen);
     ASSERT_NE(window, nullptr);
     sounds_clear();
+    // A menu command given while the box is up is carried out all the same.
     bool shown = false;
-    when_modal([&shown](Window* dialog) {
+    std::string help_page;
+    when_modal([&](Window* dialog) {
         shown = dialog != nullptr;
-        if (dialog != nullptr) test_key(dialog, VK_ESCAPE);
+        if (dialog == nullptr) return;
+        EXPECT_EQ(send_message(dialog, WM_COMMAND, 4029, command_lparam(false, 0)), 1);
+        help_page = help_window_page();
+        test_key(dialog, VK_ESCAPE);
     });
     EXPECT_EQ(Dispatch_Command(window, WM_COMMAND, 4032, 0), 1);
     EXPECT_TRUE(shown);
+    EXPECT_EQ(help_page, "contents.html");
     EXPECT_EQ(sounds_started(), std::vector<std::string>{"vorante.wav"});
 }
 

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ protected:
     void SetUp() override {
         FrameTest::SetUp();
         ASSERT_NE(::getcwd(home, sizeof home), nullptr);
+        // Each test keeps its catalogues in a folder of its own: ctest runs tests side by side.
+        std::snprintf(scratch, sizeof scratch, "%s/gridtest-XXXXXX", home);
+        ASSERT_NE(::mkdtemp(scratch), nullptr);
+        ASSERT_EQ(::chdir(scratch), 0);
         reset_quit();
         rf_close(&catalogue);
         Forget_Catalogue();
@@ -115,6 +120,7 @@ protected:
         Forget_Catalogue();
         reset_quit();
         if (::chdir(home) != 0) ADD_FAILURE() << "cannot return to " << home;
+        std::filesystem::remove_all(scratch);
     }
 
     // Opens `name` the way the Open dialog's Load does.
@@ -160,6 +166,7 @@ protected:
     }
 
     char home[PATH_MAX];
+    char scratch[PATH_MAX + 32];
     Window* window = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/win/testing.h"
@@ -14,12 +15,15 @@
 #include "shell/frame.h"
 
 inline const std::string& test_runtime_dir() {
+    static char made[] = "/tmp/shelflog-test-XXXXXX";   // outlives every static, for the clean-up
     static const std::string dir = [] {
-        char pattern[] = "/tmp/shelflog-test-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        std::string path = made != nullptr ? made : "/tmp";
-        setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
-        return path;
+        if (mkdtemp(made) == nullptr) return std::string("/tmp");
+        setenv("XDG_RUNTIME_DIR", made, 1);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(made, ignored);
+        });
+        return std::string(made);
     }();
     return dir;
 }

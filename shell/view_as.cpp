@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "shell/about.h"
 #include "shell/dialogs.h"
-#include "shell/dispatch.h"
 #include "shell/grid.h"
 #include "shell/grid_internal.h"
 
@@ -66,15 +64,7 @@ intptr_t BLD_MF_VIEW_ASDLGPROC(Window* dialog, uint32_t message, uintptr_t wpara
         dialog_shown = 1;
         fill_lists(dialog);
         return 1;
-    case WM_DRAWITEM: {
-        const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
-        if ((item->id == IDC_VIEW_PICTURE_LEFT || item->id == IDC_VIEW_PICTURE_RIGHT) && (item->action & ODA_DRAWENTIRE)) {
-            Draw_Icon_Picture(item, ICON_PICTURE);
-        }
-        return 1;
-    }
     case WM_COMMAND:
-        if (!command_from_control(lparam)) return Dispatch_Command(dialog, message, wparam, lparam);
         if (wparam == IDC_VIEW_SET) {
             finish(dialog, set_view);
             return 1;
@@ -87,8 +77,10 @@ intptr_t BLD_MF_VIEW_ASDLGPROC(Window* dialog, uint32_t message, uintptr_t wpara
             end_dialog(dialog, IDCANCEL);
             return 1;
         }
-        return 0;
+        break;
     default:
-        return 0;
+        break;
     }
+    static const int icon_pictures[] = {IDC_VIEW_PICTURE_LEFT, IDC_VIEW_PICTURE_RIGHT};
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 2);
 }

@@ -28,6 +28,8 @@
 // A failed call returns -1 and does nothing. A short read or write transfers half the bytes asked
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
 // position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL.
+// DOS_CALL_LOCK counts dos_lock and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
+// file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
 // disk_space: the bytes all writes together may still store; a write beyond it stores what fits
 // and returns that count (0 once the disk is full), as DOS does on a full disk.
@@ -77,7 +79,7 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
 // ---- Fault seam.
 enum DosCall : int {
     DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT, DOS_CALL_CLOSE,
-    DOS_CALL_OPEN, DOS_CALL_CREATE, DOS_CALL_KINDS
+    DOS_CALL_OPEN, DOS_CALL_CREATE, DOS_CALL_LOCK, DOS_CALL_KINDS
 };
 enum DosFaultKind : int { DOS_FAULT_FAIL, DOS_FAULT_SHORT };
 

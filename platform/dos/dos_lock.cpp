@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/dos_fault_internal.h"
 #include "platform/dos/dos_lock_internal.h"
 
 namespace {
@@ -33,9 +34,13 @@ int16_t dos_guard_take(int16_t handle, DosShare share) {
 }
 
 int16_t dos_lock(int16_t handle, int32_t offset, int32_t length) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_LOCK, &kind)) return DOS_FAIL;
     return set_lock(handle, F_WRLCK, offset, length);
 }
 
 int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_LOCK, &kind)) return DOS_FAIL;
     return set_lock(handle, F_UNLCK, offset, length) == 0 ? 0 : DOS_FAIL;
 }

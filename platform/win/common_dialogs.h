@@ -39,10 +39,10 @@ bool choose_font(Window* owner, ChooseFont& request);
 
 // ---- Print set-up. Returns a printer DC (printer.h) when the user confirms.
 enum : uint32_t {
-    PD_RETURNDC = 0x100,
-    PD_NOSELECTION = 0x4,
-    PD_NOPAGENUMS = 0x8,
-    PD_HIDEPRINTTOFILE = 0x100000,
+    PD_RETURNDC = 1u << 0,
+    PD_NOSELECTION = 1u << 1,
+    PD_NOPAGENUMS = 1u << 2,
+    PD_HIDEPRINTTOFILE = 1u << 3,
 };
 struct PrintDialogRequest {
     uint32_t flags;             // PD_*

@@ -23,8 +23,8 @@
 
 namespace {
 
-int du_x(const Window* dlg, int units) { return (units * dlg->base_width + 2) / 4; }
-int du_y(const Window* dlg, int units) { return (units * dlg->base_height + 4) / 8; }
+int du_x(const Window* dlg, int units) { return du_to_px(units, dlg->base_width, 4); }
+int du_y(const Window* dlg, int units) { return du_to_px(units, dlg->base_height, 8); }
 
 // Case-insensitive order of two 1252 texts, as sorted lists keep it.
 int compare_nocase(const std::string& a, const std::string& b) {
@@ -326,7 +326,9 @@ bool build_controls(Window* dlg, const DialogTemplate& t) {
         if (!w) return false;
         c->widget = w;
         bind_widget(w, c);
-        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), du_y(dlg, item.cy));
+        // A drop-down list's height is that of the list it drops; closed, it is one line high.
+        const int height = item.kind == ControlKind::DropDownList ? w->sizeHint().height() : du_y(dlg, item.cy);
+        w->setGeometry(du_x(dlg, item.x), du_y(dlg, item.y), du_x(dlg, item.cx), height);
         if (item.style & CTL_DISABLED) w->setEnabled(false);
         if ((item.style & CTL_NO_TABSTOP) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
         if (w->focusPolicy() != Qt::NoFocus) {
@@ -367,7 +369,8 @@ void set_dlg_item_text(Window* dlg, int id, const char* text) {
         plain->setPlainText(lines);
         plain->setProperty("shelflog_setting", false);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
-        label->setText(strip_mnemonic(s));
+        // Texts the program sets (a folder's path, a count) are shown as they are, "&" included.
+        label->setText(s);
     } else if (auto* button = qobject_cast<QPushButton*>(w)) {
         button->setText(s);
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {

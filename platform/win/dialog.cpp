@@ -17,12 +17,6 @@ int cell_height_for_points(int points) {
     return static_cast<int>(std::lround(points * SCREEN_DPI / 72.0 * 1.2));
 }
 
-int du_to_px(int units, int base, int per) {
-    // Rounded to nearest, for negative positions too.
-    const long scaled = static_cast<long>(units) * base;
-    return static_cast<int>(scaled >= 0 ? (scaled + per / 2) / per : -((-scaled + per / 2) / per));
-}
-
 Window* make_dialog(const DialogTemplate& t, Window* parent, DialogProc proc, bool modal) {
     Window* dlg = new_window((t.style & DLG_CHILD) && !modal ? WindowKind::ChildDialog : WindowKind::Dialog);
     dlg->dialog_proc = proc;

@@ -21,7 +21,8 @@
 //   ListBox         LBN_SELCHANGE when the user changes the selection, LBN_DBLCLK on a double click
 //                   (only with CTL_NOTIFY). CTL_SORTED keeps the lines in case-insensitive order.
 //   DropDownList    CBN_SELCHANGE when the user picks an entry.
-//   Text, RightText, CenterText, Frame: nothing.
+//   Text, RightText, CenterText, Frame: nothing. A template's "&x" shows as x (its mnemonic mark);
+//                   a text set with set_dlg_item_text shows as it is.
 // Keys in a modal dialog: Enter presses the default button (or the push button with the focus), Esc
 // and the title bar's close send WM_COMMAND IDCANCEL, Tab and Shift+Tab move between tab stops.
 // A dialog ends only through end_dialog (or the quit of the program).
@@ -49,7 +50,7 @@ enum : uint16_t {
 // WM_DRAWITEM's request: draw control `id` (a PictureButton) into `dc`, whose (0, 0) is the
 // control's top-left corner; `rect` is the control's rectangle in those coordinates.
 enum : uint16_t { ODA_DRAWENTIRE = 1, ODA_SELECT = 2, ODA_FOCUS = 4 };
-enum : uint16_t { ODS_SELECTED = 1, ODS_DISABLED = 4, ODS_FOCUS = 16 };
+enum : uint16_t { ODS_SELECTED = 1, ODS_DISABLED = 2, ODS_FOCUS = 4 };
 struct DrawItem {
     int id;
     uint16_t action;    // ODA_*
@@ -63,7 +64,8 @@ struct DrawItem {
 // Runs a modal dialog from the template named (find_dialog_template) owned by `owner` (null: none):
 // WM_INITDIALOG with `init_param` as lparam, then its own message loop until end_dialog. The owner
 // is disabled meanwhile. Returns end_dialog's result, or -1 when the template is missing or a
-// control cannot be built (nothing is shown then).
+// control cannot be built (nothing is shown then). Once the program's quit is posted a dialog still
+// gets WM_INITDIALOG but is not shown, and answers 0.
 intptr_t dialog_box(const char* template_name, Window* owner, DialogProc proc, intptr_t init_param = 0);
 intptr_t dialog_box_indirect(const DialogTemplate& dialog, Window* owner, DialogProc proc,
                              intptr_t init_param = 0);

@@ -92,9 +92,10 @@ TEST_F(DialogTest, ControlsSitWhereTheirDialogUnitsSay) {
     EXPECT_EQ(bh, fm.height());
     EXPECT_NEAR(bw, fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0, 0.51);
 
-    QRect title, button, dialog_client;
+    QRect title, button, drop, dialog_client;
     run([&](Window* dlg) {
         title = geometry_of(dlg, 10);
+        drop = geometry_of(dlg, 41);
         button = geometry_of(dlg, 20);
         const Rect r = get_client_rect(dlg);
         dialog_client = QRect(0, 0, r.width(), r.height());
@@ -103,6 +104,10 @@ TEST_F(DialogTest, ControlsSitWhereTheirDialogUnitsSay) {
     auto px_x = [bw](int du) { return (du * bw + 2) / 4; };
     auto px_y = [bh](int du) { return (du * bh + 4) / 8; };
     EXPECT_EQ(title, QRect(px_x(47), px_y(23), px_x(164), px_y(12)));
+    // A drop-down list is placed at its units but, closed, stands one line high, not its list's 54.
+    EXPECT_EQ(drop.topLeft(), QPoint(px_x(3), px_y(5)));
+    EXPECT_EQ(drop.width(), px_x(38));
+    EXPECT_LT(drop.height(), px_y(54) / 2);
     EXPECT_EQ(button, QRect(px_x(63), px_y(170), px_x(60), px_y(14)));
     EXPECT_EQ(dialog_client.size(), QSize(px_x(240), px_y(189)));
 }

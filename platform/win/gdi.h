@@ -75,8 +75,8 @@ enum BackgroundMode : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum MapMode : int { MM_TEXT = 1 };
 
 // get_device_caps indexes and the raster capability bits.
-enum : int { HORZRES = 8, VERTRES = 10, LOGPIXELSX = 88, LOGPIXELSY = 90, RASTERCAPS = 38 };
-enum : int { RC_BITBLT = 1, RC_STRETCHBLT = 0x800 };
+enum : int { HORZRES = 1, VERTRES, LOGPIXELSX, LOGPIXELSY, RASTERCAPS };
+enum : int { RC_BITBLT = 1, RC_STRETCHBLT = 2 };
 
 // ---- Paint message and invalid region.
 struct PaintInfo {

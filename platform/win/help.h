@@ -4,11 +4,11 @@
 #include "platform/win/window.h"
 
 enum HelpCommand : int {
-    HELP_CONTENTS = 3,      // the contents page
+    HELP_CONTENTS = 1,       // the contents page
     HELP_INDEX = HELP_CONTENTS,
-    HELP_PARTIALKEY = 0x105, // the keyword index; `key` (may be "") is looked up in it
-    HELP_HELPONHELP = 4,    // how to use help
-    HELP_QUIT = 2,          // close the help window
+    HELP_PARTIALKEY,         // the keyword index; `key` (may be "") is looked up in it
+    HELP_HELPONHELP,         // how to use help
+    HELP_QUIT,               // close the help window
 };
 
 // Help page file names under ":/help/".

@@ -122,6 +122,11 @@ protected:
 };
 
 // ---- Dialogs and controls.
+// Dialog units to pixels, rounded to nearest: `per` is 4 across and 8 down.
+constexpr int du_to_px(int units, int base, int per) {
+    const long scaled = static_cast<long>(units) * base;
+    return static_cast<int>(scaled >= 0 ? (scaled + per / 2) / per : -((-scaled + per / 2) / per));
+}
 bool build_controls(Window* dialog, const DialogTemplate& dialog_template);
 void focus_first_tab_stop(Window* dialog);
 Window* control_of(const Window* dialog, int id);

@@ -46,7 +46,7 @@ constexpr const char* MSGBOX_DEFAULT_CAPTION = "Error";
 // Shows a modal message box owned by `owner` (null: none) and returns the button pressed. Text and
 // caption are Windows-1252; "\r", "\n" and "\r\n" in the text break the line. Esc and the title
 // bar's close answer Cancel when the box has it (OK for a box with OK alone). Returns 0 when the box
-// cannot be shown.
+// cannot be shown, and without showing it once the program's quit is posted (window.h).
 int message_box(Window* owner, const char* text, const char* caption, uint32_t flags);
 
 // The system beep (the sound behind a message box icon). `type` is an MB_ICON* value or 0.

@@ -127,8 +127,10 @@ void test_click_at(Window* window, int x, int y, bool right, bool double_click) 
     if (!w) return;
     const Qt::MouseButton button = right ? Qt::RightButton : Qt::LeftButton;
     if (double_click) {
+        // As a user's double click arrives: press, release, double click, release.
         QTest::mouseClick(w, button, {}, QPoint(x, y));
         QTest::mouseDClick(w, button, {}, QPoint(x, y));
+        QTest::mouseRelease(w, button, {}, QPoint(x, y));
     } else {
         QTest::mouseClick(w, button, {}, QPoint(x, y));
     }

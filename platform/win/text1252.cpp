@@ -1,5 +1,7 @@
 #include "platform/win/text1252.h"
 
+#include <array>
+
 namespace {
 
 // Code points of 0x80..0x9F; the rest of the set equals the first 256 code points. The five
@@ -11,19 +13,26 @@ constexpr uint16_t HIGH_CONTROLS[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
+// The code point of every byte.
+constexpr std::array<uint16_t, 256> make_table() {
+    std::array<uint16_t, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+        table[b] = b >= 0x80 && b <= 0x9F ? HIGH_CONTROLS[b - 0x80] : static_cast<uint16_t>(b);
+    }
+    return table;
+}
+constexpr std::array<uint16_t, 256> TO_UNICODE = make_table();
+
 }  // namespace
 
-uint32_t cp1252_to_unicode(uint8_t byte) {
-    if (byte >= 0x80 && byte <= 0x9F) return HIGH_CONTROLS[byte - 0x80];
-    return byte;
-}
+uint32_t cp1252_to_unicode(uint8_t byte) { return TO_UNICODE[byte]; }
 
 uint8_t unicode_to_cp1252(uint32_t code_point) {
     if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
         return static_cast<uint8_t>(code_point);
     }
-    for (int i = 0; i < 32; ++i) {
-        if (HIGH_CONTROLS[i] == code_point) return static_cast<uint8_t>(0x80 + i);
+    for (int b = 0x80; b <= 0x9F; ++b) {
+        if (TO_UNICODE[b] == code_point) return static_cast<uint8_t>(b);
     }
     return '?';
 }

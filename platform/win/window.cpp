@@ -383,6 +383,16 @@ intptr_t get_window_data(const Window* w) { return alive(w) ? w->data : 0; }
 Window* set_focus(Window* w) {
     Window* before = get_focus();
     if (!alive(w) || !w->widget) return before;
+    if (w->kind == WindowKind::Dialog || w->kind == WindowKind::ChildDialog) {
+        // A dialog passes the focus on to the control that had it last, or to its first tab stop.
+        QWidget* last = w->canvas ? w->canvas->focusWidget() : nullptr;
+        if (last && last != w->canvas.data() && w->canvas->isAncestorOf(last)) {
+            last->setFocus(Qt::OtherFocusReason);
+        } else {
+            focus_first_tab_stop(w);
+        }
+        return before;
+    }
     QWidget* target = w->widget;
     if (w->kind != WindowKind::Control && w->canvas) target = w->canvas;
     if (w->kind == WindowKind::Control) {

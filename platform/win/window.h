@@ -104,8 +104,7 @@ enum : uint32_t {
 };
 
 // Show states for show_window.
-enum ShowState : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOW = 5, SW_RESTORE = 9, SW_MAXIMIZE = 3,
-                       SW_MINIMIZE = 6 };
+enum ShowState : int { SW_HIDE, SW_SHOWNORMAL, SW_SHOW, SW_RESTORE, SW_MAXIMIZE, SW_MINIMIZE };
 
 struct Rect {
     int left, top, right, bottom;
@@ -166,7 +165,9 @@ void set_window_text(Window* window, const char* text);           // Windows-125
 int get_window_text(const Window* window, char* buffer, int size); // bytes copied, NUL added
 
 // Keyboard focus.
-Window* set_focus(Window* window);   // returns the window that had it
+// Returns the window that had it. A dialog passes the focus on to its control that had it last
+// (the first tab stop when none had).
+Window* set_focus(Window* window);
 Window* get_focus();
 Window* get_active_window();         // the active top-level window or dialog
 void set_active_window(Window* window);

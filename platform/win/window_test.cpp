@@ -230,6 +230,39 @@ TEST_F(WindowTest, TheLoopReturnsTheQuitCodeAndTheQuitEndsARunningDialog) {
     EXPECT_EQ(run_message_loop(), 4);
 }
 
+std::vector<Seen> bar_mouse;
+intptr_t Mouse_Bar_Proc(Window*, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    if (message >= WM_LBUTTONDOWN && message <= WM_RBUTTONDBLCLK) bar_mouse.push_back({message, wparam, lparam});
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+TEST_F(WindowTest, MouseClicksReachTheBarWithTheirClientPoint) {
+    Window* w = make();
+    Window* child = create_dialog_indirect(bar, w, Mouse_Bar_Proc);
+    show_window(w, SW_SHOWNORMAL);
+    process_pending_messages();
+    struct Case {
+        bool right, twice;
+        std::vector<uint32_t> messages;
+    };
+    const Case cases[] = {
+        {false, false, {WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        {false, true, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {true, true, {WM_RBUTTONDOWN, WM_RBUTTONDBLCLK}},
+    };
+    for (const Case& c : cases) {
+        bar_mouse.clear();
+        test_click_at(child, 40, 77, c.right, c.twice);
+        std::vector<uint32_t> got;
+        for (const Seen& s : bar_mouse) {
+            got.push_back(s.message);
+            EXPECT_EQ(mouse_x(s.lparam), 40);
+            EXPECT_EQ(mouse_y(s.lparam), 77);
+        }
+        EXPECT_EQ(got, c.messages) << c.right << c.twice;
+    }
+}
+
 // The key hook: it sees a key before the focused control, and not while a modal dialog runs.
 std::vector<uintptr_t> hooked;
 bool Hook(const Message& m) {
@@ -325,6 +358,10 @@ TEST_F(WindowTest, TabInTheBarMovesBetweenItsButtonsAndEditInTemplateOrder) {
     test_key(nullptr, VK_TAB, KEYMOD_SHIFT);
     visited.push_back(get_dlg_ctrl_id(get_focus()));
     EXPECT_EQ(visited, (std::vector<int>{10025, 10024, 10026, 10028, 10026}));
+    // Focus given to the bar goes back to the control that had it.
+    set_focus(loop_main);
+    set_focus(loop_bar);
+    EXPECT_EQ(get_dlg_ctrl_id(get_focus()), 10026);
     main_seen.clear();
     test_key(nullptr, VK_INSERT);
     test_key(nullptr, VK_DOWN);

@@ -1,10 +1,12 @@
-// A second copy of the program goes through its whole start, says that SHELFLog runs already, and
-// quits. The first copy is the real program, started beside the test.
+// The program as a process: without a display it says how to start it; a second copy goes through
+// its whole start, says that SHELFLog runs already, and quits (the first copy is the real program,
+// started beside the test).
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "shell/test_support.h"
@@ -45,6 +47,37 @@ TEST_F(FrameTest, SecondCopySaysSoAndQuits) {
     EXPECT_EQ(msgbox_history()[0].owner, window);
     EXPECT_TRUE(quit_posted());
     EXPECT_EQ(run_message_loop(), 0);   // returns at once
+}
+
+TEST(Program, WithoutADisplayItSaysHowToStartItAndFails) {
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        unsetenv("QT_QPA_PLATFORM");
+        dup2(pipe_fds[1], 2);
+        close(pipe_fds[0]);
+        execl(SHELFLOG_PROGRAM, SHELFLOG_PROGRAM, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipe_fds[1]);
+    std::string said;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) said.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));   // an exit of its own, not the toolkit's abort
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    EXPECT_NE(said.find("xvfb-run"), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
 }
 
 }  // namespace

@@ -1,0 +1,86 @@
+// Shared access: several processes on one catalogue file, kept apart by byte-range locks.
+//
+// Locks on the file. They are operating-system locks on single bytes and never change a byte:
+//   byte HDR_FILE_LOCK_BYTE (1)             the file lock: one process at a time holds it, from the
+//                                           first begin step of an outermost operation to its last
+//                                           end step
+//   byte HDR_SLOT_BYTES + s, s = 0..127     the slot lock of slot s: held by the shared handle that
+//                                           took slot s, from open to close, so that the others can
+//                                           tell that the slot's owner is alive
+//
+// Lock word: the 16 bits at HDR_LOCK_WORD (1020) read HDR_COMMIT_MARK while a process commits by
+// re-opening its handle. This platform commits with one call and never writes the mark; an open
+// still waits for a mark that another program left, and clears one that stays.
+//
+// Lock table, index RF_LOCK_INDEX (17): one entry per key lock. A key lock protects one entry
+// (index i, key text K, record number r) of the tree; its lock entry is
+//   key text   the byte i followed by K
+//   record     r
+//   data       LOCK_OWNER_SIZE bytes, little-endian: the owner's slot number
+// A lock entry whose owner's slot byte is free was left by a process that has gone away; anyone
+// may remove it.
+//
+// Lock order: the file lock first, then lock-table entries (inside the file lock); slot locks are
+// taken only at open. The file lock waits without limit; slots and key locks never wait.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+constexpr int LOCK_WAIT_TRIES = 10;               // tries of one round of waiting for a byte lock
+constexpr int LOCK_WAIT_INTERVAL_MS = 1000;       // pause between two tries
+constexpr int LOCK_WORD_READS = 5000;             // reads of the lock word before it is cleared
+constexpr int LOCK_OWNER_SIZE = 2;                // data of a lock entry: the owner's slot
+constexpr int LOCK_KEY_SIZE = RF_CURSOR_KEY_SIZE + 1;  // index byte, key text, zero
+
+// The pause between two tries of a byte lock, in milliseconds. Tests shorten it.
+void lock_set_wait_interval(int milliseconds);
+int lock_wait_interval();
+
+// Locks one byte of the file, waiting as long as another opener holds it: 0, or -1 when the
+// request fails for any other reason.
+int16_t lock_byte_wait(int16_t os_handle, int32_t offset);
+
+// Shared access, file lock 'U': takes the file lock, waiting, sets file_lock 'L' and, when
+// `refresh`, re-reads the header (hdr_refresh). 0; -1 when the lock was refused; or the refresh's
+// failure, after which the lock is given up again unless an operation is still under way.
+// Nothing in exclusive access or while the lock is held.
+int16_t file_lock_take(RecordFile* file, bool refresh);
+// Shared access, file lock held: unlocks byte 1; on success file_lock 'U'. 0 or -1.
+int16_t file_lock_release(RecordFile* file);
+// The end of an outermost change in shared access: header and dirty blocks written back, the file
+// lock released when no read is under way, the file committed when it grew. The first failure.
+int16_t file_write_back(RecordFile* file);
+
+// Slots. slot_take locks the first free byte HDR_SLOT_BYTES + s without waiting: lock_slot = s and
+// 0, or lock_slot = -1 and -1 when all HDR_SLOTS are held. slot_release unlocks it: 0 or -1.
+int16_t slot_take(RecordFile* file);
+int16_t slot_release(RecordFile* file);
+// True when slot `slot` is held by a live handle (this handle's own slot included).
+bool slot_alive(RecordFile* file, int16_t slot);
+
+// Waits for the lock word while it reads HDR_COMMIT_MARK, at most LOCK_WORD_READS reads, then
+// writes 0 into it. 0 or RF_IO_ERROR.
+int16_t lock_word_wait(RecordFile* file);
+
+// Removes every lock entry whose owner is this handle's slot (left by an earlier holder of it).
+int16_t lock_purge_slot(RecordFile* file);
+
+// The shared-access halves of the key-lock operations (the checks of op.h are made by the callers).
+int16_t key_lock_shared(RecordFile* file, int16_t index);
+int16_t key_unlock_shared(RecordFile* file, int16_t index);
+int16_t key_lock_test_shared(RecordFile* file, int16_t index);
+// The key lock of (index, key text, record), whoever's cursor stands on it: -105 when this handle
+// owns the lock entry, -104 when a live process does, else -106 (a dead owner's entry is removed).
+int16_t key_lock_probe(RecordFile* file, int16_t index, const char* key, int32_t record);
+
+// The search position just after (key text, record) in shared access, where a next step
+// continues: record + 1, or, when that would overflow, the key text extended by the character
+// 0x01 and record 0. `text` holds RF_CURSOR_KEY_SIZE bytes. False when the text cannot grow.
+bool lock_position_after(char* text, int32_t* record);
+
+// True when the handle is shared and the running operation is the outermost one: cursors were set
+// under an earlier file lock, so their blocks and slots cannot be trusted, only their saved key
+// texts and record numbers.
+bool shared_cursor_stale(const RecordFile* file);

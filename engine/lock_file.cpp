@@ -1,0 +1,95 @@
+// The file lock of shared access: the wait for a byte lock, taking the lock with the header
+// refresh that makes this process forget blocks another one has changed, and the write-back that
+// ends an outermost change.
+#include <time.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "engine/blk.h"
+#include "engine/hdr.h"
+#include "engine/lock.h"
+#include "engine/op.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+int wait_interval_ms = LOCK_WAIT_INTERVAL_MS;
+
+void pause_ms(int milliseconds) {
+    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0) {
+    }
+}
+
+}  // namespace
+
+void lock_set_wait_interval(int milliseconds) { wait_interval_ms = milliseconds < 0 ? 0 : milliseconds; }
+
+int lock_wait_interval() { return wait_interval_ms; }
+
+int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
+    // Rounds of LOCK_WAIT_TRIES tries, repeated for as long as another opener holds the byte.
+    for (;;) {
+        for (int attempt = 0; attempt < LOCK_WAIT_TRIES; ++attempt) {
+            const int16_t rc = dos_lock(os_handle, offset, 1);
+            if (rc == 0) return RF_OK;
+            if (rc != DOS_LOCK_VIOLATION) return RF_NOT_FOUND;
+            pause_ms(wait_interval_ms);
+        }
+    }
+}
+
+int16_t file_lock_take(RecordFile* file, bool refresh) {
+    if (file->access_mode != 'S' || file->file_lock != 'U') return RF_OK;
+    if (lock_byte_wait(file->file_handle, HDR_FILE_LOCK_BYTE) != RF_OK) return RF_NOT_FOUND;
+    file->file_lock = 'L';
+    if (!refresh) return RF_OK;
+    const int16_t rc = hdr_refresh(file);
+    // An operation must never start on a header it could not read: without an operation under way
+    // the lock goes at once, so that the next one takes it afresh and refreshes again.
+    if (rc != RF_OK && file->read_depth == 0 && file->write_depth == 0) file_lock_release(file);
+    return rc;
+}
+
+int16_t file_lock_release(RecordFile* file) {
+    if (file->access_mode != 'S' || file->file_lock == 'U') return RF_OK;
+    if (dos_unlock(file->file_handle, HDR_FILE_LOCK_BYTE, 1) != 0) return RF_NOT_FOUND;
+    file->file_lock = 'U';
+    return RF_OK;
+}
+
+int16_t file_write_back(RecordFile* file) {
+    // Blocks added ahead of splits change block_extent, which the others must read.
+    if (file->file_extended) file->header_dirty = 1;
+    int16_t result = RF_OK;
+    if (file->header_dirty) result = hdr_write(file);
+    if (result == RF_OK) result = cache_flush(file);
+    if (result != RF_OK) file->detail_status = result;
+    if (file->read_depth == 0) {
+        const int16_t released = file_lock_release(file);
+        if (result == RF_OK) result = released;
+    }
+    if (file->file_extended && file->write_policy != 0 && result == RF_OK) {
+        result = file_commit(file);
+        file->file_extended = 0;
+    }
+    return result;
+}
+
+bool lock_position_after(char* text, int32_t* record) {
+    if (*record != INT32_MAX) {
+        ++*record;
+        return true;
+    }
+    const size_t n = strnlen(text, RF_CURSOR_KEY_SIZE);
+    if (n + 1 >= RF_CURSOR_KEY_SIZE) return false;
+    text[n] = '\x01';
+    text[n + 1] = 0;
+    *record = 0;
+    return true;
+}
+
+bool shared_cursor_stale(const RecordFile* file) {
+    return file->access_mode == 'S' && file->read_depth + file->write_depth == 1;
+}

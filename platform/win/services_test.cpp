@@ -1,0 +1,233 @@
+// The common dialogs, printing, the directory listing, the previous instance, sound, help and the
+// cursor.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <unistd.h>
+
+#include "platform/win/internal.h"
+#include "platform/win/testdata/fixture.h"
+
+namespace {
+
+class ServicesTest : public LayerTest {};
+
+// Counts the pages of a PDF file as its page objects.
+int pdf_pages(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = f.readAll();
+    int pages = 0;
+    for (qsizetype at = data.indexOf("/Type /Page"); at >= 0; at = data.indexOf("/Type /Page", at + 1)) {
+        if (data.mid(at, 12) != "/Type /Pages") ++pages;
+    }
+    return pages;
+}
+
+TEST_F(ServicesTest, PickersTakeTheScriptedAnswersAndLeaveThingsAloneOnCancel) {
+    Color custom[16] = {};
+    ChooseColor color{rgb(1, 2, 3), custom, CC_RGBINIT | CC_PREVENTFULLOPEN};
+    color_queue_answer(true, rgb(255, 0, 0));
+    color_queue_answer(false, rgb(0, 255, 0));
+    EXPECT_TRUE(choose_color(nullptr, color));
+    EXPECT_EQ(color.color, rgb(255, 0, 0));
+    EXPECT_FALSE(choose_color(nullptr, color));
+    EXPECT_EQ(color.color, rgb(255, 0, 0));
+    EXPECT_FALSE(choose_color(nullptr, color));   // nothing queued: auto-cancel
+
+    LogFont chosen{};
+    chosen.height = -16;
+    std::strcpy(chosen.face_name, "DejaVu Serif");
+    LogFont grid{};
+    ChooseFont font{&grid, CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT | CF_LIMITSIZE, 0, 0, 0, 7, 72};
+    font_queue_answer(true, chosen, 120);
+    EXPECT_TRUE(choose_font(nullptr, font));
+    EXPECT_STREQ(grid.face_name, "DejaVu Serif");
+    EXPECT_EQ(font.point_size, 120);
+    EXPECT_EQ(font.font_type, SCREEN_FONTTYPE);
+
+    const auto& calls = common_dialog_history();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].kind, CommonDialogCall::Color);
+    EXPECT_EQ(calls[0].flags, static_cast<uint32_t>(CC_RGBINIT | CC_PREVENTFULLOPEN));
+    EXPECT_TRUE(calls[0].confirmed);
+    EXPECT_FALSE(calls[1].confirmed);
+    EXPECT_EQ(calls[3].kind, CommonDialogCall::Font);
+    EXPECT_EQ(calls[3].flags, 0x2041u);
+}
+
+TEST_F(ServicesTest, APrintedJobHasOnePagePerFrameAndNoEmptyPageAtTheEnd) {
+    QTemporaryDir dir;
+    struct Case {
+        int frames;       // pages drawn, each ended with new_frame
+        int expected;
+    };
+    for (const Case& c : {Case{1, 1}, Case{3, 3}}) {
+        const QString path = dir.filePath(QStringLiteral("report%1.pdf").arg(c.frames));
+        print_queue_answer(true, path.toLocal8Bit().constData());
+        PrintDialogRequest request{PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE, nullptr};
+        ASSERT_TRUE(print_dialog(nullptr, request));
+        DeviceContext* dc = request.printer_dc;
+        ASSERT_NE(dc, nullptr);
+        EXPECT_GT(start_doc(dc, "SHELFLog Report"), 0);
+        TextMetrics tm{};
+        get_text_metrics(dc, &tm);
+        EXPECT_GT(tm.height, 20);   // device pixels of a printer, not of the screen
+        EXPECT_GT(get_device_caps(dc, VERTRES), 1000);
+        // The default printer font is fixed-pitch, so that blank-padded columns line up.
+        EXPECT_EQ(get_text_extent(dc, "iiii", -1), get_text_extent(dc, "MMMM", -1));
+        for (int page = 0; page < c.frames; ++page) {
+            text_out(dc, 0, 0, "Title", -1);
+            EXPECT_GT(new_frame(dc), 0);
+        }
+        EXPECT_GT(end_doc(dc), 0);
+        delete_dc(dc);
+        EXPECT_EQ(pdf_pages(path), c.expected) << c.frames;
+    }
+    PrintDialogRequest cancelled{PD_RETURNDC, nullptr};
+    EXPECT_FALSE(print_dialog(nullptr, cancelled));   // nothing queued: auto-cancel
+    EXPECT_EQ(cancelled.printer_dc, nullptr);
+}
+
+intptr_t List_Proc(Window*, uint32_t message, uintptr_t, intptr_t) { return message == WM_INITDIALOG ? 1 : 0; }
+
+TEST_F(ServicesTest, DirectoryListingShowsMatchingFilesAndDirectoriesInBrackets) {
+    QTemporaryDir root;
+    QDir d(root.path());
+    ASSERT_TRUE(d.mkpath("books & more/old"));
+    for (const char* name : {"books & more/a.db", "books & more/B.DB", "books & more/notes.txt", "books & more/noext"}) {
+        QFile f(d.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const std::string saved = QDir::currentPath().toStdString();
+    static constexpr DialogItem items[] = {
+        {10011, ControlKind::ListBox, "", 5, 44, 74, 81, CTL_SORTED | CTL_NOTIFY},
+        {10013, ControlKind::Text, "", 39, 31, 79, 11, 0},
+    };
+    static constexpr DialogTemplate open = {"OPENTEST", "Open DataBase", "", 0, 0, 0, 128, 128, DLG_CAPTION, items, 2};
+    Window* dlg = create_dialog_indirect(open, nullptr, List_Proc);
+    ASSERT_NE(dlg, nullptr);
+
+    struct Case {
+        const char* spec;
+        std::vector<std::string> lines;
+    };
+    const std::string books = d.filePath("books & more").toStdString();
+    const Case cases[] = {
+        {"*.db", {"[..]", "[old]", "a.db", "B.DB"}},
+        {"*.*", {"[..]", "[old]", "a.db", "B.DB", "noext", "notes.txt"}},
+        {"old/*.db", {"[..]"}},
+        {"../n*", {"[..]", "[old]", "noext", "notes.txt"}},
+    };
+    ASSERT_EQ(::chdir(books.c_str()), 0);
+    for (const Case& c : cases) {
+        char spec[128];
+        std::strcpy(spec, c.spec);
+        ASSERT_TRUE(dlg_dir_list(dlg, spec, sizeof spec, 10011, 10013)) << c.spec;
+        std::vector<std::string> lines;
+        char line[128];
+        for (int i = 0; i < list_get_count(dlg, 10011); ++i) {
+            list_get_text(dlg, 10011, i, line, sizeof line);
+            lines.emplace_back(line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.spec;
+        EXPECT_EQ(std::strchr(spec, '/'), nullptr) << c.spec;   // only the file part is kept
+    }
+    char shown[512];
+    get_dlg_item_text(dlg, 10013, shown, sizeof shown);
+    EXPECT_EQ(std::string(shown), QDir::currentPath().toStdString());
+
+    char spec[128] = "no/such/dir/*.db";
+    EXPECT_FALSE(dlg_dir_list(dlg, spec, sizeof spec, 10011, 10013));
+
+    char picked[128];
+    list_set_cur_sel(dlg, 10011, 0);
+    EXPECT_TRUE(dlg_dir_select(dlg, picked, sizeof picked, 10011));
+    EXPECT_STREQ(picked, "../");
+    list_set_cur_sel(dlg, 10011, 2);
+    EXPECT_FALSE(dlg_dir_select(dlg, picked, sizeof picked, 10011));
+    EXPECT_STREQ(picked, "noext");
+    destroy_window(dlg);
+    ASSERT_EQ(::chdir(saved.c_str()), 0);
+}
+
+TEST_F(ServicesTest, OnlyTheFirstHolderGetsTheInstanceLock) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("shelflog.lock").toStdString();
+    EXPECT_TRUE(take_instance_lock(path.c_str()));
+    EXPECT_FALSE(take_instance_lock(path.c_str()));
+    EXPECT_EQ(previous_instance(), previous_instance());
+}
+
+TEST_F(ServicesTest, SoundsAreNotedAndAMissingOneBeeps) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("sounds"));
+    QFile wav(root.filePath("sounds/chime.wav"));
+    ASSERT_TRUE(wav.open(QIODevice::WriteOnly));
+    wav.close();
+    set_resource_root(root.path().toLocal8Bit().constData());
+    play_sound_async("chime.wav");
+    EXPECT_EQ(beep_count(), 0);
+    play_sound_async("vorante.wav");
+    EXPECT_EQ(beep_count(), 1);
+    EXPECT_EQ(sounds_started(), (std::vector<std::string>{"chime.wav", "vorante.wav"}));
+}
+
+// The program's own sound really plays (without an audio device it warns and stays silent), and
+// the call returns at once.
+TEST_F(ServicesTest, TheProgramsSoundPlaysWithoutWaiting) {
+    if (!QFile::exists(QStringLiteral(":/sounds/vorante.wav"))) GTEST_SKIP() << "no program resources";
+    sound_set_muted(false);
+    play_sound_async("vorante.wav");
+    play_sound_async("vorante.wav");   // the second start replaces the first
+    process_pending_messages();
+    stop_sound();
+    EXPECT_EQ(beep_count(), 0);
+    EXPECT_EQ(sounds_started().size(), 2u);
+}
+
+TEST_F(ServicesTest, HelpCommandsOpenTheirPagesAndQuitClosesTheWindow) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("help"));
+    for (const char* page : {HELP_PAGE_CONTENTS, HELP_PAGE_KEYWORDS, HELP_PAGE_HOW_TO_USE}) {
+        QFile f(root.filePath(QStringLiteral("help/") + page));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<html><body><h1>");
+        f.write(page);
+        f.write("</h1></body></html>");
+    }
+    set_resource_root(root.path().toLocal8Bit().constData());
+    struct Case {
+        HelpCommand command;
+        const char* page;
+    };
+    for (const Case& c : {Case{HELP_CONTENTS, HELP_PAGE_CONTENTS}, Case{HELP_PARTIALKEY, HELP_PAGE_KEYWORDS},
+                          Case{HELP_HELPONHELP, HELP_PAGE_HOW_TO_USE}}) {
+        EXPECT_TRUE(win_help(nullptr, "shelflog.hlp", c.command, ""));
+        EXPECT_EQ(help_window_page(), c.page);
+        EXPECT_TRUE(help_window_visible());
+    }
+    EXPECT_TRUE(win_help(nullptr, "shelflog.hlp", HELP_QUIT, nullptr));
+    EXPECT_FALSE(help_window_visible());
+    EXPECT_EQ(help_window_page(), "");
+
+    set_resource_root("/nonexistent");
+    EXPECT_FALSE(win_help(nullptr, "shelflog.hlp", HELP_CONTENTS, nullptr));
+    EXPECT_TRUE(help_window_visible());   // it says the page is missing
+    win_help(nullptr, "shelflog.hlp", HELP_QUIT, nullptr);
+}
+
+TEST_F(ServicesTest, TheWaitCursorIsPutBackByTheCursorItReplaced) {
+    const Cursor before = set_cursor(CURSOR_WAIT);
+    EXPECT_EQ(before, CURSOR_ARROW);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    EXPECT_EQ(set_cursor(CURSOR_WAIT), CURSOR_WAIT);   // no second override to undo
+    set_cursor(before);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(current_cursor(), CURSOR_ARROW);
+}
+
+}  // namespace
