@@ -12,6 +12,8 @@ namespace {
 // Edit offset -> record field: title, first name, last name, publisher, subject, pages, location,
 // comments.
 constexpr int edit_fields[BOOK_EDITS] = {0, 2, 1, 3, 4, 5, 6, 7};
+// The longest text each edit box takes: the field's width less its NUL, and four digits of pages.
+constexpr int edit_limits[BOOK_EDITS] = {40, 15, 15, 15, 25, 4, 25, 175};
 constexpr int PAGES_FIELD = 5;
 constexpr int MESSAGE_SIZE = 128;
 
@@ -20,7 +22,7 @@ constexpr int MESSAGE_SIZE = 128;
 int Book_Edit_Field(int offset) { return edit_fields[offset]; }
 
 void Limit_Book_Edits(Window* dialog, int first_id) {
-    for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, Book_Field_Size(edit_fields[i]) - 1);
+    for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, edit_limits[i]);
 }
 
 void Read_Book_Edits(const Window* dialog, int first_id, BookRecord* book) {

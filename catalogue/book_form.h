@@ -17,7 +17,7 @@ int Book_Edit_Field(int offset);
 
 // Limits each edit box to its field's longest text.
 void Limit_Book_Edits(Window* dialog, int first_id);
-// Copies each edit box, whole up to its field's longest text, into `book`.
+// Copies each edit box into `book`, at most as much as its field holds.
 void Read_Book_Edits(const Window* dialog, int first_id, BookRecord* book);
 void Fill_Book_Edits(Window* dialog, int first_id, const BookRecord* book);
 // Title_Case on every field of `book` but the page count.
