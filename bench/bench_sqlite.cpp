@@ -62,31 +62,12 @@ public:
 
     bool add(const BookRecord& book) override { return insert(book); }
 
-    long scan() override
-    {
-        long rows = 0;
-        BookRecord book;
-        int rc;
-        while ((rc = sqlite3_step(scan_)) == SQLITE_ROW) {
-            copy_row(scan_, &book);
-            ++rows;
-        }
-        sqlite3_reset(scan_);
-        return rc == SQLITE_DONE ? rows : fail_count("scan");
-    }
+    long scan() override { return read_all(scan_, "scan"); }
 
     long find_author(const char* author_last) override
     {
         sqlite3_bind_text(find_, 1, author_last, -1, SQLITE_STATIC);
-        long rows = 0;
-        BookRecord book;
-        int rc;
-        while ((rc = sqlite3_step(find_)) == SQLITE_ROW) {
-            copy_row(find_, &book);
-            ++rows;
-        }
-        sqlite3_reset(find_);
-        return rc == SQLITE_DONE ? rows : fail_count("find");
+        return read_all(find_, "find");
     }
 
     long position(long ordinal, int rows, BookRecord* out) override
@@ -152,6 +133,20 @@ public:
     }
 
 private:
+    // Steps `statement` to its end, copying every row as a reader would; the rows read, or -1.
+    long read_all(sqlite3_stmt* statement, const char* what)
+    {
+        long rows = 0;
+        BookRecord book;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            copy_row(statement, &book);
+            ++rows;
+        }
+        sqlite3_reset(statement);
+        return rc == SQLITE_DONE ? rows : fail_count(what);
+    }
+
     bool open_database(const std::string& path)
     {
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=

@@ -145,6 +145,27 @@ TEST_F(IxDamage, SiblingCycleOfEmptyLeavesEndsTheWalk) {
     EXPECT_STREQ(result.problem, "block 3: left link does not name the node before it, block 1");
 }
 
+TEST_F(IxDamage, SiblingCycleOfFullLeavesEndsTheSteps) {
+    build();  // keys 18..23 in leaf 3, 24..29 in leaf 4
+    set16(4, NODE_RIGHT, 3);
+    set16(3, NODE_LEFT, 4);
+    // Each hop links back as a sound chain does; only the order of the entries shows the cycle.
+    const struct {
+        const char* what;
+        int start;
+        int16_t (*op)(RecordFile*);
+        int steps;  // entries the walk delivers before its end
+    } walks[] = {{"forward from leaf 3", 18, ix_next, 11}, {"backward from leaf 4", 29, ix_prev, 11}};
+    for (const auto& w : walks) {
+        SCOPED_TRACE(w.what);
+        ASSERT_EQ(search(2, long_key(w.start), 1), 0);
+        int delivered = 0;
+        while (delivered < 100 && step(2, w.op) == 0) ++delivered;
+        EXPECT_EQ(delivered, w.steps);
+        EXPECT_EQ(file.detail_status, RF_TREE_DAMAGED);
+    }
+}
+
 TEST_F(IxDamage, GatherStopsAtTheFirstBreakInThePieces) {
     create();
     const std::string data = ix_test::pattern(247 * 3, 1);

@@ -174,10 +174,36 @@ int16_t ix_remove_key(RecordFile* file) {
     return file->status = result;
 }
 
+namespace {
+
+// Shared access: the cursor's block and slot may be out of date, so the entry is removed by the
+// cursor's key text and record number, and only under its key lock (lock entries need none).
+int16_t remove_current_by_key(RecordFile* file) {
+    const int16_t i = file->op_index;
+    if (file->cursor_index[i] != i || file->cursor_deleted[i]) return file->status = RF_NOT_FOUND;
+    if (i != RF_LOCK_INDEX && file->lock_state[i] != 'L') return file->status = RF_RECORD_LOCKED;
+    key_release(file, i);
+    char text[RF_CURSOR_KEY_SIZE];
+    std::memcpy(text, file->cursor_key_text[i], sizeof text);
+    text[sizeof text - 1] = 0;
+    char* caller_key = file->op_key;
+    file->op_key = text;
+    file->op_record = file->cursor_record[i];
+    const uint16_t internal = file->internal_access;
+    file->internal_access = 1;
+    const int16_t r = ix_remove_key(file);
+    file->internal_access = internal;
+    file->op_key = caller_key == text ? file->found_key : caller_key;
+    return file->status = r;
+}
+
+}  // namespace
+
 int16_t ix_remove_current(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
+    if (file->access_mode == 'S') return remove_current_by_key(file);
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
 
     int16_t result;

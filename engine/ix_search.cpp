@@ -77,6 +77,23 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     return 0;
 }
 
+// True when the cursor's copies describe the entry a step starts from (or the entry just removed
+// there), so that the entry the step reaches can be checked against them.
+bool cursor_on_entry(const RecordFile* file, int16_t i, int count) {
+    const int16_t slot = file->cursor_slot[i];
+    return ix_index_ok(file->cursor_index[i]) &&
+           ((slot >= 0 && slot < count) || (file->cursor_deleted[i] && slot == -1));
+}
+
+// The entry's place against the cursor's copies in the full order of the tree (prefixed key,
+// record number, piece byte): negative, 0 or positive.
+int compare_with_cursor(const EntryView& e, const RecordFile* file, int16_t i) {
+    uint8_t key[PREFIXED_KEY_SIZE];
+    const int size = prefixed_key(key, file->cursor_index[i], file->cursor_key_text[i]);
+    const int c = entry_compare(e, key, size, file->cursor_record[i], 0);
+    return c != 0 ? c : static_cast<int>(e.piece) - static_cast<int>(file->cursor_piece[i]);
+}
+
 }  // namespace
 
 int16_t ix_search_at(RecordFile* file, IxPosition* where) {
@@ -139,14 +156,22 @@ int16_t ix_next(RecordFile* file) {
 
     bool found = false;
     if (r == 0) {
+        const int count = node_count(work);
+        const bool checked = cursor_on_entry(file, i, count);
         int slot = file->cursor_slot[i] + 1;
         if (slot < 0) slot = 0;
-        if (slot < node_count(work)) {
+        if (slot < count) {
             ix_load_entry(file, block, static_cast<int16_t>(slot));
             found = true;
         } else {
             const LeafWalk walk = ix_walk_leaves(file, block, +1);
-            if (walk.found != NO_BLOCK) {
+            // A chain that leads back to entries already passed is a cycle: it ends here.
+            if (walk.found != NO_BLOCK && checked &&
+                compare_with_cursor(entry_view(work + NODE_ENTRIES), file, i) <= 0) {
+                file->detail_status = RF_TREE_DAMAGED;
+                file->cursor_block[i] = block;
+                file->cursor_slot[i] = static_cast<int16_t>(count);
+            } else if (walk.found != NO_BLOCK) {
                 ix_load_entry(file, walk.found, 0);
                 found = true;
             } else {
@@ -186,6 +211,7 @@ int16_t ix_prev(RecordFile* file) {
     bool found = false;
     if (r == 0) {
         const int count = node_count(work);
+        const bool checked = cursor_on_entry(file, i, count);
         int slot = file->cursor_slot[i];
         if (slot < -1) slot = -1;
         if (slot > count) slot = count;
@@ -195,7 +221,12 @@ int16_t ix_prev(RecordFile* file) {
             found = true;
         } else {
             const LeafWalk walk = ix_walk_leaves(file, block, -1);
-            if (walk.found != NO_BLOCK) {
+            if (walk.found != NO_BLOCK && checked &&
+                compare_with_cursor(entry_view(work + entry_offset(work, node_count(work) - 1)), file, i) >= 0) {
+                file->detail_status = RF_TREE_DAMAGED;
+                file->cursor_block[i] = block;
+                file->cursor_slot[i] = -1;
+            } else if (walk.found != NO_BLOCK) {
                 ix_load_entry(file, walk.found, static_cast<int16_t>(node_count(work) - 1));
                 found = true;
             } else {

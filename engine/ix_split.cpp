@@ -155,8 +155,13 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
 
         int16_t r = blk_write(file, fresh, fresh_block);
         if (r == 0) r = blk_write(file, work, block);
+        if (r != 0) {
+            // The old node on the disk is as it was, and a new one is reachable from nothing: the
+            // cursors go back to where the disk has their entries.
+            if (!written) put_back(file, i, before);
+            return r;
+        }
         written = true;
-        if (r != 0) return r;
 
         if (old_right != NO_BLOCK) {
             r = ix_load(file, old_right, level, fresh);

@@ -216,6 +216,39 @@ TEST_F(IxStore, LeafWithRightSiblingSplitsNear520AndCursorsFollowTheirEntries) {
     EXPECT_EQ(check_text().substr(0, 3), "ok:") << check_text();
 }
 
+TEST_F(IxStore, SplitWhoseLeafWriteFailsLeavesCursorsOnTheirEntries) {
+    // After the extension, a split writes the header (block handed out), the new leaf, the old leaf.
+    const struct {
+        const char* what;
+        int failing_write;
+    } cases[] = {{"new leaf", 2}, {"old leaf", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        create();
+        int n = 0;
+        while (file.tree_height == 1) ASSERT_EQ(store(2, long_key(10 * n++), 1), 0);
+        const int in_old = node_count(block(0).data());
+        ASSERT_EQ(search(2, long_key(10 * (in_old - 1)), 1, 0, 7), 0);  // would move to the new leaf
+        ASSERT_EQ(search(2, long_key(10 * (in_old - 2)), 1, 0, 8), 0);
+        const std::vector<Seen> before = walk_forward();
+        ASSERT_EQ(blk_reserve(&file), 0);
+
+        test_support::fail_nth(DOS_CALL_WRITE, c.failing_write);
+        EXPECT_EQ(store(2, long_key(1), 1), RF_IO_ERROR);
+        dos_fault_clear();
+        EXPECT_EQ(ix_test::first_difference(walk_forward(), before), "");  // the disk's tree, unchanged
+        for (int16_t cursor : {int16_t{7}, int16_t{8}}) {
+            ASSERT_EQ(step(cursor, ix_current), 0) << cursor;
+            EXPECT_EQ(found().key, long_key(10 * (cursor == 7 ? in_old - 1 : in_old - 2))) << cursor;
+            EXPECT_EQ(file.cursor_block[cursor], 0) << cursor;
+        }
+        ASSERT_EQ(step(7, ix_next), 0);
+        EXPECT_EQ(found().key, long_key(10 * in_old));
+    }
+}
+
 TEST_F(IxStore, StoreThatCannotExtendTheFileTakesItsPiecesBack) {
     create();
     int n = 0;

@@ -66,6 +66,11 @@ int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc
 // ---- Keys of one record.
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
+// Checks the image (-20, -21), then calls `visit` with each keyed field and its key text, in field
+// order, until one returns anything but 0; that is the result.
+using RecKeyVisit = int16_t (*)(RecordFile* file, const FieldDesc& field, char* key, int32_t record);
+int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                         int32_t record, RecKeyVisit visit);
 // Checks the image first (-20, -21); a key already absent counts as removed.
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
@@ -93,6 +98,10 @@ int16_t rec_store_data(RecordFile* file, int16_t index, int32_t record, const ui
 int16_t rec_lock_check(RecordFile* file);
 // Gives up the lock of locked_record when the current record is another one: 0 or the failure.
 int16_t rec_lock_release_moved(RecordFile* file);
+// Before the keys of a record are removed: -104 when another process holds the key lock of any of
+// them, so that a removal never stops halfway; the image's check failure (-20, -21); else 0.
+int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                            int32_t record);
 
 // ---- Steps of one index (rf_step's four directions without touching current_record).
 int16_t rec_step_next(RecordFile* file, int16_t index);

@@ -83,8 +83,8 @@ void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const 
     store_keys(file, image, length, fields, record, true);
 }
 
-int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
-                        int32_t record) {
+int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                         int32_t record, RecKeyVisit visit) {
     const int16_t checked = rec_check_image(image, length, fields);
     if (checked != RF_OK) return checked;
     int pos = REC_ITEMS;
@@ -94,10 +94,15 @@ int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, cons
         const FieldDesc& f = fields[item.field];
         if (!rec_keyed(f)) continue;
         rec_item_key(image, item, f, key);
-        const int16_t r = drop_key(file, f, key, record);
+        const int16_t r = visit(file, f, key, record);
         if (r != RF_OK) return r;
     }
     return RF_OK;
+}
+
+int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                        int32_t record) {
+    return rec_for_each_key(file, image, length, fields, record, drop_key);
 }
 
 int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_length,

@@ -29,6 +29,16 @@ int16_t rec_lock_check(RecordFile* file) {
     return test == RF_NOT_LOCKED || test == RF_LOCKED_BY_SELF ? int16_t{RF_OK} : test;
 }
 
+int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
+                            int32_t record) {
+    if (file->access_mode != 'S') return RF_OK;
+    auto free_of_others = [](RecordFile* f, const FieldDesc& field, char* key, int32_t r) -> int16_t {
+        const int16_t test = key_lock_probe(f, field.key_number, key, r);
+        return test == RF_NOT_LOCKED || test == RF_LOCKED_BY_SELF ? int16_t{RF_OK} : test;
+    };
+    return rec_for_each_key(file, image, length, fields, record, free_of_others);
+}
+
 int16_t rf_lock_record(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (file->current_record == -1) return file->status = RF_NO_CURRENT;

@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "engine/blk.h"
 #include "engine/ix.h"
 #include "engine/op.h"
@@ -14,27 +12,10 @@ char empty_key[1] = "";
 
 int16_t rec_remove_at_cursor(RecordFile* file, int16_t index) {
     if (file->cursor_index[index] != index || file->cursor_deleted[index]) return RF_NOT_FOUND;
-    if (file->access_mode != 'S') {
-        key_release(file, index);
-        file->op_index = index;
-        return ix_remove_current(file);
-    }
-    // Shared access: only under the entry's key lock, and by the cursor's key text and record
-    // number, since its block and slot may be out of date.
-    if (index != RF_LOCK_INDEX && file->lock_state[index] != 'L') return file->status = RF_RECORD_LOCKED;
-    key_release(file, index);
-    char text[RF_CURSOR_KEY_SIZE];
-    std::memcpy(text, file->cursor_key_text[index], sizeof text);
-    text[sizeof text - 1] = 0;
+    // Shared access checks and gives up the entry's key lock in the removal itself.
+    if (file->access_mode != 'S') key_release(file, index);
     file->op_index = index;
-    file->op_key = text;
-    file->op_record = file->cursor_record[index];
-    const uint16_t internal = file->internal_access;
-    file->internal_access = 1;
-    const int16_t r = ix_remove_key(file);
-    file->internal_access = internal;
-    file->op_key = file->found_key;
-    return r;
+    return ix_remove_current(file);
 }
 
 int16_t rec_take_number(RecordFile* file, int32_t& number) {

@@ -29,7 +29,8 @@ int16_t rf_delete(RecordFile* file, FieldDesc* fields) {
     if (length > file->work_buffer_size) return finish(file, RF_RECORD_TOO_LONG);
 
     const auto* image = reinterpret_cast<const uint8_t*>(file->work_buffer);
-    int16_t r = rec_remove_keys(file, image, length, fields, record);
+    int16_t r = rec_keys_lock_check(file, image, length, fields, record);
+    if (r == RF_OK) r = rec_remove_keys(file, image, length, fields, record);
     if (r == RF_DICT_MISMATCH || r == RF_BAD_CHECKSUM) {  // checked before anything was removed
         file->current_record = -1;
         file->locked_record = -1;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/hdr.h"
+#include "engine/ix.h"
 #include "engine/ix_check.h"
 #include "engine/lock.h"
 #include "engine/op.h"
@@ -244,6 +245,12 @@ TEST_F(SharedLocks, AKeyLockProtectsItsOneEntry) {
     EXPECT_EQ(key_unlock(&p, 2), RF_KEY_LOCKED);
     EXPECT_EQ(key_lock(&p, 2), RF_KEY_LOCKED);
     EXPECT_EQ(p.lock_state[2], 'U');
+    // Deleting the record would remove the locked key: refused before any key goes.
+    ASSERT_EQ(rf_find(&p, 1, "beta2", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(rf_delete(&p, rec.fields), RF_KEY_LOCKED);
+    EXPECT_EQ(author_of(&p, "beta2"), "bob");
+    ASSERT_EQ(rf_find(&p, 2, "bob", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(title_of(&p), "beta2");
 }
 
 TEST_F(SharedLocks, AKilledOwnersLocksBlockNobody) {
@@ -276,6 +283,7 @@ TEST_F(SharedLocks, TheNextHolderOfADeadOwnersSlotRemovesItsLockEntries) {
 TEST_F(Shared, OwnLocksAreHeldUntilReleasedAndGoneAfterClose) {
     ASSERT_EQ(open_shared(&p), RF_OK);
     ASSERT_EQ(open_shared(&q), RF_OK);
+    ASSERT_EQ(add(&p, "beta"), RF_OK);
     ASSERT_EQ(add(&p, "alpha"), RF_OK);
     ASSERT_EQ(rf_lock_record(&p), RF_OK);
     EXPECT_EQ(p.locked_record, p.current_record);
@@ -286,7 +294,8 @@ TEST_F(Shared, OwnLocksAreHeldUntilReleasedAndGoneAfterClose) {
     EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 1);
 
     // Moving on to another record gives the lock up at the next read.
-    ASSERT_EQ(add(&p, "beta"), RF_OK);
+    ASSERT_EQ(rf_find(&p, 1, "beta", 'S', RF_FIND_EQUAL), RF_OK);
+    EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 1);
     EXPECT_EQ(title_of(&p), "beta");
     EXPECT_EQ(p.locked_record, -1);
     EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 0);
@@ -297,6 +306,22 @@ TEST_F(Shared, OwnLocksAreHeldUntilReleasedAndGoneAfterClose) {
     EXPECT_EQ(count_entries(&q, RF_LOCK_INDEX), 0);
     ASSERT_EQ(rf_find(&q, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
     EXPECT_EQ(rf_update(&q, rec.set("alpha", "q")), RF_OK);
+}
+
+TEST_F(Shared, RemovingTheEntryUnderACursorNeedsItsKeyLock) {
+    ASSERT_EQ(open_shared(&p), RF_OK);
+    ASSERT_EQ(add(&p, "alpha"), RF_OK);
+    ASSERT_EQ(rf_find(&p, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
+    p.op_index = 1;
+    EXPECT_EQ(ix_remove_current(&p), RF_RECORD_LOCKED);
+    EXPECT_EQ(rf_find(&p, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
+    ASSERT_EQ(key_lock(&p, 1), RF_OK);
+    EXPECT_EQ(count_entries(&p, RF_LOCK_INDEX), 1);  // stepping index 17 leaves cursor 1 alone
+    p.op_index = 1;
+    EXPECT_EQ(ix_remove_current(&p), RF_OK);
+    EXPECT_EQ(p.lock_state[1], 'U');
+    EXPECT_EQ(rf_find(&p, 1, "alpha", 'S', RF_FIND_EQUAL), RF_NOT_FOUND);
+    EXPECT_EQ(count_entries(&p, RF_LOCK_INDEX), 0);
 }
 
 // q's cursor stays meaningful while p changes the tree around it.

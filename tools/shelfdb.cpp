@@ -20,10 +20,14 @@ const ShelfdbCommand commands[] = {
 };
 
 void print_help() {
-    std::printf("Usage: shelfdb COMMAND ARGUMENTS...\n"
+    std::printf("Usage: shelfdb [--shared] COMMAND ARGUMENTS...\n"
                 "       shelfdb --help\n"
                 "\n"
                 "Creates and inspects SHELFLog catalogue files.\n"
+                "\n"
+                "  --shared             open the catalogue in shared access, so that several\n"
+                "                       processes can use it at once; each operation waits while\n"
+                "                       another process is in the middle of one\n"
                 "\n"
                 "Commands:\n");
     for (const ShelfdbCommand& c : commands) {
@@ -38,6 +42,13 @@ void print_help() {
 }
 
 }  // namespace
+
+bool shelfdb_shared = false;
+
+int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
+    if (shelfdb_shared) return rf_open_shared(file, name, work_buffer, work_buffer_size);
+    return rf_open(file, name, work_buffer, work_buffer_size);
+}
 
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
     std::fprintf(stderr, "shelfdb: %s %s: %s (%d)\n", what, file_name, rf_status_name(status), status);
@@ -58,6 +69,11 @@ int shelfdb_expect_arguments(const char* command, int argc, int count) {
 }
 
 int shelfdb_main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--shared") == 0) {
+        shelfdb_shared = true;
+        --argc;
+        ++argv;
+    }
     if (argc < 2) return shelfdb_usage_error("no command given");
     const char* name = argv[1];
     if (std::strcmp(name, "--help") == 0 || std::strcmp(name, "-h") == 0) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/rf.h"
+
 constexpr int SHELFDB_OK = 0;
 constexpr int SHELFDB_FAILED = 1;  // one line "shelfdb: <what failed>: <status name> (<number>)"
 constexpr int SHELFDB_USAGE = 2;   // the command line itself is wrong
@@ -17,6 +19,12 @@ struct ShelfdbCommand {
 };
 
 int shelfdb_main(int argc, char** argv);
+
+// Set by the option --shared before the command: every command opens its catalogue in shared
+// access, so that it can run while other processes use the same file.
+extern bool shelfdb_shared;
+// Opens an existing catalogue, in shared access when shelfdb_shared: the engine status.
+int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
 
 // Prints the failure line for an engine status and returns SHELFDB_FAILED.
 int shelfdb_fail(const char* what, const char* file_name, int16_t status);

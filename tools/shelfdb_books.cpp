@@ -16,8 +16,8 @@ char any_image_buffer[MAX_DATA_LENGTH];
 
 int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image) {
     Build_Field_Table();
-    if (any_image) return rf_open(file, name, any_image_buffer, sizeof any_image_buffer);
-    return rf_open(file, name, work_buffer, sizeof work_buffer);
+    if (any_image) return shelfdb_open(file, name, any_image_buffer, sizeof any_image_buffer);
+    return shelfdb_open(file, name, work_buffer, sizeof work_buffer);
 }
 
 bool shelfdb_key_option(const char* command, int argc, char** argv, int first, int16_t& key) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "engine/ix_check.h"
+#include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
@@ -17,9 +18,16 @@ int shelfdb_check(int argc, char** argv) {
         shelfdb_fail("open", argv[0], opened);
         return SHELFDB_UNREADABLE;
     }
+    // One read around the whole check: in shared access nobody changes the file meanwhile.
+    if (const int16_t begun = op_begin_read(&file); begun != RF_OK) {
+        rf_close(&file);
+        shelfdb_fail("lock", argv[0], RF_LOCK_FAILED);
+        return SHELFDB_UNREADABLE;
+    }
     TreeCheck result{};
     const int16_t r = ix_check(&file, dos_file_size(file.file_handle), &result);
     if (r != RF_OK) {
+        op_end_read(&file);
         rf_close(&file);
         std::printf("damaged: %s\n", result.problem);
         return SHELFDB_FAILED;
@@ -27,6 +35,7 @@ int shelfdb_check(int argc, char** argv) {
     // The books are read only from a sound tree.
     BookCheck books;
     const int16_t read = shelfdb_check_books(&file, books);
+    op_end_read(&file);
     rf_close(&file);
     if (read != RF_OK) {
         shelfdb_fail("read the books of", argv[0], read);

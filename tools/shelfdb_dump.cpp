@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/ix_check.h"
+#include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
@@ -46,13 +47,20 @@ int shelfdb_dump(int argc, char** argv) {
         return rc;
     }
     RecordFile file{};
-    const int16_t opened = rf_open(&file, argv[0], work_buffer, sizeof work_buffer);
+    const int16_t opened = shelfdb_open(&file, argv[0], work_buffer, sizeof work_buffer);
     if (opened != RF_OK) {
         shelfdb_fail("open", argv[0], opened);
         return SHELFDB_UNREADABLE;
     }
     TreeCheck result{};
-    const int16_t r = ix_check(&file, dos_file_size(file.file_handle), &result, print_entry, &filter);
+    // One read around the whole walk: in shared access nobody changes the tree meanwhile.
+    int16_t r = op_begin_read(&file);
+    if (r == RF_OK) {
+        r = ix_check(&file, dos_file_size(file.file_handle), &result, print_entry, &filter);
+        op_end_read(&file);
+    } else {
+        std::snprintf(result.problem, sizeof result.problem, "the file lock was refused");
+    }
     rf_close(&file);
     std::fflush(stdout);
     if (r != RF_OK) {

@@ -12,6 +12,7 @@ char work_buffer[400];
 
 }  // namespace
 
+// A new file has no other users yet: it is made exclusively, with --shared too.
 int shelfdb_create(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("create", argc, 1); rc != SHELFDB_OK) return rc;
     RecordFile file{};
@@ -26,7 +27,7 @@ int shelfdb_create(int argc, char** argv) {
 int shelfdb_info(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("info", argc, 1); rc != SHELFDB_OK) return rc;
     RecordFile file{};
-    const int16_t opened = rf_open(&file, argv[0], work_buffer, sizeof work_buffer);
+    const int16_t opened = shelfdb_open(&file, argv[0], work_buffer, sizeof work_buffer);
     if (opened != RF_OK) return shelfdb_fail("open", argv[0], opened);
     const FileHeader header = hdr_from_handle(&file);
     const long long size = static_cast<long long>(dos_file_size(file.file_handle));

@@ -2,6 +2,8 @@
 // catalogue when it does not exist. Rows are normalised as the Add dialog normalises typed text unless
 // --raw. Problems are reported on standard error with the CSV's line; the summary goes to standard
 // output. Exit status: 0 all rows stored, 3 some rows refused, 1 an engine or file failure.
+#include <time.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr int SHELFDB_REFUSED = 3;
+constexpr int SHARED_CREATE_RETRIES = 100;  // opens tried while another process makes the file
+constexpr int SHARED_CREATE_PAUSE_MS = 20;
 
 char work_buffer[BOOK_WORK_BUFFER_SIZE];
 
@@ -35,14 +39,36 @@ void report(const char* csv, long line, const char* kind, const std::string& tex
     std::fprintf(stderr, "shelfdb: %s line %ld: %s%s\n", csv, line, kind, text.c_str());
 }
 
+bool file_exists(const char* name) {
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) return false;
+    std::fclose(f);
+    return true;
+}
+
 // Opens the catalogue, creating it when there is no such file.
 int16_t open_or_create(RecordFile* file, const char* name) {
     Build_Field_Table();
-    if (FILE* f = std::fopen(name, "rb")) {
-        std::fclose(f);
-        return rf_open(file, name, work_buffer, sizeof work_buffer);
+    if (!shelfdb_shared) {
+        if (file_exists(name)) return shelfdb_open(file, name, work_buffer, sizeof work_buffer);
+        return rf_create(file, name, work_buffer, sizeof work_buffer);
     }
-    return rf_create(file, name, work_buffer, sizeof work_buffer);
+    // A new file is opened exclusively; in shared access it is closed and opened again to be
+    // shared. Another import may be making the file at the same moment: while it does, the file
+    // is refused or reads short, and the open is tried again for a while.
+    int16_t r = RF_NOT_FOUND;
+    for (int attempt = 0; attempt < SHARED_CREATE_RETRIES; ++attempt) {
+        if (!file_exists(name)) {
+            r = rf_create(file, name, work_buffer, sizeof work_buffer);
+            if (r == RF_OK) r = rf_close(file);
+            if (r != RF_OK && r != RF_FILE_EXISTS) return r;
+        }
+        r = shelfdb_open(file, name, work_buffer, sizeof work_buffer);
+        if (r != RF_NOT_FOUND && r != RF_SHORT_READ && r != RF_BAD_HEADER) return r;
+        const timespec pause{0, SHARED_CREATE_PAUSE_MS * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    return r;
 }
 
 }  // namespace
@@ -82,7 +108,8 @@ int shelfdb_import(int argc, char** argv) {
     const int16_t opened = open_or_create(&file, db);
     if (opened != RF_OK) return shelfdb_fail("open", db, opened);
     // One change around the whole import: the disk is flushed once, at its end, not after every book.
-    op_begin_change(&file);
+    // In shared access every book is an operation of its own, so that the others can go on between.
+    if (!shelfdb_shared) op_begin_change(&file);
     long imported = 0, refused = 0;
     int16_t failure = RF_OK;
     for (;;) {
@@ -113,7 +140,7 @@ int shelfdb_import(int argc, char** argv) {
         }
         ++imported;
     }
-    const int16_t ended = op_end_change(&file);
+    const int16_t ended = shelfdb_shared ? int16_t{RF_OK} : op_end_change(&file);
     const int16_t closed = rf_close(&file);
     std::printf("imported %ld books, refused %ld\n", imported, refused);
     if (failure != RF_OK) return SHELFDB_FAILED;

@@ -76,7 +76,8 @@ TEST_F(Shelfdb, HelpListsTheCommands) {
     const Outcome help = shelfdb("--help");
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_NE(help.out.find("Usage: shelfdb COMMAND"), std::string::npos);
+    EXPECT_NE(help.out.find("Usage: shelfdb [--shared] COMMAND"), std::string::npos);
+    EXPECT_NE(help.out.find("  --shared "), std::string::npos);
     EXPECT_NE(help.out.find("  create FILE"), std::string::npos);
     EXPECT_NE(help.out.find("  info FILE"), std::string::npos);
 }
