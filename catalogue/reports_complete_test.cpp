@@ -71,12 +71,7 @@ TEST_F(CompleteReportTest, APageHoldsLMinusFiveOverEightBooksWithItsFooterOnLine
     // Books that fill the last page exactly end the report with it: no page for a footer alone.
     for (const Case& c : {Case{per_page, 1}, Case{2 * per_page + 1, 3}}) {
         SCOPED_TRACE(c.books);
-        rf_close(&file);
-        std::remove(db.c_str());
-        ASSERT_EQ(rf_create(&file, db.c_str(), work, sizeof work), RF_OK);
-        count = 0;
-        add_numbered(c.books);
-        printed_jobs_clear();
+        ASSERT_NO_FATAL_FAILURE(recreate_with(c.books));
         ASSERT_EQ(print(REPORT_COMPLETE), 1);
         const PrintedJob& job = the_job();
         ASSERT_EQ(static_cast<int>(job.pages.size()), c.pages);

@@ -153,6 +153,16 @@ protected:
         }
     }
 
+    // A new catalogue of `books` numbered books, and no job printed yet.
+    void recreate_with(int books) {
+        rf_close(&file);
+        std::remove(db.c_str());
+        ASSERT_EQ(rf_create(&file, db.c_str(), work, sizeof work), RF_OK);
+        count = 0;
+        add_numbered(books);
+        printed_jobs_clear();
+    }
+
     ReportSource source() { return ReportSource{&file, name.c_str(), count, grid_window}; }
 
     // Confirms the print dialog with this test's PDF and answers the grid question when asked.

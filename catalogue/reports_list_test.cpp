@@ -117,12 +117,7 @@ TEST_F(ListReportTest, FullPagesHoldLMinusFourBooksAndAFooterOnLineLMinusOne) {
     // Books that end a page exactly end the report there: no page is printed for a footer alone.
     for (const Case& c : {Case{per_page, 1}, Case{per_page + 1, 2}, Case{2 * per_page + 1, 3}}) {
         SCOPED_TRACE(c.books);
-        rf_close(&file);
-        std::remove(db.c_str());
-        ASSERT_EQ(rf_create(&file, db.c_str(), work, sizeof work), RF_OK);
-        count = 0;
-        add_numbered(c.books);
-        printed_jobs_clear();
+        ASSERT_NO_FATAL_FAILURE(recreate_with(c.books));
         ASSERT_EQ(print(REPORT_TITLE_FIRST_LAST), 1);
         const PrintedJob& job = the_job();
         ASSERT_EQ(static_cast<int>(job.pages.size()), c.pages);
