@@ -1,16 +1,24 @@
 // shelflog_bench: the engine, SQLite and the raw disk side by side on the same catalogue work.
 //
 //   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--runs R]
-//                  [--only NAME]... [--keep]
-//
-// --big 0 leaves out the large catalogue (for profiling the other phases).
+//                  [--only NAME]... [--keep] [--no-memory]
 //
 // Every contender keeps its catalogue in a file under DIR (default bench-work in the current
 // directory), which must lie on a real disk: on tmpfs a sync costs nothing and the durable figures
-// would mean nothing, so it is refused unless --allow-tmpfs is given. The last line of the output is
+// would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
+// catalogue and --no-memory the memory processes (both for profiling).
+//
+// The contenders take turns phase by phase, so that a disk that is busier for a while (other
+// programs syncing) weighs on all of them alike; who goes first rotates from run to run. The peak
+// memory of each contender is measured afterwards in a fresh process of its own (--memory-of NAME,
+// with the same options), so that no contender's memory counts against another.
+//
+// The last line of the output is
 //   summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal
 // with the engine's ratios.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,41 +28,38 @@
 #include <vector>
 
 #include "bench/bench_contender.h"
-#include "bench/bench_io.h"
+#include "bench/bench_phases.h"
 #include "bench/bench_report.h"
 #include "bench/bench_system.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr uint64_t BOOK_SEED = 19920301;
 constexpr uint32_t DEFAULT_BOOKS = 2000;
 constexpr uint32_t DEFAULT_BIG_BOOKS = 30000;
 constexpr int DEFAULT_RUNS = 3;
-constexpr uint32_t FINDS = 1000;
-constexpr uint32_t UPDATES = 500;
-constexpr uint32_t DELETES = 500;
-constexpr int PAINTS = 20;
-constexpr int GRID_ROWS = 33;
-constexpr int SCANS = 10;          // a scan of 2,000 books is too short to time once
-constexpr int OPEN_COUNTS = 3;
-enum : uint64_t { STREAM_FIND = 1, STREAM_UPDATE, STREAM_DELETE };
+const char* const CONTENDER_NAMES[] = {"engine", "raw", "sqlite-delete", "sqlite-wal"};
 
 struct Options {
     bool quick = false;
     bool allow_tmpfs = false;
     bool keep = false;
+    bool memory = true;
     std::string directory = "bench-work";
     uint32_t books = DEFAULT_BOOKS;
     uint32_t big_books = DEFAULT_BIG_BOOKS;
     int runs = DEFAULT_RUNS;
     std::vector<std::string> only;
+    std::string memory_of;  // set in the child process that measures one contender's memory
 };
 
 void usage()
 {
     std::fprintf(stderr,
                  "usage: shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N]\n"
-                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n");
+                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n"
+                 "                      [--no-memory]\n");
 }
 
 bool parse_number(const char* text, long low, long high, long* out)
@@ -76,8 +81,10 @@ bool parse_options(int argc, char** argv, Options* o)
         if (a == "--quick") o->quick = true;
         else if (a == "--allow-tmpfs") o->allow_tmpfs = true;
         else if (a == "--keep") o->keep = true;
+        else if (a == "--no-memory") o->memory = false;
         else if (a == "--dir" && has_value) o->directory = argv[++i];
         else if (a == "--only" && has_value) o->only.push_back(argv[++i]);
+        else if (a == "--memory-of" && has_value) o->memory_of = argv[++i];
         else if (a == "--books" && has_value && parse_number(argv[++i], DELETES * 2, 60000, &n))
             o->books = static_cast<uint32_t>(n);
         else if (a == "--big" && has_value && parse_number(argv[++i], 0, 1000000, &n))
@@ -102,174 +109,83 @@ bool wanted(const Options& o, const char* name)
     return false;
 }
 
-// The queries of the read and change phases, drawn once so that every contender gets the same ones.
-struct Queries {
-    std::vector<std::string> authors;         // FINDS author last names of existing books
-    std::vector<std::string> update_titles;   // UPDATES titles of distinct books
-    std::vector<std::string> moved_locations; // their new locations
-    std::vector<std::string> delete_titles;   // DELETES titles of distinct books
-};
-
-Queries make_queries(uint32_t books)
+std::unique_ptr<Contender> make_contender(const std::string& name)
 {
-    Queries q;
-    BookRecord book;
-    for (uint32_t n = 0; n < FINDS; ++n) {
-        make_book(BOOK_SEED, pick_book(BOOK_SEED, STREAM_FIND, n, books), &book);
-        q.authors.push_back(book.author_last);
-    }
-    std::vector<uint32_t> picks(UPDATES);
-    pick_distinct_books(BOOK_SEED, STREAM_UPDATE, UPDATES, books, picks.data());
-    char location[LOCATION_SIZE];
-    for (uint32_t n = 0; n < UPDATES; ++n) {
-        make_book(BOOK_SEED, picks[n], &book);
-        q.update_titles.push_back(book.title);
-        make_moved_location(n, location);
-        q.moved_locations.push_back(location);
-    }
-    picks.resize(DELETES);
-    pick_distinct_books(BOOK_SEED, STREAM_DELETE, DELETES, books, picks.data());
-    for (uint32_t n = 0; n < DELETES; ++n) {
-        make_book(BOOK_SEED, picks[n], &book);
-        q.delete_titles.push_back(book.title);
-    }
-    return q;
+    if (name == "engine") return make_engine_contender();
+    if (name == "raw") return make_raw_contender();
+    if (name == "sqlite-delete") return make_sqlite_contender(false);
+    if (name == "sqlite-wal") return make_sqlite_contender(true);
+    return nullptr;
 }
 
-bool fail(Contender& c, const char* phase)
+std::string small_path(const Options& o, Contender& c) { return o.directory + "/" + c.name() + c.extension(); }
+std::string big_path(const Options& o, Contender& c)
 {
-    std::fprintf(stderr, "shelflog_bench: %s failed in %s: %s\n", c.name(), phase, c.error.c_str());
-    return false;
+    return o.directory + "/" + c.name() + "-big" + c.extension();
 }
 
-// Times one phase. fn() does the work and returns the number of operations it did, or -1 when the
-// contender failed. The rate goes to r; on the first run also the calls the phase made.
-template <typename F>
-bool measure(Contender& c, Phase phase, bool first_run, ContenderResults* r, F fn)
+void remove_catalogue(const std::string& path)
 {
-    if (first_run) c.start_counting();
-    IoCounts before = io_counts();
-    double start = now_seconds();
-    long operations = fn();
-    double seconds = now_seconds() - start;
-    if (operations < 0) return fail(c, phase_name(phase));
-    r->rate[phase].push_back(operations / seconds);
-    if (first_run) {
-        r->calls[phase] = io_difference(io_counts(), before);
-        r->operations[phase] = operations;
-        r->detail[phase] = c.counted(operations);
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) ::unlink((path + extra).c_str());
+}
+
+// The child process of --memory-of: the small-catalogue work untimed on a catalogue of its own, then
+// the open and count of the large catalogue the parent built. Prints "memory <small> <big>" in KiB.
+int measure_own_memory(const Options& o)
+{
+    std::unique_ptr<Contender> c = make_contender(o.memory_of);
+    if (!c) return 2;
+    reset_peak_rss();
+    Workload w = make_workload(o.books);
+    ContenderResults scratch;
+    Checks checks;
+    std::string path = o.directory + "/" + c->name() + "-memory" + c->extension();
+    if (!c->create(path)) {
+        report_failure(*c, "create");
+        return 1;
     }
-    return true;
+    for (int p = PHASE_ADD; p < PHASE_OPEN_COUNT; ++p)
+        if (c->supports(static_cast<Phase>(p)) &&
+            !run_phase(*c, static_cast<Phase>(p), w, false, &scratch, &checks))
+            return 1;
+    c->close();
+    remove_catalogue(path);
+    long small = peak_rss_kib(), big = 0;
+    if (o.big_books > 0 && c->supports(PHASE_OPEN_COUNT)) {
+        reset_peak_rss();
+        if (!run_open_count(*c, big_path(o, *c), false, &scratch, &checks)) return 1;
+        big = peak_rss_kib();
+    }
+    std::printf("memory %ld %ld\n", small, big);
+    return 0;
 }
 
-// One run of the small-catalogue phases for one contender, results appended to *r.
-bool run_small(Contender& c, const Options& o, const Queries& q, const std::string& path, bool first_run,
-               ContenderResults* r, Checks* checks)
+// Runs this program again as `--memory-of NAME` and reads the two peaks it prints.
+bool measure_memory(const Options& o, const char* name, long* small, long* big)
 {
-    if (!c.create(path)) return fail(c, "create");
-    BookRecord book;
-    if (!measure(c, PHASE_ADD, first_run, r, [&]() -> long {
-            for (uint32_t i = 0; i < o.books; ++i) {
-                make_book(BOOK_SEED, i, &book);
-                if (!c.add(book)) return -1;
-            }
-            return o.books;
-        }))
+    std::string books = std::to_string(o.books), big_books = std::to_string(o.big_books);
+    const char* args[] = {"shelflog_bench", "--memory-of", name, "--dir", o.directory.c_str(), "--books",
+                          books.c_str(), "--big", big_books.c_str(), nullptr};
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    int rc = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[256];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (rc != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return false;
-
-    if (c.supports(PHASE_SCAN)) {
-        long read = 0;
-        if (!measure(c, PHASE_SCAN, first_run, r, [&]() -> long {
-                for (int s = 0; s < SCANS; ++s) {
-                    long n = c.scan();
-                    if (n < 0) return -1;
-                    read += n;
-                }
-                return read;
-            }))
-            return false;
-        checks->note(c.name(), "books read by a scan after the adds", read / SCANS);
-    }
-
-    if (c.supports(PHASE_FIND)) {
-        long matches = 0;
-        if (!measure(c, PHASE_FIND, first_run, r, [&]() -> long {
-                for (const std::string& a : q.authors) {
-                    long n = c.find_author(a.c_str());
-                    if (n < 0) return -1;
-                    matches += n;
-                }
-                return FINDS;
-            }))
-            return false;
-        checks->note(c.name(), "books matched by the author finds", matches);
-    }
-
-    if (c.supports(PHASE_POSITION)) {
-        BookRecord rows[GRID_ROWS];
-        long read = 0;
-        if (!measure(c, PHASE_POSITION, first_run, r, [&]() -> long {
-                for (int p = 0; p < PAINTS; ++p) {
-                    long n = c.position(o.books / 2, GRID_ROWS, rows);
-                    if (n < 0) return -1;
-                    read += n;
-                }
-                return PAINTS;
-            }))
-            return false;
-        checks->note(c.name(), "rows read by the paints", read);
-        checks->note_text(c.name(), "title of the first row painted", rows[0].title);
-        checks->note_text(c.name(), "title of the last row painted", rows[GRID_ROWS - 1].title);
-    }
-
-    if (c.supports(PHASE_UPDATE) &&
-        !measure(c, PHASE_UPDATE, first_run, r, [&]() -> long {
-            for (uint32_t n = 0; n < UPDATES; ++n)
-                if (!c.update_location(q.update_titles[n].c_str(), q.moved_locations[n].c_str())) return -1;
-            return UPDATES;
-        }))
-        return false;
-
-    if (c.supports(PHASE_DELETE) &&
-        !measure(c, PHASE_DELETE, first_run, r, [&]() -> long {
-            for (const std::string& t : q.delete_titles)
-                if (!c.remove(t.c_str())) return -1;
-            return DELETES;
-        }))
-        return false;
-
-    if (c.supports(PHASE_SCAN) && c.supports(PHASE_DELETE)) {
-        long left = c.scan();
-        if (left < 0) return fail(c, "scan after the deletes");
-        checks->note(c.name(), "books left after the deletes", left);
-    }
-    if (c.supports(PHASE_FIND) && c.supports(PHASE_UPDATE)) {
-        // After the location changes and the deletes every remaining book must still be found once.
-        long matches = 0;
-        for (const std::string& a : q.authors) {
-            long n = c.find_author(a.c_str());
-            if (n < 0) return fail(c, "find after the changes");
-            matches += n;
-        }
-        checks->note(c.name(), "books matched by the author finds after the changes", matches);
-    }
-    c.close();
-    return true;
-}
-
-bool run_big(Contender& c, const std::string& path, bool first_run, ContenderResults* r, Checks* checks)
-{
-    for (int k = 0; k < OPEN_COUNTS; ++k) {
-        long books = 0;
-        if (!measure(c, PHASE_OPEN_COUNT, first_run && k == 0, r, [&]() -> long {
-                books = c.open_count(path);
-                return books < 0 ? -1 : 1;
-            }))
-            return false;
-        c.close();
-        checks->note(c.name(), "books counted in the large catalogue", books);
-    }
-    return true;
+    return std::sscanf(text.c_str(), "memory %ld %ld", small, big) == 2;
 }
 
 }  // namespace
@@ -281,6 +197,7 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    if (!o.memory_of.empty()) return measure_own_memory(o);
     ::mkdir(o.directory.c_str(), 0755);
     std::string fs_type;
     bool memory_only = false;
@@ -296,50 +213,71 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // The engine first, so that its memory figures are not inflated by what SQLite left behind.
     std::vector<std::unique_ptr<Contender>> contenders;
-    if (wanted(o, "engine")) contenders.push_back(make_engine_contender());
-    if (wanted(o, "raw")) contenders.push_back(make_raw_contender());
-    if (wanted(o, "sqlite-delete")) contenders.push_back(make_sqlite_contender(false));
-    if (wanted(o, "sqlite-wal")) contenders.push_back(make_sqlite_contender(true));
+    for (const char* name : CONTENDER_NAMES)
+        if (wanted(o, name)) contenders.push_back(make_contender(name));
     if (contenders.empty()) {
         std::fprintf(stderr, "shelflog_bench: no contender to run\n");
         return 2;
     }
-
-    Queries q = make_queries(o.books);
-    std::vector<ContenderResults> results(contenders.size());
+    const size_t count = contenders.size();
+    std::vector<ContenderResults> results(count);
+    for (size_t k = 0; k < count; ++k) results[k].name = contenders[k]->name();
+    Workload w = make_workload(o.books);
     Checks checks;
-    for (size_t k = 0; k < contenders.size(); ++k) results[k].name = contenders[k]->name();
 
     for (int run = 0; run < o.runs; ++run) {
-        for (size_t k = 0; k < contenders.size(); ++k) {
-            Contender& c = *contenders[k];
-            std::string base = o.directory + "/" + c.name();
-            bool first = run == 0;
-            if (first) reset_peak_rss();
-            if (!run_small(c, o, q, base + c.extension(), first, &results[k], &checks)) return 1;
-            if (first) results[k].peak_small_kib = peak_rss_kib();
-            if (!c.supports(PHASE_OPEN_COUNT) || o.big_books == 0) continue;
-            std::string big = base + "-big" + c.extension();
-            if (first) {
-                reset_peak_rss();
+        const bool first = run == 0;
+        std::vector<size_t> order;
+        for (size_t k = 0; k < count; ++k) order.push_back((k + static_cast<size_t>(run)) % count);
+
+        for (size_t k : order)
+            if (!contenders[k]->create(small_path(o, *contenders[k]))) {
+                report_failure(*contenders[k], "create");
+                return 1;
+            }
+        for (int p = PHASE_ADD; p < PHASE_OPEN_COUNT; ++p)
+            for (size_t k : order) {
+                Contender& c = *contenders[k];
+                if (c.supports(static_cast<Phase>(p)) &&
+                    !run_phase(c, static_cast<Phase>(p), w, first, &results[k], &checks))
+                    return 1;
+            }
+        for (size_t k : order) {
+            if (!check_after_changes(*contenders[k], w, &checks)) return 1;
+            contenders[k]->close();
+        }
+
+        if (o.big_books == 0) continue;
+        if (first)
+            for (size_t k : order) {
+                Contender& c = *contenders[k];
+                if (!c.supports(PHASE_OPEN_COUNT)) continue;
                 std::fprintf(stderr, "shelflog_bench: building the %u-book catalogue of %s\n", o.big_books,
                              c.name());
-                if (!c.build(big, BOOK_SEED, o.big_books)) {
-                    fail(c, "build");
+                if (!c.build(big_path(o, c), BOOK_SEED, o.big_books)) {
+                    report_failure(c, "build");
                     return 1;
                 }
             }
-            if (!run_big(c, big, first, &results[k], &checks)) return 1;
-            if (first) results[k].peak_big_kib = peak_rss_kib();
-        }
+        for (int n = 0; n < OPEN_COUNTS; ++n)
+            for (size_t k : order) {
+                Contender& c = *contenders[k];
+                if (c.supports(PHASE_OPEN_COUNT) && !run_open_count(c, big_path(o, c), first && n == 0,
+                                                                    &results[k], &checks))
+                    return 1;
+            }
     }
+
+    for (size_t k = 0; k < count && o.memory; ++k)
+        if (!measure_memory(o, contenders[k]->name(), &results[k].peak_small_kib, &results[k].peak_big_kib))
+            std::fprintf(stderr, "shelflog_bench: the memory of %s could not be measured\n",
+                         contenders[k]->name());
     if (!o.keep)
-        for (auto& c : contenders)
-            for (const char* suffix : {"", "-big"})
-                for (const char* extra : {"", "-journal", "-wal", "-shm"})
-                    ::unlink((o.directory + "/" + c->name() + suffix + c->extension() + extra).c_str());
+        for (auto& c : contenders) {
+            remove_catalogue(small_path(o, *c));
+            remove_catalogue(big_path(o, *c));
+        }
 
     RunInfo info{o.books, o.big_books, o.runs, o.directory, fs_type, memory_only};
     print_report(info, results);

@@ -121,7 +121,9 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
                         r.detail[PHASE_ADD].c_str());
     std::printf("\npeak RSS (KiB)                            %u books   %u books\n", info.books, info.big_books);
     for (const ContenderResults& r : results) {
-        std::printf("  %-40s %-11ld", r.name.c_str(), r.peak_small_kib);
+        std::printf("  %-40s", r.name.c_str());
+        if (r.peak_small_kib) std::printf(" %-11ld", r.peak_small_kib);
+        else std::printf(" %-11s", "-");
         if (r.peak_big_kib) std::printf(" %ld", r.peak_big_kib);
         else std::printf(" -");
         std::printf("\n");
