@@ -3,6 +3,7 @@
 #include "shell/dialogs.h"
 #include "shell/dispatch.h"
 #include "shell/frame.h"
+#include "shell/grid.h"
 
 Window* Create_Controls_Bar(const char* template_name, DialogProc proc) {
     if (!is_window(main_window)) return nullptr;
@@ -86,8 +87,17 @@ intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lp
 intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
-        dialog_shown = 0;
+        Grid_Bar_Init(bar);
         return bar_common(bar, message, wparam, lparam);
+    case WM_PAINT:
+        Grid_Bar_Paint(bar);
+        bar_common(bar, message, wparam, lparam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        Grid_Mouse(bar, message, lparam);
+        return 1;
     case WM_NCDESTROY:
         controls_bar = nullptr;
         controls_bar_proc = nullptr;

@@ -4,6 +4,9 @@
 #include "shell/exit_dialog.h"
 #include "shell/frame.h"
 #include "shell/help_commands.h"
+#include "shell/catalogue_new.h"
+#include "shell/catalogue_open.h"
+#include "shell/view_as.h"
 
 namespace {
 
@@ -18,14 +21,17 @@ struct CommandRoute {
 };
 
 void exit_command(Window* owner, int) { Exit_Program(owner); }
+void new_command(Window* owner, int) { New_Catalogue(owner); }
+void open_command(Window* owner, int) { Open_Catalogue(owner); }
+void view_as_command(Window* owner, int) { View_As(owner); }
 void about_command(Window* owner, int) { Show_About(owner); }
 void help_contents_command(Window* owner, int) { Help_Contents(owner); }
 void help_search_command(Window* owner, int) { Help_Search(owner); }
 void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
 
 constexpr CommandRoute command_routes[] = {
-    {4000, 4000, nullptr},                 // New catalogue
-    {4001, 4001, nullptr},                 // Open catalogue
+    {4000, 4000, new_command},
+    {4001, 4001, open_command},
     {4002, 4006, nullptr},                 // the list reports
     {4007, 4007, nullptr},                 // the complete report
     {4008, 4008, exit_command},
@@ -36,7 +42,7 @@ constexpr CommandRoute command_routes[] = {
     {10038, 10039, nullptr},               // the grid colour, the pages colour
     {4020, 4020, nullptr},                 // the grid font
     {4021, 4021, nullptr},                 // save the configuration
-    {4022, 4022, nullptr},                 // view order
+    {4022, 4022, view_as_command},
     {4023, 4027, nullptr},                 // field statistics
     {4028, 4028, nullptr},                 // page statistics
     {4029, 4029, help_contents_command},

@@ -152,11 +152,14 @@ TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
     for (int i = 0; i < menu->item_count; ++i) {
         const int command = menu->items[i].command;
         // Those with a modal dialog of their own are run in the tests of that dialog.
-        if (command == 0 || command == 4008 || command == 4032) continue;
+        if (command == 0 || command == 4000 || command == 4001 || command == 4008 || command == 4022 ||
+            command == 4032) {
+            continue;
+        }
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, command, 0), 1) << command;
         ++claimed;
     }
-    EXPECT_EQ(claimed, 33);
+    EXPECT_EQ(claimed, 30);
     for (int other : {0, 1, 2, 3999, 4033, 10037, 10040, 10052}) {
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, other, 0), 0) << other;
     }
