@@ -1,5 +1,8 @@
 #include "shell/dispatch.h"
 
+#include "catalogue/add_dialog.h"
+#include "catalogue/delete_dialog.h"
+#include "catalogue/modify_dialog.h"
 #include "shell/about.h"
 #include "shell/exit_dialog.h"
 #include "shell/frame.h"
@@ -25,6 +28,9 @@ void new_command(Window* owner, int) { New_Catalogue(owner); }
 void open_command(Window* owner, int) { Open_Catalogue(owner); }
 void view_as_command(Window* owner, int) { View_As(owner); }
 void about_command(Window* owner, int) { Show_About(owner); }
+void add_command(Window* owner, int) { Open_Add_Dialog(owner); }
+void modify_command(Window* owner, int) { Open_Modify_Dialog(owner); }
+void delete_command(Window* owner, int) { Open_Delete_Dialog(owner); }
 void help_contents_command(Window* owner, int) { Help_Contents(owner); }
 void help_search_command(Window* owner, int) { Help_Search(owner); }
 void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
@@ -35,9 +41,9 @@ constexpr CommandRoute command_routes[] = {
     {4002, 4006, nullptr},                 // the list reports
     {4007, 4007, nullptr},                 // the complete report
     {4008, 4008, exit_command},
-    {4009, 4009, nullptr},                 // Add a book
-    {4010, 4010, nullptr},                 // Modify the highlighted book
-    {4011, 4011, nullptr},                 // Delete the highlighted book
+    {4009, 4009, add_command},
+    {4010, 4010, modify_command},
+    {4011, 4011, delete_command},
     {4012, 4019, nullptr},                 // a colour slot
     {10038, 10039, nullptr},               // the grid colour, the pages colour
     {4020, 4020, nullptr},                 // the grid font
