@@ -1,5 +1,9 @@
 #include "shell/controls_bar.h"
 
+#include "catalogue/add_dialog.h"
+#include "catalogue/delete_dialog.h"
+#include "catalogue/modify_dialog.h"
+#include "catalogue/quick_search.h"
 #include "shell/dialogs.h"
 #include "shell/dispatch.h"
 #include "shell/frame.h"
@@ -53,18 +57,20 @@ void Keep_On_Screen(Window* window, int x, int y, int width, int height, bool re
 
 namespace {
 
-// The bar's buttons and search box: each is claimed; those whose dialog or search does not exist
-// yet do nothing.
+// The bar's buttons and search box (any notification of the box searches), each owned by the bar.
 using BarAction = void (*)(Window* bar);
 struct BarRoute {
     int id;
     BarAction action;
 };
+void add_button(Window* bar) { Open_Add_Dialog(bar); }
+void modify_button(Window* bar) { Open_Modify_Dialog(bar); }
+void delete_button(Window* bar) { Open_Delete_Dialog(bar); }
 constexpr BarRoute bar_routes[] = {
-    {IDC_BAR_ADD, nullptr},
-    {IDC_BAR_MODIFY, nullptr},
-    {IDC_BAR_DELETE, nullptr},
-    {IDC_BAR_SEARCH, nullptr},
+    {IDC_BAR_ADD, add_button},
+    {IDC_BAR_MODIFY, modify_button},
+    {IDC_BAR_DELETE, delete_button},
+    {IDC_BAR_SEARCH, QuickSearch},
 };
 
 // The bar's common handling: menu commands and shortcuts reach the dispatch, the buttons their

@@ -77,8 +77,7 @@ extern uint8_t grid_font_chosen;
 extern Window* grid_window;
 Window* Grid_Main_Window();
 
-// Called by Modify and Delete when they exist: open that dialog for the highlighted book, owned by
-// the bar. Null until then.
+// Open the Modify or the Delete dialog for the highlighted book, owned by the given window.
 extern void (*grid_modify_dialog)(Window* owner);
 extern void (*grid_delete_dialog)(Window* owner);
 
