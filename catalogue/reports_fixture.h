@@ -6,8 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/book_record.h"
@@ -27,16 +29,25 @@ struct TestBook {
     const char* comments;
 };
 
+// Copies a test text into a field, cut to fit as the Add dialog's text limits would cut it.
+template <size_t N>
+void put_field(char (&field)[N], const char* text) {
+    const std::string_view view(text);
+    const size_t n = std::min(view.size(), N - 1);
+    std::memcpy(field, view.data(), n);
+    field[n] = '\0';
+}
+
 inline BookRecord make_book(const TestBook& t) {
     BookRecord b{};
-    std::snprintf(b.title, sizeof b.title, "%s", t.title);
-    std::snprintf(b.author_last, sizeof b.author_last, "%s", t.last);
-    std::snprintf(b.author_first, sizeof b.author_first, "%s", t.first);
-    std::snprintf(b.publisher, sizeof b.publisher, "%s", t.publisher);
-    std::snprintf(b.subject, sizeof b.subject, "%s", t.subject);
-    std::snprintf(b.pages, sizeof b.pages, "%s", t.pages);
-    std::snprintf(b.location, sizeof b.location, "%s", t.location);
-    std::snprintf(b.comments, sizeof b.comments, "%s", t.comments);
+    put_field(b.title, t.title);
+    put_field(b.author_last, t.last);
+    put_field(b.author_first, t.first);
+    put_field(b.publisher, t.publisher);
+    put_field(b.subject, t.subject);
+    put_field(b.pages, t.pages);
+    put_field(b.location, t.location);
+    put_field(b.comments, t.comments);
     return b;
 }
 
