@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalogue/book_record.h"
@@ -29,25 +28,23 @@ struct TestBook {
     const char* comments;
 };
 
-// Copies a test text into a field, cut to fit as the Add dialog's text limits would cut it.
-template <size_t N>
-void put_field(char (&field)[N], const char* text) {
-    const std::string_view view(text);
-    const size_t n = std::min(view.size(), N - 1);
-    std::memcpy(field, view.data(), n);
-    field[n] = '\0';
+// Copies `text` into a field of `size` bytes, cut to fit like the program's own copies.
+inline void put_field(char* field, size_t size, const char* text) {
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
 }
 
 inline BookRecord make_book(const TestBook& t) {
     BookRecord b{};
-    put_field(b.title, t.title);
-    put_field(b.author_last, t.last);
-    put_field(b.author_first, t.first);
-    put_field(b.publisher, t.publisher);
-    put_field(b.subject, t.subject);
-    put_field(b.pages, t.pages);
-    put_field(b.location, t.location);
-    put_field(b.comments, t.comments);
+    put_field(b.title, sizeof b.title, t.title);
+    put_field(b.author_last, sizeof b.author_last, t.last);
+    put_field(b.author_first, sizeof b.author_first, t.first);
+    put_field(b.publisher, sizeof b.publisher, t.publisher);
+    put_field(b.subject, sizeof b.subject, t.subject);
+    put_field(b.pages, sizeof b.pages, t.pages);
+    put_field(b.location, sizeof b.location, t.location);
+    put_field(b.comments, sizeof b.comments, t.comments);
     return b;
 }
 
