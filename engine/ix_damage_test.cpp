@@ -166,6 +166,29 @@ TEST_F(IxDamage, SiblingCycleOfFullLeavesEndsTheSteps) {
     }
 }
 
+TEST_F(IxDamage, StepOverMorePiecesThanAGroupCanHoldEnds) {
+    create();
+    for (int32_t r = 1; r <= 3; ++r) ASSERT_EQ(store(RF_DATA_INDEX, "", r, ix_test::pattern(MAX_DATA_LENGTH, r)), 0);
+    ASSERT_EQ(store(RF_DATA_INDEX, "", 4, "x"), 0);
+    // The first pieces of records 2 and 3 lose their number 0: 200 further pieces in a row lie
+    // between the first pieces of records 1 and 4, more than the 127 a group can have.
+    for (int32_t r : {2, 3}) {
+        ASSERT_EQ(search(RF_DATA_INDEX, "", r), 0);
+        const int16_t leaf = file.cursor_block[RF_DATA_INDEX];
+        Block b = block(leaf);
+        b[static_cast<size_t>(entry_offset(b.data(), file.cursor_slot[RF_DATA_INDEX]) + 7)] = 1;
+        put_block(leaf, b);
+    }
+    ASSERT_EQ(rf_step(&file, RF_DATA_INDEX, RF_FIRST), 0);
+    ASSERT_EQ(file.current_record, 1);
+    EXPECT_EQ(rf_step(&file, RF_DATA_INDEX, RF_NEXT), RF_NOT_FOUND);
+    EXPECT_EQ(file.detail_status, RF_TREE_DAMAGED);
+    ASSERT_EQ(rf_step(&file, RF_DATA_INDEX, RF_LAST), 0);
+    ASSERT_EQ(file.current_record, 4);
+    EXPECT_EQ(rf_step(&file, RF_DATA_INDEX, RF_PREV), RF_NOT_FOUND);
+    EXPECT_EQ(file.detail_status, RF_TREE_DAMAGED);
+}
+
 TEST_F(IxDamage, GatherStopsAtTheFirstBreakInThePieces) {
     create();
     const std::string data = ix_test::pattern(247 * 3, 1);

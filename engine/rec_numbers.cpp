@@ -21,8 +21,14 @@ int16_t rec_remove_at_cursor(RecordFile* file, int16_t index) {
 int16_t rec_take_number(RecordFile* file, int32_t& number) {
     const int16_t found = rec_search(file, RF_FREE_INDEX, "", 0, nullptr, 0);
     if (found < RF_NOT_FOUND) return found;
+    // Only a damaged free list or counter names a number whose record exists; the new record would
+    // take that record's keys as its own and remove them with itself on failure.
+    const int32_t candidate = found >= 0 ? file->op_record : file->next_record;
+    const int16_t used = rec_search(file, RF_DATA_INDEX, "", candidate, nullptr, 0);
+    if (used == 0) return RF_TREE_DAMAGED;
+    if (used < RF_NOT_FOUND) return used;
     if (found >= 0) {
-        const int32_t freed = file->op_record;
+        const int32_t freed = candidate;
         int16_t r = key_lock(file, RF_FREE_INDEX);
         if (r == RF_OK) r = rec_remove_at_cursor(file, RF_FREE_INDEX);
         // Handing out a number whose free entry is still there would give it out twice.

@@ -34,14 +34,19 @@ int16_t before_first(RecordFile* file, int16_t index) {
     return end_step(file, RF_NOT_FOUND);
 }
 
-// Steps with `step` until an entry with piece number 0 is reached: one step per record.
+// Steps with `step` until an entry with piece number 0 is reached: one step per record. A group
+// has at most PIECE_NUMBER further pieces; a longer run of them is damage, and the walk ends there
+// as at a broken chain.
 int16_t step_to_record(RecordFile* file, int16_t index, int16_t (*step)(RecordFile*)) {
     file->op_index = index;
-    for (;;) {
+    for (int further = 0; further <= PIECE_NUMBER; ++further) {
         const int16_t r = step(file);
         if (r != RF_OK) return r;
         if ((file->op_piece & PIECE_NUMBER) == 0) return RF_OK;
     }
+    file->detail_status = RF_TREE_DAMAGED;
+    rec_clear_found(file);
+    return RF_NOT_FOUND;
 }
 
 // Shared access, where the cursor's block and slot date from an earlier file lock: the next

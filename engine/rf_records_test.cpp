@@ -285,6 +285,42 @@ TEST_F(Records, FailedFreeEntryRemovalStoresNothing) {
     EXPECT_EQ(codes[0].first + codes[1].first + codes[2].first, "bcd");
 }
 
+TEST_F(Records, NumberStillInUseInADamagedFileIsNeverHandedOut) {
+    const struct {
+        const char* what;
+        bool free_entry;  // a free entry names record 2; else the header's counter says 2
+    } cases[] = {{"counter", false}, {"free entry", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        ASSERT_EQ(add("a", "x"), RF_OK);
+        ASSERT_EQ(add("b", "y"), RF_OK);
+        if (c.free_entry) {
+            char empty[1] = "";
+            file.op_index = RF_FREE_INDEX;
+            file.op_key = empty;
+            file.op_record = 2;
+            file.op_data_size = 0;
+            ASSERT_EQ(ix_store(&file, IX_INSERT_UNLESS_PRESENT), RF_OK);
+        } else {
+            ASSERT_EQ(rf_close(&file), RF_OK);
+            std::vector<uint8_t> bytes = test_support::file_bytes(name);
+            le_put32(bytes.data() + 16, 2);  // next_record
+            test_support::write_bytes(name, bytes);
+            ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+        }
+        const std::vector<uint8_t> before = test_support::file_bytes(name);
+
+        // Record 2's name key would be taken for the new record's and removed with it.
+        EXPECT_EQ(add("c", "y"), RF_TREE_DAMAGED);
+        EXPECT_EQ(test_support::file_bytes(name), before);
+        EXPECT_EQ(walk(2), (Entries{{"x", 1}, {"y", 2}}));
+        ASSERT_EQ(read_code("b"), RF_OK);
+        EXPECT_STREQ(item.name, "y");
+    }
+}
+
 // Every record in index 19 has exactly its keys, no key lacks its record, and no free number is in
 // use. Returns a description of the first disagreement, or "".
 std::string Records::inconsistency() {

@@ -96,6 +96,28 @@ TEST_F(Shared, WithoutByteRangeLocksTheOpenIsExclusive) {
     EXPECT_FALSE(rf_is_open(&p));
 }
 
+// Every failure of a shared open closes the file: nothing of it keeps exclusive openers out.
+TEST_F(Shared, EverySharedOpenFailureClosesTheFile) {
+    struct Case {
+        const char* what;
+        int nth_read;
+        int16_t expected;
+    } const cases[] = {
+        {"lock word", 1, RF_IO_ERROR},
+        {"header", 2, RF_SHORT_READ},
+        {"root block", 3, RF_IO_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fail_nth(DOS_CALL_READ, c.nth_read);
+        EXPECT_EQ(open_shared(&p), c.expected);
+        EXPECT_FALSE(rf_is_open(&p));
+        dos_fault_clear();
+        ASSERT_EQ(rf_open(&q, name.c_str(), work, sizeof work), RF_OK);
+        ASSERT_EQ(rf_close(&q), RF_OK);
+    }
+}
+
 TEST_F(Shared, RefusedLockOrUnreadableHeaderFailsTheOperationAndLeavesTheLockFree) {
     ASSERT_EQ(open_shared(&p), RF_OK);
     ASSERT_EQ(add(&p, "one"), RF_OK);
@@ -213,15 +235,16 @@ protected:
             if (rf_find(&f, 1, "alpha", 'S', RF_FIND_EQUAL) != RF_OK || rf_lock_record(&f) != RF_OK) return 2;
             if (rf_find(&f, 2, "bob", 'S', RF_FIND_EQUAL) != RF_OK || key_lock(&f, 2) != RF_OK) return 3;
             locked.send();
-            const timespec pause{CHILD_TIMEOUT_MS / 1000, 0};
-            nanosleep(&pause, nullptr);
-            return 0;
+            done.receive();  // holds its locks until the test is over, or until it is killed
+            return rf_close(&f) == RF_OK ? 0 : 4;
         });
         ASSERT_TRUE(locked.receive());
     }
     void TearDown() override {
-        if (owner > 0) kill(owner, SIGKILL);
-        finish(owner);
+        if (owner > 0) {
+            done.send();
+            EXPECT_EQ(finish(owner), 0);
+        }
         Shared::TearDown();
     }
     void kill_owner() {
@@ -230,9 +253,10 @@ protected:
         owner = -1;
     }
     pid_t owner = -1;
+    Channel done;
 };
 
-TEST_F(SharedLocks, AnotherProcesssRecordLockRefusesUpdateAndDelete) {
+TEST_F(SharedLocks, ARecordLockedByAnotherProcessRefusesUpdateAndDelete) {
     ASSERT_EQ(rf_find(&p, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
     EXPECT_EQ(title_of(&p), "alpha");  // reading a locked record is allowed
     EXPECT_EQ(key_lock_test(&p, RF_DATA_INDEX), RF_KEY_LOCKED);

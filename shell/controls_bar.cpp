@@ -1,8 +1,13 @@
 #include "shell/controls_bar.h"
 
+#include "catalogue/add_dialog.h"
+#include "catalogue/delete_dialog.h"
+#include "catalogue/modify_dialog.h"
+#include "catalogue/quick_search.h"
 #include "shell/dialogs.h"
 #include "shell/dispatch.h"
 #include "shell/frame.h"
+#include "shell/grid.h"
 
 Window* Create_Controls_Bar(const char* template_name, DialogProc proc) {
     if (!is_window(main_window)) return nullptr;
@@ -52,18 +57,20 @@ void Keep_On_Screen(Window* window, int x, int y, int width, int height, bool re
 
 namespace {
 
-// The bar's buttons and search box: each is claimed; those whose dialog or search does not exist
-// yet do nothing.
+// The bar's buttons and search box (any notification of the box searches), each owned by the bar.
 using BarAction = void (*)(Window* bar);
 struct BarRoute {
     int id;
     BarAction action;
 };
+void add_button(Window* bar) { Open_Add_Dialog(bar); }
+void modify_button(Window* bar) { Open_Modify_Dialog(bar); }
+void delete_button(Window* bar) { Open_Delete_Dialog(bar); }
 constexpr BarRoute bar_routes[] = {
-    {IDC_BAR_ADD, nullptr},
-    {IDC_BAR_MODIFY, nullptr},
-    {IDC_BAR_DELETE, nullptr},
-    {IDC_BAR_SEARCH, nullptr},
+    {IDC_BAR_ADD, add_button},
+    {IDC_BAR_MODIFY, modify_button},
+    {IDC_BAR_DELETE, delete_button},
+    {IDC_BAR_SEARCH, QuickSearch},
 };
 
 // The bar's common handling: menu commands and shortcuts reach the dispatch, the buttons their
@@ -86,8 +93,17 @@ intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lp
 intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
-        dialog_shown = 0;
+        Grid_Bar_Init(bar);
         return bar_common(bar, message, wparam, lparam);
+    case WM_PAINT:
+        Grid_Bar_Paint(bar);
+        bar_common(bar, message, wparam, lparam);
+        return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        Grid_Mouse(bar, message, lparam);
+        return 1;
     case WM_NCDESTROY:
         controls_bar = nullptr;
         controls_bar_proc = nullptr;

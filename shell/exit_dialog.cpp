@@ -3,6 +3,7 @@
 #include "shell/about.h"
 #include "shell/dialogs.h"
 #include "shell/help_commands.h"
+#include "shell/catalogue_file.h"
 
 uint8_t exit_confirmed = 0;
 
@@ -22,6 +23,7 @@ intptr_t BLD_MF_EXITDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, 
     }
     if (message == WM_COMMAND && wparam == IDC_EXIT) {
         // The quit ends this dialog and then the program.
+        if (Catalogue_Is_Open()) Close_Catalogue(dialog);
         Help_Quit(dialog);
         post_quit_message(0);
         exit_confirmed = 1;

@@ -1,10 +1,13 @@
 #include "shell/frame.h"
 
 #include "shell/about.h"
+#include "shell/config.h"
 #include "shell/controls_bar.h"
 #include "shell/dialogs.h"
 #include "shell/dispatch.h"
 #include "shell/exit_dialog.h"
+#include "shell/catalogue_file.h"
+#include "shell/grid.h"
 
 Window* main_window = nullptr;
 const AcceleratorTable* shortcut_table = nullptr;
@@ -16,6 +19,7 @@ namespace {
 void on_create(Window* window) {
     main_window = window;
     Show_About(window);
+    Load_Configuration();
     if (Create_Controls_Bar(CONTROLS_TEMPLATE, BLD_MAINWINCONTROLSCLPROC) == nullptr) {
         Report_Resource_Error(window, STR_CANNOT_CREATE_DIALOG, CONTROLS_TEMPLATE, MB_ICONERROR);
     }
@@ -29,6 +33,8 @@ intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intp
         on_create(window);
         return 0;
     case WM_DESTROY:
+        // After EXIT the catalogue is closed already.
+        if (Catalogue_Handle_Open()) Close_Catalogue(window);
         post_quit_message(0);
         return def_window_proc(window, message, wparam, lparam);
     case WM_CLOSE:
@@ -40,8 +46,11 @@ intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intp
         Dispatch_Command(window, message, wparam, lparam);
         return 0;
     case WM_HSCROLL:
+        Grid_HScroll(window, static_cast<uint16_t>(wparam), static_cast<uint16_t>(lparam & 0xFFFF));
+        return 0;
     case WM_VSCROLL:
-        return 0;   // the grid's scrolling, once a catalogue can be open
+        Grid_VScroll(window, static_cast<uint16_t>(wparam), static_cast<uint16_t>(lparam & 0xFFFF));
+        return 0;
     case WM_SETFOCUS:
         if (controls_bar != nullptr) set_focus(controls_bar);
         return 0;
@@ -54,7 +63,8 @@ intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intp
 }
 
 bool Frame_Key_Hook(const Message& message) {
-    return message.message == WM_KEYDOWN && Translate_Shortcuts(message);
+    if (message.message != WM_KEYDOWN) return false;
+    return Grid_Key(message) != 0 || Translate_Shortcuts(message);
 }
 
 Window* Start_Program(ShowState show_state) {
@@ -68,6 +78,7 @@ Window* Start_Program(ShowState show_state) {
         class_registered = true;
     }
 
+    Grid_Start_Defaults();
     play_sound_async(START_SOUND);
     Window* window = create_window(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, MAIN_X, MAIN_Y, MAIN_WIDTH, MAIN_HEIGHT,
                                    nullptr);

@@ -33,6 +33,7 @@ Window* start_and_close_about(AboutSeen* seen) {
         seen->drawn = draw_recording_stop();
         test_click(get_dlg_item(dialog, IDOK));
     });
+    write_start_config();
     draw_recording_start();
     Window* window = Start_Program(SW_SHOWNORMAL);
     if (!seen->shown) draw_recording_stop();
@@ -146,21 +147,26 @@ TEST_F(FrameTest, ShortcutKeysGiveTheirCommands) {
 
 TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
     msgbox_set_auto_answer(true);
+    common_dialogs_set_auto_cancel(true);   // the colour and font pickers
     const MenuResource* menu = find_menu("SHELFLOG");
     ASSERT_NE(menu, nullptr);
     int claimed = 0;
     for (int i = 0; i < menu->item_count; ++i) {
         const int command = menu->items[i].command;
         // Those with a modal dialog of their own are run in the tests of that dialog.
-        if (command == 0 || command == 4008 || command == 4032) continue;
+        if (command == 0 || command == 4000 || command == 4001 || command == 4008 || command == 4022 ||
+            command == 4032) {
+            continue;
+        }
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, command, 0), 1) << command;
         ++claimed;
     }
-    EXPECT_EQ(claimed, 33);
+    EXPECT_EQ(claimed, 30);
     for (int other : {0, 1, 2, 3999, 4033, 10037, 10040, 10052}) {
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, other, 0), 0) << other;
     }
     win_help(nullptr, "shelflog.hlp", HELP_QUIT, nullptr);
+    common_dialogs_set_auto_cancel(false);
 }
 
 TEST_F(FrameTest, HelpCommandsOpenTheirPagesAndExitClosesHelp) {

@@ -95,3 +95,11 @@ void dos_fault_plan(const DosFaultPlan& plan);
 void dos_fault_clear();
 // Calls of that kind since the last dos_fault_plan or dos_fault_clear.
 int dos_call_count(DosCall call);
+
+// ---- Names.
+// True when something of that name exists (file, directory or anything else).
+bool dos_exists(const char* name);
+// The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
+// in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
+// result does not fit.
+bool dos_full_name(const char* name, char* out, int size);

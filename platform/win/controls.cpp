@@ -403,6 +403,13 @@ void edit_limit_text(Window* dlg, int id, int max_bytes) {
     if (auto* edit = qobject_cast<QLineEdit*>(c->widget.data())) edit->setMaxLength(c->text_limit);
 }
 
+void edit_set_read_only(Window* dlg, int id, bool read_only) {
+    Window* c = control_of(dlg, id);
+    if (!c) return;
+    if (auto* edit = qobject_cast<QLineEdit*>(c->widget.data())) edit->setReadOnly(read_only);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(c->widget.data())) plain->setReadOnly(read_only);
+}
+
 void edit_set_sel(Window* dlg, int id, int start, int end) {
     Window* c = control_of(dlg, id);
     if (!c) return;

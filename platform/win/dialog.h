@@ -98,6 +98,7 @@ int get_dlg_item_text(const Window* dialog, int id, char* buffer, int size);
 // Edit boxes.
 void edit_limit_text(Window* dialog, int id, int max_bytes);   // 0: the default limit (32767)
 void edit_set_sel(Window* dialog, int id, int start, int end); // end -1: to the end; (0, -1) all
+void edit_set_read_only(Window* dialog, int id, bool read_only);
 
 // List boxes. Indexes are 0-based; LB_ERR (-1) for none or a failure.
 enum : int { LB_ERR = -1 };

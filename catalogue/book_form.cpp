@@ -1,0 +1,79 @@
+#include "catalogue/book_form.h"
+
+#include <cstdio>
+
+#include "catalogue/page_count.h"
+#include "catalogue/title_case.h"
+#include "shell/catalogue_file.h"
+#include "shell/grid.h"
+
+namespace {
+
+// Edit offset -> record field: title, first name, last name, publisher, subject, pages, location,
+// comments.
+constexpr int edit_fields[BOOK_EDITS] = {0, 2, 1, 3, 4, 5, 6, 7};
+// The longest text each edit box takes: the field's width less its NUL, and four digits of pages.
+constexpr int edit_limits[BOOK_EDITS] = {40, 15, 15, 15, 25, 4, 25, 175};
+constexpr int PAGES_FIELD = 5;
+constexpr int MESSAGE_SIZE = 128;
+
+}  // namespace
+
+int Book_Edit_Field(int offset) { return edit_fields[offset]; }
+
+void Limit_Book_Edits(Window* dialog, int first_id) {
+    for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, edit_limits[i]);
+}
+
+void Read_Book_Edits(const Window* dialog, int first_id, BookRecord* book) {
+    for (int i = 0; i < BOOK_EDITS; ++i) {
+        const int field = edit_fields[i];
+        get_dlg_item_text(dialog, first_id + i, Book_Field(book, field), Book_Field_Size(field));
+    }
+}
+
+void Fill_Book_Edits(Window* dialog, int first_id, const BookRecord* book) {
+    for (int i = 0; i < BOOK_EDITS; ++i) set_dlg_item_text(dialog, first_id + i, Book_Field(book, edit_fields[i]));
+}
+
+void Title_Case_Book(BookRecord* book) {
+    for (int field = 0; field < BOOK_FIELDS; ++field)
+        if (field != PAGES_FIELD) Title_Case(Book_Field(book, field));
+}
+
+bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book) {
+    char text[MESSAGE_SIZE];
+    switch (Normalise_Page_Count(book->pages, book->pages)) {
+    case PAGES_OK:
+        return true;
+    case PAGES_ALPHABETIC:
+        std::snprintf(text, sizeof text, "Your input for Page count [%s], contains non-alphanumeric characters",
+                      book->pages);
+        message_box(dialog, text, "Entry Error", MB_ICONSTOP);
+        set_dlg_item_text(dialog, pages_id, "");
+        set_focus(get_dlg_item(dialog, pages_id));
+        return false;
+    case PAGES_TOO_LARGE:
+    case PAGES_TOO_SMALL:
+        message_box(dialog, "Page count must not exeed 9999 pages", "Page Amount Error", MB_ICONSTOP);
+        return false;
+    }
+    return false;
+}
+
+SeekResult Seek_Highlighted_Book(Window* dialog, const char* first_failed, const char* next_failed) {
+    const int16_t key = grid.column_field[0];
+    if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) {
+        message_box(dialog, first_failed, MODIFY_ERROR_CAPTION, MB_ICONSTOP);
+        end_dialog(dialog, BOOK_DIALOG_CANCELLED);
+        return SEEK_DIALOG_ENDED;
+    }
+    const int32_t position = grid.top + grid.highlight;
+    for (int32_t i = 0; i < position; ++i) {
+        if (rf_step(&catalogue, key, RF_NEXT) != RF_OK) {
+            message_box(grid_window, next_failed, READ_ERROR_CAPTION, MB_ICONSTOP);
+            return SEEK_NOT_REACHED;
+        }
+    }
+    return SEEK_FOUND;
+}
