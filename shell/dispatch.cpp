@@ -3,12 +3,15 @@
 #include "catalogue/add_dialog.h"
 #include "catalogue/delete_dialog.h"
 #include "catalogue/modify_dialog.h"
+#include "catalogue/reports.h"
 #include "shell/about.h"
 #include "shell/exit_dialog.h"
 #include "shell/frame.h"
 #include "shell/help_commands.h"
 #include "shell/catalogue_new.h"
+#include "shell/catalogue_file.h"
 #include "shell/catalogue_open.h"
+#include "shell/grid.h"
 #include "shell/view_as.h"
 
 namespace {
@@ -31,6 +34,10 @@ void about_command(Window* owner, int) { Show_About(owner); }
 void add_command(Window* owner, int) { Open_Add_Dialog(owner); }
 void modify_command(Window* owner, int) { Open_Modify_Dialog(owner); }
 void delete_command(Window* owner, int) { Open_Delete_Dialog(owner); }
+// The reports print the open catalogue; the grid's window owns their print set-up dialog.
+ReportSource report_source() { return ReportSource{&catalogue, current_file, grid.count, grid_window}; }
+void list_report_command(Window* owner, int command) { Print_Report(owner, command, report_source()); }
+void complete_report_command(Window* owner, int) { Complete_Report(owner, report_source()); }
 void help_contents_command(Window* owner, int) { Help_Contents(owner); }
 void help_search_command(Window* owner, int) { Help_Search(owner); }
 void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
@@ -38,8 +45,8 @@ void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
 constexpr CommandRoute command_routes[] = {
     {4000, 4000, new_command},
     {4001, 4001, open_command},
-    {4002, 4006, nullptr},                 // the list reports
-    {4007, 4007, nullptr},                 // the complete report
+    {4002, 4006, list_report_command},
+    {4007, 4007, complete_report_command},
     {4008, 4008, exit_command},
     {4009, 4009, add_command},
     {4010, 4010, modify_command},

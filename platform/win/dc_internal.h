@@ -40,7 +40,11 @@ struct DeviceContext {
     bool doc_started = false;
     bool page_pending = false;     // the last page was ended; the next drawing begins a new one
     bool failed = false;
+    int job = -1;                  // this DC's entry in printed_jobs() while a document runs
 };
+
+// The printer DCs' log of jobs (testing.h): what each page of a running document received.
+void printer_note_op(DeviceContext* dc, const DrawOp& op);
 
 // Makes sure the painter is ready to draw (a printer's next page is begun lazily).
 bool dc_ready(DeviceContext* dc);

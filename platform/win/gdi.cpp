@@ -145,6 +145,7 @@ const QFont& dc_font(const DeviceContext* dc) { return dc->font ? dc->font->qfon
 
 void record_op(DeviceContext* dc, const DrawOp& op) {
     dc->ops.push_back(op);
+    if (dc->target == DeviceContext::Printer) printer_note_op(dc, op);
     if (std::vector<DrawOp>* all = global_recording()) all->push_back(op);
 }
 

@@ -71,6 +71,18 @@ Color window_pixel(Window* window, int x, int y);
 // Writes what the window (a top-level window or dialog, with its frame's client part) shows as a PNG.
 bool save_window_png(Window* window, const char* path);
 
+// ---- Printing: every document a printer DC started, in order, with what each page received.
+struct PrintedJob {
+    std::string document;                    // the name given to start_doc
+    int page_width, page_height;             // HORZRES and VERTRES at start_doc
+    TextMetrics metrics;                     // of the printer's default font at start_doc
+    std::vector<std::vector<DrawOp>> pages;  // one per new_frame: what was drawn on that page
+    std::vector<DrawOp> unended;             // drawn after the last new_frame (end_doc still prints it)
+    bool ended;                              // end_doc was called
+};
+const std::vector<PrintedJob>& printed_jobs();
+void printed_jobs_clear();
+
 // ---- Sound and help.
 const std::vector<std::string>& sounds_started();   // every play_sound_async name, in order
 int beep_count();                                   // system beeps so far (missing sounds, message_beep)

@@ -1,0 +1,62 @@
+#include "catalogue/reports_job.h"
+
+#include <cstring>
+
+namespace {
+
+void release(ReportJob& job) {
+    delete_dc(job.dc);   // the DC owns everything the print dialog handed out
+    job.dc = nullptr;
+    job.setup.printer_dc = nullptr;
+}
+
+void printer_box_error(Window* grid_window) {
+    message_box(grid_window, PRINTER_BOX_ERROR_TEXT, PRINTER_BOX_ERROR_CAPTION, MB_OK | MB_ICONNONE);
+}
+
+}  // namespace
+
+bool Print_Setup(Window* grid_window, PrintDialogRequest& setup) {
+    std::memset(&setup, 0, sizeof setup);
+    setup.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+    const bool confirmed = print_dialog(grid_window, setup);
+    if (confirmed && setup.printer_dc != nullptr) return true;
+    delete_dc(setup.printer_dc);
+    setup.printer_dc = nullptr;
+    return false;
+}
+
+bool Begin_Report_Job(Window* grid_window, ReportJob& job) {
+    std::memset(&job, 0, sizeof job);
+    if (!Print_Setup(grid_window, job.setup)) {
+        printer_box_error(grid_window);
+        return false;
+    }
+    job.dc = job.setup.printer_dc;
+    return true;
+}
+
+bool Start_Report_Document(Window* grid_window, ReportJob& job, ReportPitch pitch) {
+    if (start_doc(job.dc, REPORT_JOB_NAME) <= 0) {
+        release(job);
+        printer_box_error(grid_window);
+        return false;
+    }
+    job.page = Measure_Report_Page(job.dc, pitch);
+    return true;
+}
+
+int Finish_Report_Job(Window* grid_window, ReportJob& job) {
+    const bool printed = end_doc(job.dc) > 0;
+    release(job);
+    if (printed) return 1;
+    printer_box_error(grid_window);
+    return 0;
+}
+
+int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text) {
+    message_box(owner, text, REPORT_FILE_ERROR_CAPTION, MB_OK | MB_ICONSTOP);
+    end_doc(job.dc);
+    release(job);
+    return 0;
+}

@@ -1,0 +1,35 @@
+// A report's print job: the print set-up dialog, the document on the printer DC it returns, and the
+// ends of a job, finished or abandoned.
+#pragma once
+
+#include "catalogue/reports.h"
+#include "catalogue/reports_page.h"
+
+constexpr const char* PRINTER_BOX_ERROR_TEXT = "Printer Box Error";
+constexpr const char* PRINTER_BOX_ERROR_CAPTION = "Error";
+constexpr const char* REPORT_FILE_ERROR_CAPTION = "File Error";
+
+struct ReportJob {
+    PrintDialogRequest setup;   // cleared before every use
+    DeviceContext* dc;          // the printer DC while the job runs
+    ReportPage page;
+};
+
+// Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range,
+// no selection and no print to file. True when the user confirmed and a printer DC came back.
+bool Print_Setup(Window* grid_window, PrintDialogRequest& setup);
+
+// Print_Setup; when it fails, "Printer Box Error" owned by `grid_window`, and false.
+bool Begin_Report_Job(Window* grid_window, ReportJob& job);
+
+// Starts the document "ShelfLog Report" and measures its page. When the printer refuses the
+// document, "Printer Box Error" is shown, the DC released, and false returned.
+bool Start_Report_Document(Window* grid_window, ReportJob& job, ReportPitch pitch);
+
+// Ends the document and releases the DC. Returns 1; when the printer failed on the way (a page or the
+// document could not be written), "Printer Box Error" is shown and 0 returned.
+int Finish_Report_Job(Window* grid_window, ReportJob& job);
+
+// A catalogue failure: `text` in a "File Error" box with the stop icon owned by `owner`, then the
+// document ended and the DC released. Returns 0.
+int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text);
