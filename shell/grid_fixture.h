@@ -2,12 +2,14 @@
 // program started as a user starts it, and readers of what the grid drew.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,27 @@ protected:
             if (op.kind == DrawOp::Text && op.x1 == x && op.y1 >= row_y(0)) texts.push_back(op.text);
         }
         return texts;
+    }
+
+    // Runs a dialog launcher owned by the main window with `act` done to the dialog once it shows.
+    intptr_t run_dialog(intptr_t (*launcher)(Window*), std::function<void(Window*)> act) {
+        when_modal([act](Window* dialog) {
+            if (dialog != nullptr) act(dialog);
+        });
+        return launcher(window);
+    }
+    // The message boxes shown since the last call, as "caption|text".
+    std::vector<std::string> boxes() {
+        std::vector<std::string> shown;
+        for (const ShownMessageBox& box : msgbox_history()) shown.push_back(box.caption + "|" + box.text);
+        msgbox_clear();
+        return shown;
+    }
+    // Steps through the open catalogue's titles: how many books the engine gives back.
+    int32_t books_in_catalogue() {
+        int32_t n = 0;
+        for (int16_t s = rf_step(&catalogue, KEY_TITLE, RF_FIRST); s == RF_OK; s = rf_step(&catalogue, KEY_TITLE, RF_NEXT)) ++n;
+        return n;
     }
 
     int H() const { return grid.metrics.height; }
