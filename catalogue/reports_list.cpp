@@ -75,56 +75,41 @@ bool Print_List_Line(DeviceContext* dc, const ReportPage& page, int command, con
     return true;
 }
 
-int Print_Report(Window* owner, int command, const ReportSource& source) {
-    const ListReport* report = find_report(command);
-    if (report == nullptr || source.count <= 0 || source.file_name == nullptr || source.file_name[0] == '\0') return 0;
+namespace {
 
-    const Cursor previous = set_cursor(CURSOR_WAIT);
+// Everything of a list report after the checks, while the hourglass shows.
+int run_list_report(Window* owner, const ListReport& report, const ReportSource& source) {
     ReportJob job;
-    if (!Begin_Report_Job(source.grid_window, job)) {
-        set_cursor(previous);
-        return 1;
-    }
+    if (!Begin_Report_Job(source.grid_window, job)) return 1;
     const bool boxes = message_box(owner, GRID_QUESTION_TEXT, GRID_QUESTION_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
-    if (!Start_Report_Document(source.grid_window, job, ReportPitch::List)) {
-        set_cursor(previous);
-        return 0;
-    }
+    if (!Start_Report_Document(source.grid_window, job, ReportPitch::List)) return 0;
     DeviceContext* dc = job.dc;
     const ReportPage& page = job.page;
 
     Point_Fields_At(&current_book);
     Print_Title_Line(dc, source.file_name);
-    if (rf_step(source.file, report->key, RF_FIRST) != RF_OK) {
-        const int result = Abandon_Report_Job(owner, job, FIRST_ERROR_TEXT);
-        set_cursor(previous);
-        return result;
-    }
-    text_out(dc, 0, Line_Top(page, HEADING_LINE), report->heading, -1);
+    if (rf_step(source.file, report.key, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, FIRST_ERROR_TEXT);
+    text_out(dc, 0, Line_Top(page, HEADING_LINE), report.heading, -1);
 
     int line = FIRST_BOOK_LINE;
     int page_number = 1;
     bool page_open = true;   // something stands on the page the footer has not closed yet
     for (;;) {
-        if (rf_read(source.file, book_fields) != RF_OK) {
-            const int result = Abandon_Report_Job(owner, job, READ_ERROR_TEXT);
-            set_cursor(previous);
-            return result;
-        }
-        Print_List_Line(dc, page, command, current_book, line, boxes);
+        if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, READ_ERROR_TEXT);
+        Print_List_Line(dc, page, report.command, current_book, line, boxes);
         ++line;
         if (line >= page.lines - 1) {
             Print_Footer(dc, page, line, page.leading, page_number);
             new_frame(dc);
             ++page_number;
             page_open = false;
-            if (rf_step(source.file, report->key, RF_NEXT) != RF_OK) break;
-            print_page_top(dc, page, *report, source.file_name);
+            if (rf_step(source.file, report.key, RF_NEXT) != RF_OK) break;
+            print_page_top(dc, page, report, source.file_name);
             page_open = true;
             line = FIRST_BOOK_LINE;
             continue;
         }
-        if (rf_step(source.file, report->key, RF_NEXT) != RF_OK) break;
+        if (rf_step(source.file, report.key, RF_NEXT) != RF_OK) break;
     }
     // The last page's footer stands one line below a full page's. When the books ended with a full
     // page, that page's footer already closed the report: no page is begun for a footer alone.
@@ -133,7 +118,16 @@ int Print_Report(Window* owner, int command, const ReportSource& source) {
         Print_Footer(dc, page, line, page.leading, page_number);
         new_frame(dc);
     }
-    const int result = Finish_Report_Job(source.grid_window, job);
+    return Finish_Report_Job(source.grid_window, job);
+}
+
+}  // namespace
+
+int Print_Report(Window* owner, int command, const ReportSource& source) {
+    const ListReport* report = find_report(command);
+    if (report == nullptr || source.count <= 0 || source.file_name == nullptr || source.file_name[0] == '\0') return 0;
+    const Cursor previous = set_cursor(CURSOR_WAIT);
+    const int result = run_list_report(owner, *report, source);
     set_cursor(previous);
     return result;
 }

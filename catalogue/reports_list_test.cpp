@@ -265,3 +265,27 @@ TEST_F(ListReportTest, RealBooksByAuthorFillThePagesInLastNameOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid question is a real box here: while it is up the hourglass shows; afterwards the arrow.
+TEST_F(ListReportTest, TheHourglassShowsFromThePrintDialogToTheEndOfTheJob) {
+    add_numbered(3);
+    msgbox_set_auto_answer(false);
+    Cursor while_asked = CURSOR_ARROW;
+    std::string question;
+    when_modal([&](Window*) {
+        while_asked = current_cursor();
+        std::string caption;
+        modal_message_box_text(&question, &caption);
+        press_message_box_button(IDYES);
+    });
+    print_queue_answer(true, pdf.c_str());
+    EXPECT_EQ(Print_Report(owner, REPORT_SUBJECT_TITLE, source()), 1);
+    EXPECT_EQ(question, "Print Report with a Grid?");
+    EXPECT_EQ(while_asked, CURSOR_WAIT);
+    EXPECT_EQ(current_cursor(), CURSOR_ARROW);
+    EXPECT_GT(lines_in(the_job().pages.at(0)), 0);   // Yes: boxed
+}
+
+}  // namespace

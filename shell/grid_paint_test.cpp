@@ -102,3 +102,35 @@ TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
+    struct Case {
+        const char* name;
+        int32_t count, top;
+        int bottom;
+        int32_t want_last, want_page;
+    } cases[] = {
+        // H 16, L 0: rows every 18 pixels from y = 50.
+        {"far past 32767", 40000, 35000, 400, 35020, 19},
+        {"near the end of a big catalogue", 40000, 39990, 400, 39999, 19},
+        {"a window with no room for a row", 100, 0, 40, 0, 1},
+        {"a window taller than the rows buffer", 100, 0, 3000, GRID_ROWS - 1, GRID_ROWS - 1},
+        {"no books", 0, 0, 400, 0, 1},
+    };
+    const GridState saved = grid;
+    for (const Case& c : cases) {
+        grid.metrics = TextMetrics{16, 13, 3, 0, 0, 8, 16};
+        grid.client = Rect{0, 0, 600, c.bottom};
+        grid.count = c.count;
+        grid.top = c.top;
+        grid.left_column = 0;
+        Compute_Layout();
+        EXPECT_EQ(grid.last, c.want_last) << c.name;
+        EXPECT_EQ(grid.page, c.want_page) << c.name;
+    }
+    grid = saved;
+}
+
+}  // namespace
