@@ -8,8 +8,8 @@
 // would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
 // catalogue and --no-memory the memory processes (both for profiling).
 //
-// The contenders take turns phase by phase, so that a disk that is busier for a while (other
-// programs syncing) weighs on all of them alike; who goes first rotates from run to run. The peak
+// The contenders take turns in slices of each phase, so that a disk that is busier for a moment
+// (other programs syncing) weighs on all of them alike; who goes first rotates from run to run. The peak
 // memory of each contender is measured afterwards in a fresh process of its own (--memory-of NAME,
 // with the same options), so that no contender's memory counts against another.
 //
@@ -236,13 +236,20 @@ int main(int argc, char** argv)
                 report_failure(*contenders[k], "create");
                 return 1;
             }
-        for (int p = PHASE_ADD; p < PHASE_OPEN_COUNT; ++p)
-            for (size_t k : order) {
-                Contender& c = *contenders[k];
-                if (c.supports(static_cast<Phase>(p)) &&
-                    !run_phase(c, static_cast<Phase>(p), w, first, &results[k], &checks))
-                    return 1;
-            }
+        for (int p = PHASE_ADD; p < PHASE_OPEN_COUNT; ++p) {
+            const Phase phase = static_cast<Phase>(p);
+            const long items = phase_items(phase, w);
+            std::vector<PhaseTally> tallies(count);
+            for (int s = 0; s < SLICES; ++s)
+                for (size_t k : order)
+                    if (contenders[k]->supports(phase) &&
+                        !run_slice(*contenders[k], phase, w, items * s / SLICES, items * (s + 1) / SLICES,
+                                   &tallies[k]))
+                        return 1;
+            for (size_t k : order)
+                if (contenders[k]->supports(phase))
+                    finish_phase(*contenders[k], phase, tallies[k], first, &results[k], &checks);
+        }
         for (size_t k : order) {
             if (!check_after_changes(*contenders[k], w, &checks)) return 1;
             contenders[k]->close();

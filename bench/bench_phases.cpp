@@ -75,78 +75,129 @@ bool report_failure(Contender& c, const char* what)
     return false;
 }
 
-bool run_phase(Contender& c, Phase phase, const Workload& w, bool first_run, ContenderResults* r,
-               Checks* checks)
+long phase_items(Phase phase, const Workload& w)
 {
+    switch (phase) {
+    case PHASE_ADD: return w.books;
+    case PHASE_SCAN: return SCANS;
+    case PHASE_FIND: return FINDS;
+    case PHASE_POSITION: return PAINTS;
+    case PHASE_UPDATE: return UPDATES;
+    case PHASE_DELETE: return DELETES;
+    case PHASE_OPEN_COUNT:
+    case PHASE_COUNT: break;
+    }
+    return 0;
+}
+
+namespace {
+
+// The work of items [from, to): the operations done, or -1 when the contender failed.
+long do_items(Contender& c, Phase phase, const Workload& w, long from, long to, PhaseTally* t)
+{
+    long operations = 0;
     switch (phase) {
     case PHASE_ADD: {
         BookRecord book;
-        return measure(c, phase, first_run, r, [&]() -> long {
-            for (uint32_t i = 0; i < w.books; ++i) {
-                make_book(BOOK_SEED, i, &book);
-                if (!c.add(book)) return -1;
-            }
-            return w.books;
-        });
-    }
-    case PHASE_SCAN: {
-        long read = 0;
-        if (!measure(c, phase, first_run, r, [&]() -> long {
-                for (int s = 0; s < SCANS; ++s) {
-                    long n = c.scan();
-                    if (n < 0) return -1;
-                    read += n;
-                }
-                return read;
-            }))
-            return false;
-        checks->note(c.name(), "books read by a scan after the adds", read / SCANS);
-        return true;
-    }
-    case PHASE_FIND: {
-        long matches = 0;
-        if (!measure(c, phase, first_run, r, [&]() -> long {
-                matches = find_all(c, w);
-                return matches < 0 ? -1 : FINDS;
-            }))
-            return false;
-        checks->note(c.name(), "books matched by the author finds", matches);
-        return true;
-    }
-    case PHASE_POSITION: {
-        BookRecord rows[GRID_ROWS];
-        long read = 0;
-        if (!measure(c, phase, first_run, r, [&]() -> long {
-                for (int p = 0; p < PAINTS; ++p) {
-                    long n = c.position(w.books / 2, GRID_ROWS, rows);
-                    if (n < 0) return -1;
-                    read += n;
-                }
-                return PAINTS;
-            }))
-            return false;
-        checks->note(c.name(), "rows read by the paints", read);
-        checks->note_text(c.name(), "title of the first row painted", rows[0].title);
-        checks->note_text(c.name(), "title of the last row painted", rows[GRID_ROWS - 1].title);
-        return true;
-    }
-    case PHASE_UPDATE:
-        return measure(c, phase, first_run, r, [&]() -> long {
-            for (uint32_t n = 0; n < UPDATES; ++n)
-                if (!c.update_location(w.update_titles[n].c_str(), w.moved_locations[n].c_str())) return -1;
-            return UPDATES;
-        });
-    case PHASE_DELETE:
-        return measure(c, phase, first_run, r, [&]() -> long {
-            for (const std::string& t : w.delete_titles)
-                if (!c.remove(t.c_str())) return -1;
-            return DELETES;
-        });
-    case PHASE_OPEN_COUNT:
-    case PHASE_COUNT:
+        for (long i = from; i < to; ++i, ++operations) {
+            make_book(BOOK_SEED, static_cast<uint32_t>(i), &book);
+            if (!c.add(book)) return -1;
+        }
         break;
     }
-    return false;
+    case PHASE_SCAN:
+        for (long s = from; s < to; ++s) {
+            long n = c.scan();
+            if (n < 0) return -1;
+            operations += n;
+        }
+        break;
+    case PHASE_FIND:
+        for (long i = from; i < to; ++i, ++operations) {
+            long n = c.find_author(w.authors[static_cast<size_t>(i)].c_str());
+            if (n < 0) return -1;
+            t->books_read += n;
+        }
+        break;
+    case PHASE_POSITION: {
+        BookRecord rows[GRID_ROWS];
+        for (long p = from; p < to; ++p, ++operations) {
+            long n = c.position(w.books / 2, GRID_ROWS, rows);
+            if (n < 0) return -1;
+            t->books_read += n;
+            t->first_row = rows[0].title;
+            t->last_row = rows[GRID_ROWS - 1].title;
+        }
+        break;
+    }
+    case PHASE_UPDATE:
+        for (long n = from; n < to; ++n, ++operations)
+            if (!c.update_location(w.update_titles[static_cast<size_t>(n)].c_str(),
+                                   w.moved_locations[static_cast<size_t>(n)].c_str()))
+                return -1;
+        break;
+    case PHASE_DELETE:
+        for (long n = from; n < to; ++n, ++operations)
+            if (!c.remove(w.delete_titles[static_cast<size_t>(n)].c_str())) return -1;
+        break;
+    case PHASE_OPEN_COUNT:
+    case PHASE_COUNT:
+        return -1;
+    }
+    return operations;
+}
+
+}  // namespace
+
+bool run_slice(Contender& c, Phase phase, const Workload& w, long from, long to, PhaseTally* t)
+{
+    if (from == 0) c.start_counting();
+    IoCounts before = io_counts();
+    double start = now_seconds();
+    long operations = do_items(c, phase, w, from, to, t);
+    t->seconds += now_seconds() - start;
+    if (operations < 0) return report_failure(c, phase_name(phase));
+    t->operations += operations;
+    IoCounts calls = io_difference(io_counts(), before);
+    t->calls = IoCounts{t->calls.writes + calls.writes, t->calls.reads + calls.reads,
+                        t->calls.seeks + calls.seeks, t->calls.datasyncs + calls.datasyncs,
+                        t->calls.syncs + calls.syncs};
+    return true;
+}
+
+void finish_phase(Contender& c, Phase phase, const PhaseTally& t, bool first_run, ContenderResults* r,
+                  Checks* checks)
+{
+    r->rate[phase].push_back(t.seconds > 0 ? t.operations / t.seconds : 0.0);
+    if (first_run) {
+        r->calls[phase] = t.calls;
+        r->operations[phase] = t.operations;
+        r->detail[phase] = c.counted(t.operations);
+    }
+    switch (phase) {
+    case PHASE_SCAN:
+        checks->note(c.name(), "books read by a scan after the adds", t.operations / SCANS);
+        break;
+    case PHASE_FIND:
+        checks->note(c.name(), "books matched by the author finds", t.books_read);
+        break;
+    case PHASE_POSITION:
+        checks->note(c.name(), "rows read by the paints", t.books_read);
+        checks->note_text(c.name(), "title of the first row painted", t.first_row);
+        checks->note_text(c.name(), "title of the last row painted", t.last_row);
+        break;
+    default:
+        break;
+    }
+}
+
+bool run_phase(Contender& c, Phase phase, const Workload& w, bool first_run, ContenderResults* r,
+               Checks* checks)
+{
+    PhaseTally t;
+    if (!run_slice(c, phase, w, 0, phase_items(phase, w), &t)) return false;
+    finish_phase(c, phase, t, first_run, r, checks);
+    return true;
 }
 
 bool check_after_changes(Contender& c, const Workload& w, Checks* checks)

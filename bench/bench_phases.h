@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_contender.h"
+#include "bench/bench_io.h"
 #include "bench/bench_report.h"
 
 constexpr uint64_t BOOK_SEED = 19920301;
@@ -31,9 +32,32 @@ Workload make_workload(uint32_t books);
 // Prints why the contender failed in `what`; false.
 bool report_failure(Contender& c, const char* what);
 
-// Runs one timed phase (add to delete) on the contender's open catalogue and appends its rate to r.
-// On the first run it also keeps the file-system calls the phase made. What the phase read goes to
-// the cross-checks.
+// Each timed phase is cut into slices, and the contenders take turns slice by slice, so that a
+// disk that is busier for a moment (other programs syncing) weighs on all of them alike.
+constexpr int SLICES = 10;
+
+// What one contender did in one phase so far, summed over its slices.
+struct PhaseTally {
+    double seconds = 0;
+    long operations = 0;   // books added or read, finds, paints, updates, deletes
+    long books_read = 0;   // books the finds matched, rows the paints read
+    IoCounts calls{};
+    std::string first_row, last_row;  // titles of the last paint's first and last rows
+};
+
+// The number of items of the phase's work: books to add, scans, finds, paints, updates, deletes.
+long phase_items(Phase phase, const Workload& w);
+
+// Does items [from, to) of a phase (add to delete) on the contender's open catalogue, timed, and
+// adds them to *t. The first slice of a phase restarts the contender's own call counts.
+bool run_slice(Contender& c, Phase phase, const Workload& w, long from, long to, PhaseTally* t);
+
+// The phase's rate from its tally, appended to r; on the first run also its calls per operation.
+// What the phase read goes to the cross-checks.
+void finish_phase(Contender& c, Phase phase, const PhaseTally& t, bool first_run, ContenderResults* r,
+                  Checks* checks);
+
+// The whole of a phase for one contender, in one slice.
 bool run_phase(Contender& c, Phase phase, const Workload& w, bool first_run, ContenderResults* r,
                Checks* checks);
 

@@ -1,14 +1,8 @@
 #include "catalogue/ansi_text.h"
 
-namespace {
+#include "platform/text/text1252.h"
 
-// Code points of 0x80..0x9F; the rest of the set equals its Unicode code points.
-constexpr char16_t high_block[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
+namespace {
 
 void put_utf8(char32_t u, std::string& out) {
     if (u < 0x80) {
@@ -48,40 +42,15 @@ long next_utf8(const std::string& s, size_t& i) {
 
 }  // namespace
 
-uint8_t Ansi_Lower(uint8_t c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<uint8_t>(c + 32);
-    switch (c) {
-        case 0x8A: return 0x9A;  // Š
-        case 0x8C: return 0x9C;  // Œ
-        case 0x8E: return 0x9E;  // Ž
-        case 0x9F: return 0xFF;  // Ÿ
-        default: return c;
-    }
-}
+uint8_t Ansi_Lower(uint8_t c) { return ansi_lower(c); }
 
-bool Ansi_Is_Alpha(uint8_t c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return true;
-    if (c >= 0xC0) return c != 0xD7 && c != 0xF7;
-    switch (c) {
-        case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
-        case 0xAA: case 0xB5: case 0xBA:
-            return true;
-        default:
-            return false;
-    }
-}
+bool Ansi_Is_Alpha(uint8_t c) { return ansi_is_alpha(c); }
 
-char32_t Ansi_To_Unicode(uint8_t c) {
-    if (c >= 0x80 && c < 0xA0) return high_block[c - 0x80];
-    return c;
-}
+char32_t Ansi_To_Unicode(uint8_t c) { return cp1252_to_unicode(c); }
 
 int Unicode_To_Ansi(char32_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
-    for (int k = 0; k < 32; ++k)
-        if (high_block[k] == u) return 0x80 + k;
-    return -1;
+    const uint8_t c = unicode_to_cp1252(u);
+    return c == '?' && u != U'?' ? -1 : c;
 }
 
 void Ansi_To_Utf8(const char* text, size_t length, std::string& out) {

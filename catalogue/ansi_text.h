@@ -1,6 +1,6 @@
-// Windows-1252 text: our own frozen tables for lower-casing, the alphabetic test and the mapping to
-// and from Unicode. They never consult the C locale, so stored texts and key order are the same on
-// every machine.
+// Windows-1252 text for the catalogue: lower-casing, the alphabetic test and the mapping to and from
+// Unicode over the platform's frozen tables (platform/text), which never consult the C locale, so
+// stored texts and key order are the same on every machine; and UTF-8 conversion for CSV files.
 #pragma once
 
 #include <cstdint>

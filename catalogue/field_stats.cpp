@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "shell/catalogue_file.h"
+#include "shell/dialogs.h"
+#include "shell/grid.h"
+
 const FieldStats STATS_AUTHOR_LAST{
     4024, "AUTHOR_LAST_STATS", "Stat_Last", KEY_AUTHOR_LAST, "You have not Selected an Author Name",
     {2, 3, 1, 4, 5, 6, 7},
@@ -87,4 +91,125 @@ StatsWalk Find_Value_Position(RecordFile* file, int16_t key, const char* value, 
     }
     *position = n;
     return STATS_WALK_DONE;
+}
+
+// ---- The dialogs.
+
+uint8_t stats_tallied = 0;
+
+namespace {
+
+constexpr const char* STATS_ERROR_CAPTION = "ERROR";
+constexpr const char* NO_SELECTION_CAPTION = "No Selection";
+constexpr int STATS_MESSAGE_SIZE = 96;
+
+void stats_error(Window* dialog, const FieldStats& stats, const char* format) {
+    char text[STATS_MESSAGE_SIZE];
+    std::snprintf(text, sizeof text, format, stats.tally_name);
+    message_box(dialog, text, STATS_ERROR_CAPTION, MB_ICONSTOP);
+}
+
+void add_list_line(void* dialog, const char* line) {
+    list_add_string(static_cast<Window*>(dialog), IDC_STATS_LIST, line);
+}
+
+void tally_into_list(Window* dialog, const FieldStats& stats) {
+    switch (Tally_Field_Stats(&catalogue, stats.key, add_list_line, dialog)) {
+    case STATS_FIRST_STEP_FAILED: stats_error(dialog, stats, "Error Seq'ing First in %s"); return;
+    case STATS_FIRST_READ_FAILED: stats_error(dialog, stats, "Error reading First in %s"); return;
+    case STATS_NEXT_READ_FAILED: stats_error(dialog, stats, "Error reading NEXT in %s"); break;
+    default: break;
+    }
+    stats_tallied = 1;
+}
+
+// The grid's columns around the dialog's field: it leads, so the grid is sorted by it.
+void arrange_columns(const FieldStats& stats) {
+    for (int i = 0; i < STATS_COLUMNS; ++i) {
+        grid.column_field[i] = stats.column_field[i];
+        std::snprintf(grid.column_title[i], GRID_TITLE_SIZE, "%s", stats.column_title[i]);
+        grid.column_width[i] = stats.column_width[i];
+    }
+}
+
+// GO TO: the grid re-arranged around the field and scrolled to the selected value's first book.
+// Returns the dialog procedure's answer.
+intptr_t go_to(Window* dialog, const FieldStats& stats) {
+    const int selected = list_get_cur_sel(dialog, IDC_STATS_LIST);
+    if (selected == LB_ERR) {
+        message_box(dialog, stats.no_selection_text, NO_SELECTION_CAPTION, MB_ICONEXCLAMATION);
+        return 1;
+    }
+    char line[STATS_LINE_SIZE];
+    list_get_text(dialog, IDC_STATS_LIST, selected, line, sizeof line);
+    char value[STATS_VALUE_SIZE];
+    Stats_Line_Value(line, value);
+
+    arrange_columns(stats);
+    int32_t position = 0;
+    switch (Find_Value_Position(&catalogue, stats.key, value, &position)) {
+    case STATS_FIRST_STEP_FAILED: stats_error(dialog, stats, "Error Seq'ing First in %s - GOTO"); return 1;
+    case STATS_FIRST_READ_FAILED: stats_error(dialog, stats, "Error reading First in %s - GOTO"); return 1;
+    case STATS_NEXT_STEP_FAILED: stats_error(dialog, stats, "Error Seq'ing Next in %s - GOTO"); return 0;
+    case STATS_NEXT_READ_FAILED: stats_error(dialog, stats, "Error reading Next in %s - GOTO"); return 0;
+    default: break;
+    }
+    grid.top = position;
+    grid.highlight = 0;
+    Grid_Reposition();
+    return 1;
+}
+
+intptr_t stats_dialog(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam, const FieldStats& stats) {
+    static const int icon_pictures[] = {IDC_STATS_PICTURE};
+    if (message == WM_INITDIALOG) {
+        if (!stats_tallied) tally_into_list(dialog, stats);
+        return 1;
+    }
+    if (message == WM_COMMAND && command_from_control(lparam)) {
+        if (wparam == IDC_STATS_GOTO) return go_to(dialog, stats);
+        if (wparam == IDCANCEL) {
+            end_dialog(dialog, IDCANCEL);
+            return 1;
+        }
+    }
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, icon_pictures, 1);
+}
+
+}  // namespace
+
+const FieldStats* Field_Stats_For(int command) {
+    static const FieldStats* const all[] = {&STATS_AUTHOR_LAST, &STATS_AUTHOR_FIRST, &STATS_PUBLISHER,
+                                            &STATS_SUBJECT, &STATS_LOCATION};
+    for (const FieldStats* stats : all) {
+        if (stats->command == command) return stats;
+    }
+    return nullptr;
+}
+
+intptr_t Show_Field_Stats(Window* owner, const FieldStats& stats) {
+    if (grid.count == 0 || !Catalogue_Is_Open()) return 0;
+    stats_tallied = 0;
+    DialogProc proc = &stats == &STATS_AUTHOR_LAST    ? BLD_MF_AUTHORLASTNAMEDLGPROC
+                      : &stats == &STATS_AUTHOR_FIRST ? BLD_MF_AUTHORFIRSTNAMEDLGPROC
+                      : &stats == &STATS_PUBLISHER    ? BLD_MF_PUBLISHERDLGPROC
+                      : &stats == &STATS_SUBJECT      ? BLD_MF_SUBJECTDLGPROC
+                                                      : BLD_MF_LOCATIONDLGPROC;
+    return Run_Dialog(owner, stats.template_name, proc);
+}
+
+intptr_t BLD_MF_AUTHORLASTNAMEDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return stats_dialog(dialog, message, wparam, lparam, STATS_AUTHOR_LAST);
+}
+intptr_t BLD_MF_AUTHORFIRSTNAMEDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return stats_dialog(dialog, message, wparam, lparam, STATS_AUTHOR_FIRST);
+}
+intptr_t BLD_MF_PUBLISHERDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return stats_dialog(dialog, message, wparam, lparam, STATS_PUBLISHER);
+}
+intptr_t BLD_MF_SUBJECTDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return stats_dialog(dialog, message, wparam, lparam, STATS_SUBJECT);
+}
+intptr_t BLD_MF_LOCATIONDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return stats_dialog(dialog, message, wparam, lparam, STATS_LOCATION);
 }

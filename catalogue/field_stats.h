@@ -11,6 +11,7 @@
 
 #include "catalogue/book_record.h"
 #include "engine/rf.h"
+#include "platform/win/win.h"
 
 constexpr int STATS_COLUMNS = 7;
 constexpr int STATS_LINE_SIZE = 48;     // "%05d %s" of any count and the longest value, NUL included
@@ -56,3 +57,23 @@ void Stats_Line_Value(const char* line, char (&value)[STATS_VALUE_SIZE]);
 
 // The position, in `key`'s order, of the first book whose field is `value` (STATS_WALK_DONE).
 StatsWalk Find_Value_Position(RecordFile* file, int16_t key, const char* value, int32_t* position);
+
+// ---- The five dialogs (they need the shell's open catalogue and grid).
+
+enum : int { IDC_STATS_HEADING = 102, IDC_STATS_PICTURE = 101, IDC_STATS_LIST = 10051, IDC_STATS_GOTO = 10052 };
+
+// Cleared by each launcher, set once the dialog's list has been tallied.
+extern uint8_t stats_tallied;
+
+// The statistics dialog of menu command 4023..4027, null for any other number.
+const FieldStats* Field_Stats_For(int command);
+
+// Runs the dialog of `stats` owned by `owner`; 0 without showing anything when no catalogue is open
+// or it holds no book.
+intptr_t Show_Field_Stats(Window* owner, const FieldStats& stats);
+
+intptr_t BLD_MF_AUTHORLASTNAMEDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t BLD_MF_AUTHORFIRSTNAMEDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t BLD_MF_PUBLISHERDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t BLD_MF_SUBJECTDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
+intptr_t BLD_MF_LOCATIONDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);

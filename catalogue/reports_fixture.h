@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,16 +28,23 @@ struct TestBook {
     const char* comments;
 };
 
+// Copies `text` into a field of `size` bytes, cut to fit like the program's own copies.
+inline void put_field(char* field, size_t size, const char* text) {
+    const size_t length = std::min(std::strlen(text), size - 1);
+    std::memcpy(field, text, length);
+    field[length] = '\0';
+}
+
 inline BookRecord make_book(const TestBook& t) {
     BookRecord b{};
-    std::snprintf(b.title, sizeof b.title, "%s", t.title);
-    std::snprintf(b.author_last, sizeof b.author_last, "%s", t.last);
-    std::snprintf(b.author_first, sizeof b.author_first, "%s", t.first);
-    std::snprintf(b.publisher, sizeof b.publisher, "%s", t.publisher);
-    std::snprintf(b.subject, sizeof b.subject, "%s", t.subject);
-    std::snprintf(b.pages, sizeof b.pages, "%s", t.pages);
-    std::snprintf(b.location, sizeof b.location, "%s", t.location);
-    std::snprintf(b.comments, sizeof b.comments, "%s", t.comments);
+    put_field(b.title, sizeof b.title, t.title);
+    put_field(b.author_last, sizeof b.author_last, t.last);
+    put_field(b.author_first, sizeof b.author_first, t.first);
+    put_field(b.publisher, sizeof b.publisher, t.publisher);
+    put_field(b.subject, sizeof b.subject, t.subject);
+    put_field(b.pages, sizeof b.pages, t.pages);
+    put_field(b.location, sizeof b.location, t.location);
+    put_field(b.comments, sizeof b.comments, t.comments);
     return b;
 }
 

@@ -9,6 +9,9 @@
 #include <string>
 
 #include "catalogue/book_record.h"
+#include "shell/catalogue_file.h"
+#include "shell/grid.h"
+#include "shell/test_support.h"
 
 struct FixtureBook {
     const char* title;
@@ -50,3 +53,28 @@ inline void make_authors_catalogue(RecordFile* file, char* work, const std::stri
                     {"Bleak House", "Dickens", "Charles", "Penguin", "", "0900", "Attic"},
                     {"Hard Times", "Dickens", "Charles", "Everyman", "Essay", "0300", "Shelf B"}});
 }
+
+// The shell's side of a statistics dialog: the program's start-up defaults and a catalogue open in
+// the shell's handle, counted, as Open leaves it (the grid's window is not needed).
+class StatsDialogTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        msgbox_set_auto_answer(true);
+        Grid_Start_Defaults();
+        name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db";
+    }
+    void TearDown() override {
+        if (Catalogue_Handle_Open()) rf_close(&catalogue);
+        Forget_Catalogue();
+        Grid_Reset();
+        std::remove(name.c_str());
+        FrameTest::TearDown();
+    }
+    void open(void (*make)(RecordFile*, char*, const std::string&)) {
+        make(&catalogue, catalogue_work, name);
+        Remember_Catalogue(name.c_str());
+        Count_Records();
+    }
+    std::string name;
+};

@@ -56,28 +56,6 @@ void take_filter(Window* dialog, const char* text) {
     refresh_file_list(dialog);
 }
 
-// The grid of a catalogue just opened: counted, at its first book, first column.
-void show_opened_grid() {
-    Count_Records();
-    grid.left_column = 0;
-    grid.top = 0;
-    if (Window* main = Grid_Main_Window()) {
-        set_scroll_range(main, SB_VERT, 0, grid.count > 0 ? grid.count - 1 : 0, false);
-        set_scroll_pos(main, SB_VERT, 0, true);
-        set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
-        set_scroll_pos(main, SB_HORZ, 0, true);
-    }
-    if (grid_window != nullptr) {
-        if (DeviceContext* dc = get_dc(grid_window)) {
-            Measure_Grid_Font(dc);
-            release_dc(grid_window, dc);
-        }
-    }
-    Compute_Layout();
-    if (grid.highlight > grid.last) grid.highlight = grid.last;
-    Refresh_Grid();
-}
-
 void load(Window* dialog) {
     const Cursor old_cursor = set_cursor(CURSOR_WAIT);
     // One byte more than a name may hold tells a name that does not fit from one that does.
@@ -104,6 +82,27 @@ void load(Window* dialog) {
 
 }  // namespace
 
+void Show_Opened_Grid() {
+    Count_Records();
+    grid.left_column = 0;
+    grid.top = 0;
+    if (Window* main = Grid_Main_Window()) {
+        set_scroll_range(main, SB_VERT, 0, grid.count > 0 ? grid.count - 1 : 0, false);
+        set_scroll_pos(main, SB_VERT, 0, true);
+        set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
+        set_scroll_pos(main, SB_HORZ, 0, true);
+    }
+    if (grid_window != nullptr) {
+        if (DeviceContext* dc = get_dc(grid_window)) {
+            Measure_Grid_Font(dc);
+            release_dc(grid_window, dc);
+        }
+    }
+    Compute_Layout();
+    if (grid.highlight > grid.last) grid.highlight = grid.last;
+    Refresh_Grid();
+}
+
 bool Open_Catalogue_Named(Window* owner, const char* name) {
     if (!Close_Before_Reuse(owner)) return false;
     if (rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
@@ -116,7 +115,7 @@ bool Open_Catalogue_Named(Window* owner, const char* name) {
         return false;
     }
     Remember_Catalogue(name);
-    show_opened_grid();
+    Show_Opened_Grid();
     return true;
 }
 

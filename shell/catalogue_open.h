@@ -28,6 +28,9 @@ void Open_Reset_Filters();
 intptr_t Open_Catalogue(Window* owner);
 intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
+// The grid of a catalogue just opened: counted, at its first book and column, laid out, repainted.
+void Show_Opened_Grid();
+
 // Opens `name` as the catalogue after closing the one open; on failure the previous one is opened
 // again. True when `name` is open now.
 bool Open_Catalogue_Named(Window* owner, const char* name);

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "platform/dos/dos.h"
+#include "shell/catalogue_file.h"
+#include "shell/catalogue_open.h"
+#include "shell/frame.h"
+#include "shell/grid.h"
 
 namespace {
 
@@ -46,7 +50,6 @@ constexpr const char* LOAD_FAILURES[CONFIG_BLOCKS] = {"Error Reading Colors", "E
 
 }  // namespace
 
-FontSettings font_settings{};
 
 void Encode_Colors(const Color* colors, uint8_t* out) {
     for (int i = 0; i < CONFIG_COLORS; ++i) put32(out + 4 * i, colors[i]);
@@ -216,4 +219,36 @@ int Load_Config_Blocks(Window* owner, const ConfigBlocks& blocks, char* name) {
     dos_close(handle);
     if (applied < CONFIG_BLOCKS) config_error(owner, LOAD_FAILURES[applied]);
     return applied;
+}
+
+// ---- The program's own blocks.
+
+namespace {
+
+constexpr const char* OPEN_FAILED_TEXT = "Error Opening Filename specified in Save Configuration";
+constexpr const char* OPEN_FAILED_CAPTION = "Open Error";
+
+static_assert(CONFIG_COLORS == GRID_COLORS);
+static_assert(CONFIG_NAME_SIZE == CATALOGUE_NAME_SIZE);
+
+ConfigBlocks program_blocks() { return {grid_colors, &font_settings, &grid_font, current_file}; }
+
+}  // namespace
+
+int Save_Configuration(Window* owner) { return Save_Config_Blocks(owner, program_blocks()); }
+
+void Load_Configuration() {
+    char name[CONFIG_NAME_SIZE];
+    const int applied = Load_Config_Blocks(main_window, program_blocks(), name);
+    // Once its block is read, the saved description is the grid font (an unchosen one is all zero
+    // and keeps the default font).
+    if (applied >= 3) grid_font_chosen = 1;
+    if (name[0] == '\0') return;
+    Forget_Catalogue();
+    if (rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
+        message_box(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, MB_ICONERROR);
+        return;
+    }
+    Remember_Catalogue(name);
+    Show_Opened_Grid();
 }

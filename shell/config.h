@@ -87,3 +87,11 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks);
 // opens it). A missing file is reported as "Configuration Not Saved" (caption "Default Config"),
 // every other failure with caption "Config Error". Returns the blocks applied, 0 to 4.
 int Load_Config_Blocks(Window* owner, const ConfigBlocks& blocks, char* name);
+
+// Menu Save Configuration: the grid colours, the font picker's settings, the grid font and the open
+// catalogue's name (empty when none is open). 1 on success, 0 on failure.
+int Save_Configuration(Window* owner);
+
+// At start-up, before the Controls bar exists: the saved colours and font, and the saved catalogue
+// opened again. A catalogue that cannot be opened is reported ("Open Error") and none is open.
+void Load_Configuration();

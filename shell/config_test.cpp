@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "catalogue/book_record.h"
+#include "shell/catalogue_file.h"
 #include "shell/config.h"
+#include "shell/dispatch.h"
+#include "shell/grid.h"
 #include "shell/test_support.h"
 
 namespace {
@@ -53,18 +57,29 @@ std::vector<uint8_t> saved_sample() {
     return file_bytes();
 }
 
+// Each test in a directory of its own: other tests, in other processes, keep a config.dat in the
+// shared working directory.
 class ConfigTest : public FrameTest {
 protected:
     void SetUp() override {
         FrameTest::SetUp();
         msgbox_set_auto_answer(true);
-        std::remove(CONFIG_FILE_NAME);
+        home = std::filesystem::current_path();
+        char made[] = "/tmp/shelflog-config-XXXXXX";
+        ASSERT_NE(mkdtemp(made), nullptr);
+        dir = made;
+        std::filesystem::current_path(dir);
     }
     void TearDown() override {
         dos_fault_clear();
-        std::remove(CONFIG_FILE_NAME);
         FrameTest::TearDown();
+        if (Catalogue_Handle_Open()) rf_close(&catalogue);
+        Forget_Catalogue();
+        std::filesystem::current_path(home);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
+    std::filesystem::path home, dir;
     static void expect_one_box(const char* text, const char* caption, uint32_t icon) {
         ASSERT_EQ(msgbox_history().size(), 1u);
         EXPECT_EQ(msgbox_history()[0].text, text);
@@ -222,6 +237,85 @@ TEST_F(ConfigTest, SaveReportsTheStepThatFails) {
             dos_fault_clear();
         }
     }
+}
+
+// ---- The program's own configuration at start-up and from the menu.
+
+// Starts the program as WinMain does, the About box closed and every message box answered.
+Window* start_program() {
+    msgbox_set_auto_answer(true);
+    return start_past_about(true);
+}
+
+void make_books(const char* name, int books) {
+    RecordFile file{};
+    char work[BOOK_WORK_BUFFER_SIZE];
+    Build_Field_Table();
+    ASSERT_EQ(rf_create(&file, name, work, sizeof work), RF_OK);
+    Point_Fields_At(&current_book);
+    for (int i = 0; i < books; ++i) {
+        std::memset(&current_book, 0, sizeof current_book);
+        std::snprintf(current_book.title, TITLE_SIZE, "Book %d", i);
+        ASSERT_EQ(rf_add(&file, book_fields), RF_OK);
+    }
+    ASSERT_EQ(rf_close(&file), RF_OK);
+}
+
+TEST_F(ConfigTest, FirstStartKeepsTheDefaultsAndOpensNothing) {
+    ASSERT_NE(start_program(), nullptr);
+    expect_one_box("Configuration Not Saved\r   Assuming Defaults", "Default Config", MB_ICONERROR);
+    EXPECT_EQ(msgbox_history()[0].owner, main_window);
+    EXPECT_EQ(grid_colors[COLOR_HIGHLIGHT], rgb(255, 0, 0));
+    EXPECT_EQ(grid_font_chosen, 0);
+    EXPECT_STREQ(current_file, "");
+}
+
+TEST_F(ConfigTest, TheSavedCatalogueColoursAndFontComeBackAtTheNextStart) {
+    make_books("shelf.db", 3);
+    ASSERT_NE(start_program(), nullptr);
+    // As the Open dialog leaves it: the catalogue open under the name typed.
+    ASSERT_EQ(rf_open(&catalogue, "shelf.db", catalogue_work, CATALOGUE_WORK_SIZE), RF_OK);
+    Remember_Catalogue("shelf.db");
+    grid_colors[COLOR_TITLE] = rgb(1, 2, 3);
+    std::strcpy(grid_font.face_name, "DejaVu Sans Mono");
+    grid_font.height = -14;
+    msgbox_clear();
+    EXPECT_EQ(Dispatch_Command(main_window, WM_COMMAND, 4021, 0), 1);
+    expect_one_box("Configuration Saved", "Status", MB_ICONINFORMATION);
+    EXPECT_EQ(std::filesystem::file_size(CONFIG_FILE_NAME), 268u);
+
+    destroy_window(main_window);   // closes the catalogue
+    main_window = nullptr;
+    Forget_Catalogue();
+    grid_font = LogFont{};
+    msgbox_clear();
+    ASSERT_NE(start_program(), nullptr);
+    EXPECT_TRUE(msgbox_history().empty());
+    EXPECT_STREQ(current_file, "shelf.db");
+    EXPECT_TRUE(Catalogue_Handle_Open());
+    EXPECT_EQ(grid.count, 3);
+    EXPECT_EQ(grid.top, 0);
+    EXPECT_EQ(grid_colors[COLOR_TITLE], rgb(1, 2, 3));
+    EXPECT_EQ(grid_colors[COLOR_HEADER], rgb(0, 0, 255));
+    EXPECT_EQ(grid_font_chosen, 1);
+    EXPECT_STREQ(grid_font.face_name, "DejaVu Sans Mono");
+    EXPECT_EQ(grid_font.height, -14);
+}
+
+TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
+    make_books("gone.db", 1);
+    Blocks b;
+    Grid_Set_Default_Colors();
+    std::memcpy(b.colors, grid_colors, sizeof b.colors);
+    std::strcpy(b.file_name, "gone.db");
+    ASSERT_EQ(Save_Config_Blocks(nullptr, b.view()), 1);
+    std::remove("gone.db");
+    msgbox_clear();
+
+    ASSERT_NE(start_program(), nullptr);
+    expect_one_box("Error Opening Filename specified in Save Configuration", "Open Error", MB_ICONERROR);
+    EXPECT_STREQ(current_file, "");
+    EXPECT_FALSE(Catalogue_Handle_Open());
 }
 
 }  // namespace

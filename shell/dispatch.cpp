@@ -2,10 +2,15 @@
 
 #include "catalogue/add_dialog.h"
 #include "catalogue/delete_dialog.h"
+#include "catalogue/field_stats.h"
 #include "catalogue/modify_dialog.h"
+#include "catalogue/page_stats.h"
 #include "catalogue/reports.h"
 #include "shell/about.h"
+#include "shell/colours.h"
+#include "shell/config.h"
 #include "shell/exit_dialog.h"
+#include "shell/fonts.h"
 #include "shell/frame.h"
 #include "shell/help_commands.h"
 #include "shell/catalogue_new.h"
@@ -30,6 +35,13 @@ void exit_command(Window* owner, int) { Exit_Program(owner); }
 void new_command(Window* owner, int) { New_Catalogue(owner); }
 void open_command(Window* owner, int) { Open_Catalogue(owner); }
 void view_as_command(Window* owner, int) { View_As(owner); }
+void color_command(Window* owner, int command) { Choose_Grid_Color(owner, command); }
+void font_command(Window* owner, int) { Choose_Grid_Font(owner); }
+void save_configuration_command(Window* owner, int) { Save_Configuration(owner); }
+void field_stats_command(Window* owner, int command) {
+    if (const FieldStats* stats = Field_Stats_For(command)) Show_Field_Stats(owner, *stats);
+}
+void page_stats_command(Window* owner, int) { Show_Page_Stats(owner); }
 void about_command(Window* owner, int) { Show_About(owner); }
 void add_command(Window* owner, int) { Open_Add_Dialog(owner); }
 void modify_command(Window* owner, int) { Open_Modify_Dialog(owner); }
@@ -51,13 +63,13 @@ constexpr CommandRoute command_routes[] = {
     {4009, 4009, add_command},
     {4010, 4010, modify_command},
     {4011, 4011, delete_command},
-    {4012, 4019, nullptr},                 // a colour slot
-    {10038, 10039, nullptr},               // the grid colour, the pages colour
-    {4020, 4020, nullptr},                 // the grid font
-    {4021, 4021, nullptr},                 // save the configuration
+    {4012, 4019, color_command},           // a colour slot
+    {10038, 10039, color_command},         // the grid colour, the pages colour
+    {4020, 4020, font_command},
+    {4021, 4021, save_configuration_command},
     {4022, 4022, view_as_command},
-    {4023, 4027, nullptr},                 // field statistics
-    {4028, 4028, nullptr},                 // page statistics
+    {4023, 4027, field_stats_command},
+    {4028, 4028, page_stats_command},
     {4029, 4029, help_contents_command},
     {4030, 4030, help_search_command},
     {4031, 4031, help_on_help_command},

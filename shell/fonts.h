@@ -35,3 +35,7 @@ struct FontSettings {
 
 // The settings record of the last font command (all zero until the command has run once).
 extern FontSettings font_settings;
+
+// Menu Fonts...: the font picker owned by `owner` edits the grid font description in place; the
+// grid is repainted whatever the user chose.
+void Choose_Grid_Font(Window* owner);

@@ -1,6 +1,7 @@
 #include "shell/frame.h"
 
 #include "shell/about.h"
+#include "shell/config.h"
 #include "shell/controls_bar.h"
 #include "shell/dialogs.h"
 #include "shell/dispatch.h"
@@ -18,6 +19,7 @@ namespace {
 void on_create(Window* window) {
     main_window = window;
     Show_About(window);
+    Load_Configuration();
     if (Create_Controls_Bar(CONTROLS_TEMPLATE, BLD_MAINWINCONTROLSCLPROC) == nullptr) {
         Report_Resource_Error(window, STR_CANNOT_CREATE_DIALOG, CONTROLS_TEMPLATE, MB_ICONERROR);
     }

@@ -33,6 +33,7 @@ Window* start_and_close_about(AboutSeen* seen) {
         seen->drawn = draw_recording_stop();
         test_click(get_dlg_item(dialog, IDOK));
     });
+    write_start_config();
     draw_recording_start();
     Window* window = Start_Program(SW_SHOWNORMAL);
     if (!seen->shown) draw_recording_stop();
@@ -146,6 +147,7 @@ TEST_F(FrameTest, ShortcutKeysGiveTheirCommands) {
 
 TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
     msgbox_set_auto_answer(true);
+    common_dialogs_set_auto_cancel(true);   // the colour and font pickers
     const MenuResource* menu = find_menu("SHELFLOG");
     ASSERT_NE(menu, nullptr);
     int claimed = 0;
@@ -164,6 +166,7 @@ TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, other, 0), 0) << other;
     }
     win_help(nullptr, "shelflog.hlp", HELP_QUIT, nullptr);
+    common_dialogs_set_auto_cancel(false);
 }
 
 TEST_F(FrameTest, HelpCommandsOpenTheirPagesAndExitClosesHelp) {

@@ -5,14 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
+#include "shell/config.h"
 #include "shell/dialogs.h"
 #include "shell/frame.h"
+#include "shell/grid.h"
 
 inline const std::string& test_runtime_dir() {
     static char made[] = "/tmp/shelflog-test-XXXXXX";   // outlives every static, for the clean-up
@@ -36,6 +41,21 @@ inline void start_toolkit() {
     ASSERT_TRUE(app_start(argc, argv));
 }
 
+// A config.dat of the start-up defaults (no font chosen, no catalogue) in the working directory, so
+// that a program started by a test reads it without a message. Tests of different processes may
+// share the directory: the file is written under a name of its own and renamed into place whole.
+inline void write_start_config() {
+    uint8_t bytes[CONFIG_FILE_SIZE] = {};
+    Grid_Set_Default_Colors();
+    Encode_Colors(grid_colors, bytes);
+    const std::string part = std::string(CONFIG_FILE_NAME) + "." + std::to_string(getpid());
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    std::filesystem::rename(part, CONFIG_FILE_NAME);
+}
+
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,8 +74,10 @@ protected:
     }
 };
 
-// Starts the program as WinMain does up to its message loop, closing the About box with OK.
-inline Window* start_past_about() {
+// Starts the program as WinMain does up to its message loop, closing the About box with OK; the
+// configuration it reads is the start-up defaults unless the test keeps its own.
+inline Window* start_past_about(bool own_config = false) {
+    if (!own_config) write_start_config();
     when_modal([](Window* dialog) {
         if (dialog != nullptr) end_dialog(dialog, IDOK);
     });

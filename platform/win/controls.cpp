@@ -19,7 +19,7 @@
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
-#include "platform/win/text1252.h"
+#include "platform/text/text1252.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Windows-1252 at the edge, and the ANSI lower-casing and alphabetic test.
 #include "platform/win/internal.h"
 #include "platform/win/testdata/fixture.h"
-#include "platform/win/text1252.h"
+#include "platform/text/text1252.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/win/internal.h"
-#include "platform/win/text1252.h"
+#include "platform/text/text1252.h"
 
 QString from_1252(const char* text, int length) {
     if (!text) return QString();

@@ -13,5 +13,5 @@
 #include "platform/win/printer.h"
 #include "platform/win/resource_types.h"
 #include "platform/win/sound.h"
-#include "platform/win/text1252.h"
+#include "platform/text/text1252.h"
 #include "platform/win/window.h"

@@ -402,7 +402,18 @@ Window* set_focus(Window* w) {
     return before;
 }
 
-Window* get_focus() { return window_of(QApplication::focusWidget()); }
+Window* get_focus() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus) {
+        // A window just shown may not be activated yet (activation comes as a later event, and
+        // without a window manager only when asked for); the control that will take the keys is
+        // then the focus widget of the modal dialog or active window.
+        QWidget* top = QApplication::activeModalWidget();
+        if (!top) top = QApplication::activeWindow();
+        if (top) focus = top->focusWidget();
+    }
+    return window_of(focus);
+}
 
 Window* get_active_window() {
     QWidget* active = QApplication::activeModalWidget();

@@ -1,4 +1,4 @@
-#include "platform/win/text1252.h"
+#include "platform/text/text1252.h"
 
 #include <array>
 
