@@ -159,7 +159,9 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks) {
     Encode_Log_Font(*blocks.font, font);
     Encode_File_Name(blocks.file_name, name);
 
-    const int16_t handle = dos_create(CONFIG_FILE_NAME);
+    // The blocks go to a file of their own first, which takes config.dat's place only once it is
+    // whole: a save that fails half-way (a full disk) leaves the configuration saved before.
+    const int16_t handle = dos_create(CONFIG_TEMP_NAME);
     if (handle < 0) {
         config_error(owner, "Error creating Configuration file");
         return 0;
@@ -174,8 +176,12 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks) {
     } else if (!write_block(handle, name, sizeof name)) {
         failure = "Error Writing Filename";
     }
-    dos_close(handle);
+    const bool closed = dos_close(handle) == 0;
+    if (failure == nullptr && (!closed || dos_rename(CONFIG_TEMP_NAME, CONFIG_FILE_NAME) != 0)) {
+        failure = "Error creating Configuration file";
+    }
     if (failure != nullptr) {
+        dos_delete(CONFIG_TEMP_NAME);
         config_error(owner, failure);
         return 0;
     }

@@ -42,6 +42,7 @@
 #include "shell/fonts.h"
 
 constexpr const char* CONFIG_FILE_NAME = "config.dat";
+constexpr const char* CONFIG_TEMP_NAME = "config.new";   // a save in progress
 constexpr int CONFIG_COLORS = 11;
 constexpr int CONFIG_COLORS_BYTES = CONFIG_COLORS * 4;   // 44
 constexpr int CONFIG_SETTINGS_BYTES = 46;
@@ -79,7 +80,8 @@ void Encode_File_Name(const char* name, uint8_t* out);
 bool Decode_File_Name(const uint8_t* in, char* out);
 
 // Writes the blocks to config.dat in the current directory, reporting the step that fails (caption
-// "Config Error"), or "Configuration Saved" (caption "Status"). 1 on success, 0 on failure.
+// "Config Error"), or "Configuration Saved" (caption "Status"). 1 on success, 0 on failure; a
+// failed save leaves config.dat as it was.
 int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks);
 
 // Reads config.dat from the current directory into the blocks, each applied once it has been read

@@ -92,6 +92,7 @@ protected:
 TEST_F(ConfigTest, SaveWritesTheFourBlocksByteForByte) {
     Blocks b = sample();
     std::memcpy(b.file_name + 9, "stale", 5);   // bytes after the name's NUL are not written
+    write_file(std::vector<uint8_t>(300, 0xAA));  // an older, longer file is replaced whole
     EXPECT_EQ(Save_Config_Blocks(nullptr, b.view()), 1);
     expect_one_box("Configuration Saved", "Status", MB_ICONINFORMATION);
 
@@ -212,18 +213,29 @@ TEST_F(ConfigTest, AnEmptyNameAndAnUnchosenFontRoundTrip) {
     EXPECT_STREQ(loaded.font.face_name, "");
 }
 
-// A failing create, a failing write of each block, and a short write (a full disk) of each block.
-TEST_F(ConfigTest, SaveReportsTheStepThatFails) {
+// A failing create, a failing write of each block, a short write (a full disk) of each block and a
+// failing close: each is reported, and the configuration saved before stays whole.
+TEST_F(ConfigTest, SaveReportsTheStepThatFailsAndKeepsTheOldFile) {
+    const std::vector<uint8_t> old_file = saved_sample();
     const char* write_texts[] = {"Error Writing Colors", "Error Writing Choose Fonts", "Error Writing Log Fonts",
                                  "Error Writing Filename"};
-    Blocks b = sample();
-    DosFaultPlan create;
-    create.call = DOS_CALL_CREATE;
-    create.nth = 1;
-    dos_fault_plan(create);
-    EXPECT_EQ(Save_Config_Blocks(nullptr, b.view()), 0);
-    expect_one_box("Error creating Configuration file", "Config Error", MB_ICONERROR);
-
+    Blocks b;   // different from the sample saved before
+    auto expect_old_file_kept = [&] {
+        EXPECT_EQ(file_bytes(), old_file);
+        EXPECT_FALSE(std::filesystem::exists(CONFIG_TEMP_NAME));
+    };
+    for (DosCall call : {DOS_CALL_CREATE, DOS_CALL_CLOSE}) {
+        SCOPED_TRACE(call);
+        DosFaultPlan plan;
+        plan.call = call;
+        plan.nth = 1;
+        dos_fault_plan(plan);
+        msgbox_clear();
+        EXPECT_EQ(Save_Config_Blocks(nullptr, b.view()), 0);
+        expect_one_box("Error creating Configuration file", "Config Error", MB_ICONERROR);
+        expect_old_file_kept();
+        dos_fault_clear();
+    }
     for (DosFaultKind kind : {DOS_FAULT_FAIL, DOS_FAULT_SHORT}) {
         for (int block = 1; block <= 4; ++block) {
             SCOPED_TRACE(std::to_string(block) + (kind == DOS_FAULT_SHORT ? " short" : " failed"));
@@ -235,9 +247,18 @@ TEST_F(ConfigTest, SaveReportsTheStepThatFails) {
             msgbox_clear();
             EXPECT_EQ(Save_Config_Blocks(nullptr, b.view()), 0);
             expect_one_box(write_texts[block - 1], "Config Error", MB_ICONERROR);
+            expect_old_file_kept();
             dos_fault_clear();
         }
     }
+    // A full disk: the first block is stored whole, the second only in part.
+    DosFaultPlan full;
+    full.disk_space = CONFIG_COLORS_BYTES + 10;
+    dos_fault_plan(full);
+    msgbox_clear();
+    EXPECT_EQ(Save_Config_Blocks(nullptr, b.view()), 0);
+    expect_one_box("Error Writing Choose Fonts", "Config Error", MB_ICONERROR);
+    expect_old_file_kept();
 }
 
 // ---- The program's own configuration at start-up and from the menu.

@@ -67,6 +67,9 @@ int32_t dos_read(int16_t handle, void* dest, uint16_t count);
 int32_t dos_write(int16_t handle, const void* src, uint16_t count);
 int16_t dos_close(int16_t handle);   // 0 or DOS_FAIL; the handle is released either way
 int16_t dos_delete(const char* name);
+// Gives the file `from` the name `to` in one step, replacing a file `to` that exists (so that a
+// file rewritten under a temporary name takes the place of the old one whole): 0 or DOS_FAIL.
+int16_t dos_rename(const char* from, const char* to);
 int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
 int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
 int16_t dos_dup(int16_t handle);         // a second handle on the same open file, or DOS_FAIL

@@ -1,5 +1,6 @@
 // Files: open with a sharing mode, create, seek, read, write, close, delete, flush, commit, dup.
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,6 +150,11 @@ int16_t dos_close(int16_t handle) {
 int16_t dos_delete(const char* name) {
     if (name == nullptr) return DOS_FAIL;
     return ::unlink(name) == 0 ? 0 : DOS_FAIL;
+}
+
+int16_t dos_rename(const char* from, const char* to) {
+    if (from == nullptr || to == nullptr) return DOS_FAIL;
+    return ::rename(from, to) == 0 ? 0 : DOS_FAIL;
 }
 
 int16_t dos_disk_reset(int16_t handle) {
