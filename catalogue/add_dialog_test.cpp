@@ -19,6 +19,7 @@ intptr_t run_add(Window* bar, std::function<void(Window*)> act) {
     when_modal([&](Window* dialog) {
         ASSERT_NE(dialog, nullptr);
         ran = true;
+        set_active_window(dialog);   // no window manager activates it
         act(dialog);
     });
     const intptr_t result = Open_Add_Dialog(bar);

@@ -5,6 +5,7 @@
 #include "catalogue/page_count.h"
 #include "catalogue/title_case.h"
 #include "shell/catalogue_file.h"
+#include "shell/dialogs.h"
 #include "shell/grid.h"
 
 namespace {
@@ -16,6 +17,27 @@ constexpr int edit_fields[BOOK_EDITS] = {0, 2, 1, 3, 4, 5, 6, 7};
 constexpr int edit_limits[BOOK_EDITS] = {40, 15, 15, 15, 25, 4, 25, 175};
 constexpr int PAGES_FIELD = 5;
 constexpr int MESSAGE_SIZE = 128;
+constexpr int book_pictures[] = {116, 123};
+constexpr int FIRST_BOOK_EDIT = 10041;   // Modify's and Delete's title box
+
+// WM_INITDIALOG: the highlighted book into the edit boxes. False when the dialog has been ended or
+// the book was not reached (the boxes stay empty).
+bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
+    dialog_shown = 1;
+    for (int i = 0; i < BOOK_EDITS; ++i) {
+        if (kind.read_only) edit_set_read_only(dialog, FIRST_BOOK_EDIT + i, true);
+        else edit_limit_text(dialog, FIRST_BOOK_EDIT + i, edit_limits[i]);
+    }
+    Point_Fields_At(&current_book);
+    if (Seek_Highlighted_Book(dialog, kind.first_failed, kind.next_failed) != SEEK_FOUND) return false;
+    if (rf_read(&catalogue, book_fields) != RF_OK) {
+        message_box(dialog, kind.read_failed, MODIFY_ERROR_CAPTION, MB_ICONSTOP);
+        end_dialog(dialog, BOOK_DIALOG_CANCELLED);
+        return false;
+    }
+    Fill_Book_Edits(dialog, FIRST_BOOK_EDIT, &current_book);
+    return true;
+}
 
 }  // namespace
 
@@ -76,4 +98,30 @@ SeekResult Seek_Highlighted_Book(Window* dialog, const char* first_failed, const
         }
     }
     return SEEK_FOUND;
+}
+
+intptr_t Open_Highlighted_Book_Dialog(Window* owner, const HighlightedBookDialog& kind, DialogProc proc) {
+    if (!Catalogue_Is_Open() || grid.count == 0) {
+        message_box(owner, "You Must OPEN a DataBase First", kind.refusal_caption, MB_ICONSTOP);
+        return 1;
+    }
+    return Run_Dialog(owner, kind.template_name, proc, 0, MB_ICONSTOP);
+}
+
+intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window* dialog, uint32_t message,
+                                      uintptr_t wparam, intptr_t lparam) {
+    if (message == WM_INITDIALOG) {
+        if (!show_book(kind, dialog)) return 0;
+    } else if (message == WM_COMMAND && command_from_control(lparam)) {
+        if (wparam == static_cast<uintptr_t>(kind.confirm_id)) {
+            kind.confirm(dialog);
+            return 1;
+        }
+        if (wparam == IDCANCEL) {
+            end_dialog(dialog, BOOK_DIALOG_CANCELLED);
+            Refresh_Grid();
+            return 1;
+        }
+    }
+    return Dialog_Common_Handling(dialog, message, wparam, lparam, book_pictures, 2);
 }

@@ -34,6 +34,23 @@ bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book);
 enum SeekResult { SEEK_FOUND, SEEK_DIALOG_ENDED, SEEK_NOT_REACHED };
 SeekResult Seek_Highlighted_Book(Window* dialog, const char* first_failed, const char* next_failed);
 
+// Modify and Delete: the same launch, the same showing of the highlighted book, and one action on it.
+struct HighlightedBookDialog {
+    const char* template_name;
+    const char* refusal_caption;   // with no catalogue or no books
+    const char* first_failed;      // the seek's two messages
+    const char* next_failed;
+    const char* read_failed;       // reading the book to show it
+    bool read_only;                // the edit boxes take no typing (else they are limited)
+    int confirm_id;                // the default button, and what it does
+    void (*confirm)(Window* dialog);
+};
+intptr_t Open_Highlighted_Book_Dialog(Window* owner, const HighlightedBookDialog& kind, DialogProc proc);
+// The dialog procedure of either: WM_INITDIALOG shows the book, the default button confirms, Cancel
+// ends with 2 and repaints the grid; the rest goes to the common handling.
+intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window* dialog, uint32_t message,
+                                      uintptr_t wparam, intptr_t lparam);
+
 constexpr const char* MODIFY_ERROR_CAPTION = "MODIFY ERROR";
 constexpr const char* READ_ERROR_CAPTION = "READ ERROR!";
 constexpr intptr_t BOOK_DIALOG_DONE = 1;       // the dialog changed the catalogue

@@ -15,6 +15,7 @@ protected:
         when_modal([&](Window* d) {
             ran = true;
             if (d == nullptr) return;
+            set_active_window(d);
             EXPECT_EQ(dialog_shown, 1);
             if (shown_title != nullptr) *shown_title = item_text(d, IDC_BOOK_TITLE);
             for (int id = IDC_BOOK_TITLE; id <= IDC_BOOK_COMMENTS; ++id) test_type(get_dlg_item(d, id), "zz");

@@ -32,7 +32,9 @@ protected:
         bool ran = false;
         when_modal([&](Window* dialog) {
             ran = true;
-            if (dialog != nullptr) act(dialog);
+            if (dialog == nullptr) return;
+            set_active_window(dialog);   // no window manager activates it
+            act(dialog);
         });
         const intptr_t result = open(owner);
         EXPECT_TRUE(ran);
