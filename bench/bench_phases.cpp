@@ -9,26 +9,6 @@ namespace {
 
 enum : uint64_t { STREAM_FIND = 1, STREAM_UPDATE, STREAM_DELETE };
 
-// Times fn(), which does the phase's work and returns the operations it did, or -1 when the
-// contender failed.
-template <typename F>
-bool measure(Contender& c, Phase phase, bool first_run, ContenderResults* r, F fn)
-{
-    if (first_run) c.start_counting();
-    IoCounts before = io_counts();
-    double start = now_seconds();
-    long operations = fn();
-    double seconds = now_seconds() - start;
-    if (operations < 0) return report_failure(c, phase_name(phase));
-    r->rate[phase].push_back(operations / seconds);
-    if (first_run) {
-        r->calls[phase] = io_difference(io_counts(), before);
-        r->operations[phase] = operations;
-        r->detail[phase] = c.counted(operations);
-    }
-    return true;
-}
-
 long find_all(Contender& c, const Workload& w)
 {
     long matches = 0;
@@ -186,6 +166,9 @@ void finish_phase(Contender& c, Phase phase, const PhaseTally& t, bool first_run
         checks->note_text(c.name(), "title of the first row painted", t.first_row);
         checks->note_text(c.name(), "title of the last row painted", t.last_row);
         break;
+    case PHASE_OPEN_COUNT:
+        checks->note(c.name(), "books counted in the large catalogue", t.books_read);
+        break;
     default:
         break;
     }
@@ -218,13 +201,17 @@ bool check_after_changes(Contender& c, const Workload& w, Checks* checks)
 bool run_open_count(Contender& c, const std::string& path, bool first_run, ContenderResults* r,
                     Checks* checks)
 {
-    long books = 0;
-    if (!measure(c, PHASE_OPEN_COUNT, first_run, r, [&]() -> long {
-            books = c.open_count(path);
-            return books < 0 ? -1 : 1;
-        }))
-        return false;
+    PhaseTally t;
+    c.start_counting();
+    IoCounts before = io_counts();
+    double start = now_seconds();
+    long books = c.open_count(path);
+    t.seconds = now_seconds() - start;
+    t.calls = io_difference(io_counts(), before);
+    if (books < 0) return report_failure(c, phase_name(PHASE_OPEN_COUNT));
+    t.operations = 1;
+    t.books_read = books;
     c.close();
-    checks->note(c.name(), "books counted in the large catalogue", books);
+    finish_phase(c, PHASE_OPEN_COUNT, t, first_run, r, checks);
     return true;
 }

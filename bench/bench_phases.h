@@ -40,7 +40,7 @@ constexpr int SLICES = 10;
 struct PhaseTally {
     double seconds = 0;
     long operations = 0;   // books added or read, finds, paints, updates, deletes
-    long books_read = 0;   // books the finds matched, rows the paints read
+    long books_read = 0;   // books the finds matched, rows the paints read, books counted
     IoCounts calls{};
     std::string first_row, last_row;  // titles of the last paint's first and last rows
 };

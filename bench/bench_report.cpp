@@ -7,7 +7,7 @@ namespace {
 
 const char* const phase_labels[PHASE_COUNT] = {
     "add, durable per book", "title-order scan", "find by author last", "position N/2, read 33",
-    "update a keyed field", "delete", "open + count 30k"};
+    "update a keyed field", "delete", "open + count, large"};
 const char* const phase_units[PHASE_COUNT] = {"books/s", "books/s", "finds/s", "paints/s",
                                               "updates/s", "deletes/s", "opens/s"};
 

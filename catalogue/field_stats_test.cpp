@@ -44,7 +44,7 @@ TEST_F(FieldStatsTally, EachValueOnceWithItsCountInKeyOrder) {
 }
 
 TEST_F(FieldStatsTally, TheLastValueIsListedEvenWithOneBook) {
-    make_catalogue(&file, work, name,
+    make_open_catalogue(&file, work, name,
                    {{"Emma", "Austen", "Jane", "A", "", "0001", ""},
                     {"Persuasion", "Austen", "Jane", "B", "", "0001", ""},
                     {"Jane Eyre", "Bront\xEB", "Charlotte", "C", "", "0001", ""}});
@@ -126,13 +126,14 @@ Lines list_lines(Window* dialog) {
 std::shared_ptr<StatsSeen> run_command(int command, std::function<void(Window*)> act = {}, int wait_ms = 1000) {
     auto seen = std::make_shared<StatsSeen>();
     when_modal(
-        [seen, act](Window* dialog) {
+        [seen, act, command](Window* dialog) {
             if (dialog == nullptr) return;
             seen->shown = true;
             char caption[80];
             get_window_text(dialog, caption, sizeof caption);
             seen->caption = caption;
             seen->lines = list_lines(dialog);
+            if (command == 4024) save_window_png(dialog, build_file("author_last_stats.png").c_str());
             if (act) act(dialog);
             test_click(get_dlg_item(dialog, IDCANCEL));
         },
@@ -218,7 +219,7 @@ TEST_F(FieldStatsDialog, GoToWithoutASelectionWarnsAndChangesNothing) {
 TEST_F(FieldStatsDialog, NothingOpensWithoutBooks) {
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "no catalogue" : "an empty catalogue");
-        if (pass == 1) open([](RecordFile* file, char* work, const std::string& n) { make_catalogue(file, work, n, {}); });
+        if (pass == 1) open([](RecordFile* file, char* work, const std::string& n) { make_open_catalogue(file, work, n, {}); });
         std::vector<std::shared_ptr<StatsSeen>> seen;
         for (int command = 4023; command <= 4028; ++command) seen.push_back(run_command(command, {}, 50));
         // Long enough for any dialog to have shown, and for the watches to end before the next test.

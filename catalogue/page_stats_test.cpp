@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(PageTallyTest, TotalAverageAndWords) {
-    make_catalogue(&file, work, name,
+    make_open_catalogue(&file, work, name,
                    {{"A", "", "", "", "", "0100", ""}, {"B", "", "", "", "", "0250", ""}, {"C", "", "", "", "", "0300", ""}});
     PageTally t{};
     EXPECT_EQ(Tally_Pages(&file, 3, &t), PAGES_TALLIED);
@@ -34,7 +34,7 @@ TEST_F(PageTallyTest, TotalAverageAndWords) {
 
 TEST_F(PageTallyTest, EmptyAndNegativeCounts) {
     // An empty count is 0 pages but still a book; a negative one lowers the total.
-    make_catalogue(&file, work, name,
+    make_open_catalogue(&file, work, name,
                    {{"A", "", "", "", "", "", ""}, {"B", "", "", "", "", "0400", ""}, {"C", "", "", "", "", "-050", ""}});
     PageTally t{};
     EXPECT_EQ(Tally_Pages(&file, 3, &t), PAGES_TALLIED);
@@ -44,7 +44,7 @@ TEST_F(PageTallyTest, EmptyAndNegativeCounts) {
 }
 
 TEST_F(PageTallyTest, WordsBeyondThirtyTwoBitsAreExact) {
-    make_catalogue(&file, work, name, {});
+    make_open_catalogue(&file, work, name, {});
     Point_Fields_At(&current_book);
     for (int i = 0; i < 700; ++i) {
         std::snprintf(current_book.title, TITLE_SIZE, "Volume %04d", i);
@@ -59,7 +59,7 @@ TEST_F(PageTallyTest, WordsBeyondThirtyTwoBitsAreExact) {
 }
 
 TEST_F(PageTallyTest, AFailedFirstStepLeavesNoStaleValues) {
-    make_catalogue(&file, work, name, {{"A", "", "", "", "", "0100", ""}});
+    make_open_catalogue(&file, work, name, {{"A", "", "", "", "", "0100", ""}});
     rf_close(&file);
     PageTally t{123, 45, 678};
     EXPECT_EQ(Tally_Pages(&file, 1, &t), PAGES_FIRST_STEP_FAILED);
@@ -71,7 +71,7 @@ TEST_F(PageTallyTest, AFailedFirstStepLeavesNoStaleValues) {
 // ---- The dialog from the menu.
 
 void make_three_books(RecordFile* file, char* work, const std::string& name) {
-    make_catalogue(file, work, name,
+    make_open_catalogue(file, work, name,
                    {{"A", "", "", "", "", "0100", ""}, {"B", "", "", "", "", "0250", ""}, {"C", "", "", "", "", "0300", ""}});
 }
 

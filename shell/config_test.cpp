@@ -13,6 +13,7 @@
 #include "shell/config.h"
 #include "shell/dispatch.h"
 #include "shell/grid.h"
+#include "shell/grid_fixture.h"
 #include "shell/test_support.h"
 
 namespace {
@@ -247,20 +248,6 @@ Window* start_program() {
     return start_past_about(true);
 }
 
-void make_books(const char* name, int books) {
-    RecordFile file{};
-    char work[BOOK_WORK_BUFFER_SIZE];
-    Build_Field_Table();
-    ASSERT_EQ(rf_create(&file, name, work, sizeof work), RF_OK);
-    Point_Fields_At(&current_book);
-    for (int i = 0; i < books; ++i) {
-        std::memset(&current_book, 0, sizeof current_book);
-        std::snprintf(current_book.title, TITLE_SIZE, "Book %d", i);
-        ASSERT_EQ(rf_add(&file, book_fields), RF_OK);
-    }
-    ASSERT_EQ(rf_close(&file), RF_OK);
-}
-
 TEST_F(ConfigTest, FirstStartKeepsTheDefaultsAndOpensNothing) {
     ASSERT_NE(start_program(), nullptr);
     expect_one_box("Configuration Not Saved\r   Assuming Defaults", "Default Config", MB_ICONERROR);
@@ -271,7 +258,8 @@ TEST_F(ConfigTest, FirstStartKeepsTheDefaultsAndOpensNothing) {
 }
 
 TEST_F(ConfigTest, TheSavedCatalogueColoursAndFontComeBackAtTheNextStart) {
-    make_books("shelf.db", 3);
+    Build_Field_Table();
+    make_numbered_catalogue("shelf.db", 3);
     ASSERT_NE(start_program(), nullptr);
     // As the Open dialog leaves it: the catalogue open under the name typed.
     ASSERT_EQ(rf_open(&catalogue, "shelf.db", catalogue_work, CATALOGUE_WORK_SIZE), RF_OK);
@@ -303,7 +291,8 @@ TEST_F(ConfigTest, TheSavedCatalogueColoursAndFontComeBackAtTheNextStart) {
 }
 
 TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
-    make_books("gone.db", 1);
+    Build_Field_Table();
+    make_numbered_catalogue("gone.db", 1);
     Blocks b;
     Grid_Set_Default_Colors();
     std::memcpy(b.colors, grid_colors, sizeof b.colors);
