@@ -114,9 +114,16 @@ TEST_F(ModifyDialogTest, TheHighlightedBookOfTheSortKeyIsShownAndRewritten) {
     grid.column_field[0] = KEY_AUTHOR_LAST;
     grid.top = 2;
     grid.highlight = 2;   // position 4: Eco
+    // A paint leaves the field table pointing at the last grid row it read.
+    Refresh_Grid();
+    process_pending_messages();
+    ASSERT_STREQ(grid.rows[0].author_last, "Clarke");
+    const std::vector<BookRecord> rows_painted(grid.rows, grid.rows + GRID_ROWS);
+    bool rows_kept = false;
     std::string shown_title, shown_first, shown_last, shown_pages;
     const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
         EXPECT_EQ(dialog_shown, 1);
+        rows_kept = std::memcmp(rows_painted.data(), grid.rows, sizeof grid.rows) == 0;
         shown_title = item_text(d, IDC_BOOK_TITLE);
         shown_first = item_text(d, ID_FIRST);
         shown_last = item_text(d, ID_LAST);
@@ -128,6 +135,7 @@ TEST_F(ModifyDialogTest, TheHighlightedBookOfTheSortKeyIsShownAndRewritten) {
         press(d, IDC_MODIFY_RECORD);
     });
     EXPECT_EQ(result, 1);
+    EXPECT_TRUE(rows_kept);
     EXPECT_TRUE(msgbox_history().empty());
     EXPECT_EQ(shown_title, "The Name Of The Rose");
     EXPECT_EQ(shown_first, "Umberto");
