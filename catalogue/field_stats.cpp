@@ -95,6 +95,8 @@ StatsWalk Find_Value_Position(RecordFile* file, int16_t key, const char* value, 
 
 // ---- The dialogs.
 
+static_assert(STATS_COLUMNS == GRID_COLUMNS);
+
 uint8_t stats_tallied = 0;
 
 namespace {
