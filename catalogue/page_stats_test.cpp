@@ -23,24 +23,30 @@ protected:
 };
 
 TEST_F(PageTallyTest, TotalAverageAndWords) {
-    make_open_catalogue(&file, work, name,
-                   {{"A", "", "", "", "", "0100", ""}, {"B", "", "", "", "", "0250", ""}, {"C", "", "", "", "", "0300", ""}});
-    PageTally t{};
-    EXPECT_EQ(Tally_Pages(&file, 3, &t), PAGES_TALLIED);
-    EXPECT_EQ(t.total_pages, 650);
-    EXPECT_EQ(t.average, 216);
-    EXPECT_EQ(t.total_words, 650 * 342);
-}
-
-TEST_F(PageTallyTest, EmptyAndNegativeCounts) {
-    // An empty count is 0 pages but still a book; a negative one lowers the total.
-    make_open_catalogue(&file, work, name,
-                   {{"A", "", "", "", "", "", ""}, {"B", "", "", "", "", "0400", ""}, {"C", "", "", "", "", "-050", ""}});
-    PageTally t{};
-    EXPECT_EQ(Tally_Pages(&file, 3, &t), PAGES_TALLIED);
-    EXPECT_EQ(t.total_pages, 350);
-    EXPECT_EQ(t.average, 116);
-    EXPECT_EQ(t.total_words, 350 * 342);
+    struct Case {
+        const char* what;
+        const char* pages[3];
+        int64_t total;
+        int32_t average;
+    } const cases[] = {
+        {"plain counts", {"0100", "0250", "0300"}, 650, 216},
+        // An empty count is 0 pages but still a book; a negative one lowers the total.
+        {"empty and negative", {"", "0400", "-050"}, 350, 116},
+        {"all negative", {"-100", "-001", "-002"}, -103, -34},   // truncated toward zero
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rf_close(&file);
+        make_open_catalogue(&file, work, name,
+                            {{"A", "", "", "", "", c.pages[0], ""},
+                             {"B", "", "", "", "", c.pages[1], ""},
+                             {"C", "", "", "", "", c.pages[2], ""}});
+        PageTally t{};
+        EXPECT_EQ(Tally_Pages(&file, 3, &t), PAGES_TALLIED);
+        EXPECT_EQ(t.total_pages, c.total);
+        EXPECT_EQ(t.average, c.average);
+        EXPECT_EQ(t.total_words, c.total * 342);
+    }
 }
 
 TEST_F(PageTallyTest, WordsBeyondThirtyTwoBitsAreExact) {
