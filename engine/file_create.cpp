@@ -22,6 +22,24 @@ int16_t create_failed(RecordFile* file, const char* name, int16_t result) {
     return result;
 }
 
+// The create's own open of the finished file failed. The file is whole on disk from the close on,
+// and another process may have opened it in between (one that waits for the name to appear):
+// such a file is theirs now and stays, reported as existing. Nobody else holding it, it goes.
+int16_t reopen_failed(RecordFile* file, const char* name, int16_t result) {
+    file_drop_os(file);
+    const int16_t probe = dos_open(name, DOS_SHARE_EXCLUSIVE);
+    if (probe < 0 && dos_exists(name)) {
+        file->state = 'C';
+        file->status = RF_FILE_EXISTS;
+        return RF_FILE_EXISTS;
+    }
+    dos_delete(name);
+    if (probe >= 0) dos_close(probe);
+    file->state = 'C';
+    file->status = result;
+    return result;
+}
+
 // Writes `count` bytes at offset 0: RF_OK, RF_IO_ERROR when refused, RF_SHORT_WRITE when short.
 int16_t write_at_start(int16_t handle, const uint8_t* bytes, uint16_t count) {
     if (dos_seek(handle, 0, DOS_SEEK_SET) != 0) return RF_IO_ERROR;
@@ -89,7 +107,7 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
     if (rc != RF_OK) return create_failed(file, name, rc);
 
     rc = file_open(file, name, mode);
-    if (rc != RF_OK) return create_failed(file, name, rc);
+    if (rc != RF_OK) return reopen_failed(file, name, rc);
     return RF_OK;
 }
 

@@ -70,7 +70,10 @@ int16_t file_open(RecordFile* file, const char* name, char mode) {
     }
     const int16_t handle = file->file_handle;
     const bool shared = file->access_mode == 'S';
-    if (shared && lock_word_wait(file) != RF_OK) return open_failed(file, RF_IO_ERROR);
+    if (shared) {
+        const int16_t waited = lock_word_wait(file);
+        if (waited != RF_OK) return open_failed(file, waited);
+    }
 
     uint8_t bytes[HEADER_SIZE];
     int16_t rc = hdr_read(file, bytes);

@@ -61,7 +61,7 @@ int16_t slot_release(RecordFile* file);
 bool slot_alive(RecordFile* file, int16_t slot);
 
 // Waits for the lock word while it reads HDR_COMMIT_MARK, at most LOCK_WORD_READS reads, then
-// writes 0 into it. 0 or RF_IO_ERROR.
+// writes 0 into it. 0, RF_SHORT_READ when the file ends before the word, or RF_IO_ERROR.
 int16_t lock_word_wait(RecordFile* file);
 
 // Removes every lock entry whose owner is this handle's slot (left by an earlier holder of it).

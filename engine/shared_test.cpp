@@ -118,6 +118,20 @@ TEST_F(Shared, EverySharedOpenFailureClosesTheFile) {
     }
 }
 
+// A file cut before its lock word, as one that another process is still making: the shared open
+// reports a short read, the answer an opener waiting for the file retries on, not an I/O error.
+TEST_F(Shared, AFileEndingBeforeTheLockWordIsAShortRead) {
+    const std::vector<uint8_t> whole = file_bytes(name);
+    for (const size_t size : {size_t{0}, size_t{HDR_LOCK_WORD + 1}}) {
+        SCOPED_TRACE(size);
+        const std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<long>(size));
+        write_bytes(name, cut);
+        EXPECT_EQ(open_shared(&p), RF_SHORT_READ);
+        EXPECT_FALSE(rf_is_open(&p));
+        EXPECT_EQ(file_bytes(name), cut);
+    }
+}
+
 TEST_F(Shared, RefusedLockOrUnreadableHeaderFailsTheOperationAndLeavesTheLockFree) {
     ASSERT_EQ(open_shared(&p), RF_OK);
     ASSERT_EQ(add(&p, "one"), RF_OK);

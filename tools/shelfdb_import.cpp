@@ -19,7 +19,9 @@
 namespace {
 
 constexpr int SHELFDB_REFUSED = 3;
-constexpr int SHARED_CREATE_RETRIES = 100;  // opens tried while another process makes the file
+// Opens tried while another process makes the file: up to half a minute, for a loaded machine where
+// the maker's writes and flush wait their turn.
+constexpr int SHARED_CREATE_RETRIES = 1500;
 constexpr int SHARED_CREATE_PAUSE_MS = 20;
 
 char work_buffer[BOOK_WORK_BUFFER_SIZE];

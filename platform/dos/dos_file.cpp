@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cerrno>
 #include <climits>
 
@@ -12,6 +14,12 @@
 #include "platform/dos/dos_lock_internal.h"
 
 namespace {
+
+// A file made with O_EXCL is on disk before its guard lock is taken: an opener that finds it in
+// that moment holds a shared guard until it has read the too short header and let go. The new
+// file waits for it this long (tries x pause) rather than be refused as if it were in use.
+constexpr int NEW_FILE_GUARD_TRIES = 2000;
+constexpr long NEW_FILE_GUARD_PAUSE_NS = 1000000L;  // 1 ms
 
 // Hands a descriptor out as a 16-bit handle; one that does not fit is closed and refused.
 int16_t as_handle(int fd) {
@@ -82,7 +90,20 @@ int16_t dos_create_new(const char* name) {
     if (name == nullptr) return DOS_FAIL;
     const int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return errno == EEXIST ? DOS_FILE_EXISTS : DOS_FAIL;
-    return with_share(fd, DOS_SHARE_EXCLUSIVE);
+    const int16_t handle = as_handle(fd);
+    if (handle < 0) {
+        ::unlink(name);
+        return DOS_FAIL;
+    }
+    for (int attempt = 0; attempt < NEW_FILE_GUARD_TRIES; ++attempt) {
+        if (dos_guard_take(handle, DOS_SHARE_EXCLUSIVE) == 0) return handle;
+        const timespec pause{0, NEW_FILE_GUARD_PAUSE_NS};
+        nanosleep(&pause, nullptr);
+    }
+    // Still held: the empty file is given up, nothing having been written to it.
+    ::unlink(name);
+    ::close(fd);
+    return DOS_FAIL;
 }
 
 int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin) {
