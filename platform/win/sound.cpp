@@ -1,9 +1,12 @@
 // Sounds played without waiting, and the beep when there is no sound to play.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSoundEffect>
+#include <QThread>
 #include <QUrl>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/win/internal.h"
@@ -20,6 +23,25 @@ struct SoundState {
 SoundState& state() {
     static SoundState s;
     return s;
+}
+
+constexpr int SOUND_LOAD_WAIT_MS = 10000;   // the longest the end of the process waits for a load
+
+// Qt's cache of sound samples is a global whose destructor waits for its loader thread while it
+// holds the cache's lock; a loader still reading a sample then waits for that lock, and the process
+// never ends. Before that destructor runs, a sound still loading is let finish and is released.
+void release_sound_at_exit() {
+    SoundState& s = state();
+    if (!s.effect) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (qApp && s.effect->status() == QSoundEffect::Loading && waited.elapsed() < SOUND_LOAD_WAIT_MS) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    s.effect->stop();
+    delete s.effect;
+    s.effect = nullptr;
 }
 
 }  // namespace
@@ -51,6 +73,9 @@ void play_sound_async(const char* name) {
     s.effect->stop();
     s.effect->setSource(path.startsWith(':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path));
     s.effect->play();
+    // Registered after the sample cache came into being, so that it runs before the cache goes.
+    static const bool released_at_exit = std::atexit(release_sound_at_exit) == 0;
+    (void)released_at_exit;
 }
 
 void stop_sound() {
