@@ -32,6 +32,9 @@ constexpr int MAX_SEARCH_TEXT = 254;       // longest key text a search accepts
 // duplicate rule, -25 length (when `lengths`), -26 string too long for its storage (when `lengths`),
 // -27 key number.
 int16_t rec_validate(const FieldDesc* fields, bool lengths);
+// rec_validate for a handle that checks its callers' tables (field_checks): its failure, also set as
+// the handle's status, else 0.
+int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths);
 int16_t rec_signature(const FieldDesc* fields);
 int rec_field_count(const FieldDesc* fields);
 inline bool rec_keyed(const FieldDesc& f) { return f.key_type != 'N'; }

@@ -10,10 +10,8 @@ char empty_key[1] = "";
 
 int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    if (file->field_checks) {
-        const int16_t valid = rec_validate(fields, true);
-        if (valid != RF_OK) return file->status = valid;
-    }
+    const int16_t valid = rec_check_fields(file, fields, true);
+    if (valid != RF_OK) return valid;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
 
     // Packed before a number is taken, so that a record that cannot fit changes nothing at all.

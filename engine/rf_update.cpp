@@ -17,10 +17,8 @@ int16_t replace_image(RecordFile* file, int32_t record, uint8_t* image, int leng
 
 int16_t rf_update(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    if (file->field_checks) {
-        const int16_t valid = rec_validate(fields, true);
-        if (valid != RF_OK) return file->status = valid;
-    }
+    const int16_t valid = rec_check_fields(file, fields, true);
+    if (valid != RF_OK) return valid;
     const int16_t begun = rec_begin_current_change(file);
     if (begun != RF_OK) return begun;
     const int32_t record = file->current_record;
