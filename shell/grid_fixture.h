@@ -78,6 +78,11 @@ protected:
 
     // Opens `name` the way the Open dialog's Load does.
     void open(const char* name) { ASSERT_TRUE(Open_Catalogue_Named(window, name)) << name; paint(); }
+    // Makes "six.db" of the six books and opens it.
+    void open_six() {
+        make_catalogue("six.db", six_books());
+        open("six.db");
+    }
 
     // Paints the grid now and returns what it drew.
     std::vector<DrawOp> paint() {
