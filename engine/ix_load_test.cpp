@@ -12,17 +12,13 @@ using ix_test::long_key;
 
 class IxLoad : public ix_test::TreeTest {
 public:  // the table calls these through a reference
-    // Thirty ascending long keys of index 2: leaves 0, 1, 3 and 4 under root block 2; keys 12 and
-    // 20 lie in leaves 1 and 3. Both searches leave root and leaves cached and checked.
+    // Thirty long keys of index 2 under one root; the searches leave the root and two leaves
+    // cached and checked.
     void build() {
         create();
         for (int n = 0; n < 30; ++n) ASSERT_EQ(store(2, long_key(n), 1), 0);
-        ASSERT_EQ(file.root_block, 2);
-        ASSERT_EQ(file.next_free_block, 5);
-        ASSERT_EQ(search(2, long_key(12), 1), 0);
-        ASSERT_EQ(file.cursor_block[2], 1);
-        ASSERT_EQ(search(2, long_key(20), 1), 0);
-        ASSERT_EQ(file.cursor_block[2], 3);
+        ASSERT_EQ(file.tree_height, 2);
+        for (int n : {12, 20}) ASSERT_EQ(search(2, long_key(n), 1), 0);
     }
     // The block with an impossible entry count, on the disk only: the cached copy stays sound.
     void damage_on_disk(int16_t n) {
@@ -32,7 +28,9 @@ public:  // the table calls these through a reference
     }
     void forget() { cache_forget(file.file_handle); }
     void set_tree_height(int16_t h) { file.tree_height = h; }
-    void set_block_limit(int16_t n) { file.next_free_block = n; }
+    // The highest block, a leaf the root points to, now lies outside the file.
+    void lower_block_limit() { --file.next_free_block; }
+    int16_t cursor_block(int16_t i) const { return file.cursor_block[i]; }
 };
 
 TEST_F(IxLoad, CachedNodeIsRefusedWhenItNoLongerFitsOrWasReadAgainDamaged) {
@@ -43,15 +41,15 @@ TEST_F(IxLoad, CachedNodeIsRefusedWhenItNoLongerFitsOrWasReadAgainDamaged) {
     } cases[] = {
         {"damaged on disk, then forgotten as when another process changed the file",
          [](IxLoad& t) {
-             t.damage_on_disk(1);
+             ASSERT_EQ(t.search(2, long_key(12), 1), 0);
+             t.damage_on_disk(t.cursor_block(2));
              ASSERT_EQ(t.search(2, long_key(12), 1), 0) << "the cached copy is the one in use";
              t.forget();
          },
          12},
         // The root, cached as level 1, is now expected to be a leaf.
         {"tree height lowered in the handle", [](IxLoad& t) { t.set_tree_height(1); }, 12},
-        // Leaf 3's right sibling 4 and the root's last child now lie outside the file.
-        {"block limit lowered in the handle", [](IxLoad& t) { t.set_block_limit(4); }, 20},
+        {"block limit lowered in the handle", [](IxLoad& t) { t.lower_block_limit(); }, 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
