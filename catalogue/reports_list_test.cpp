@@ -179,7 +179,7 @@ class ListReportLine : public ReportTest {};
 
 TEST_F(ListReportLine, CellsStandTwoLeadingsApartWithTheirTextOneLeadingIn) {
     const ReportPage page{40, 3, 20, 46, 60};   // H, E, W, P = H + 2E, L
-    const BookRecord book = make_book({"Title", "Last", "First", "Publisher", "Subject", "0100", "Location", ""});
+    const BookRecord book = to_record({"Title", "Last", "First", "Publisher", "Subject", "0100", "Location", ""});
     struct Case {
         int command;
         std::vector<std::string> texts;
