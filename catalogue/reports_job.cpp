@@ -42,6 +42,9 @@ bool Start_Report_Document(Window* grid_window, ReportJob& job, ReportPitch pitc
         printer_box_error(grid_window);
         return false;
     }
+    // Texts are drawn over the cell boxes, which they touch when the font has no external leading:
+    // they must not paint their cells' background over the lines.
+    set_bk_mode(job.dc, TRANSPARENT);
     job.page = Measure_Report_Page(job.dc, pitch);
     return true;
 }
