@@ -1,5 +1,5 @@
-// What the book dialogs' tests share: the toolkit, a main window with its Controls bar, a small
-// catalogue built through the engine, and the books read back from the file in one key's order.
+// What the book dialogs' tests share: the toolkit, a main window with its Controls bar, and the
+// catalogue open in the shell's handle, filled and read back through the fixture books.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/book_record.h"
+#include "catalogue/book_test_support.h"
 #include "catalogue/quick_search.h"
 #include "platform/dos/dos.h"
 #include "platform/win/testing.h"
@@ -23,35 +24,6 @@
 #include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/grid.h"
-
-// One book as the tests write it: title, last name, first name, publisher, subject, pages,
-// location, comments (record order).
-struct TestBook {
-    std::string title, last, first, publisher, subject, pages, location, comments;
-};
-
-inline BookRecord to_record(const TestBook& b) {
-    BookRecord r{};
-    const std::string* fields[BOOK_FIELDS] = {&b.title,   &b.last,  &b.first,    &b.publisher,
-                                              &b.subject, &b.pages, &b.location, &b.comments};
-    for (int i = 0; i < BOOK_FIELDS; ++i) std::snprintf(Book_Field(&r, i), Book_Field_Size(i), "%s", fields[i]->c_str());
-    return r;
-}
-
-inline TestBook from_record(const BookRecord& r) {
-    return {Book_Field(&r, 0), Book_Field(&r, 1), Book_Field(&r, 2), Book_Field(&r, 3),
-            Book_Field(&r, 4), Book_Field(&r, 5), Book_Field(&r, 6), Book_Field(&r, 7)};
-}
-
-inline bool operator==(const TestBook& a, const TestBook& b) {
-    return a.title == b.title && a.last == b.last && a.first == b.first && a.publisher == b.publisher && a.subject == b.subject &&
-    a.pages == b.pages && a.location == b.location && a.comments == b.comments;
-}
-
-inline void PrintTo(const TestBook& b, std::ostream* os) {
-    *os << "{" << b.title << "|" << b.last << "|" << b.first << "|" << b.publisher << "|" << b.subject << "|"
-        << b.pages << "|" << b.location << "|" << b.comments << "}";
-}
 
 class BookDialogTest : public ::testing::Test {
 protected:
@@ -114,29 +86,14 @@ protected:
 
     // Stores the books, recounts and sets the scroll range, as opening the catalogue would.
     void add_books(const std::vector<TestBook>& books) {
-        for (const TestBook& b : books) {
-            BookRecord r = to_record(b);
-            Point_Fields_At(&r);
-            ASSERT_GE(rf_add(&catalogue, book_fields), 0) << b.title;
-        }
-        Point_Fields_At(&current_book);
+        for (const TestBook& b : books) ASSERT_GE(add_test_book(&catalogue, b), 0) << b.title;
         Count_Records();
         set_scroll_range(main_window, SB_VERT, 0, grid.count > 0 ? grid.count - 1 : 0, false);
         Compute_Layout();
     }
 
     // Every book of the file in the order of key `key`.
-    static std::vector<TestBook> books_by(int16_t key = KEY_TITLE) {
-        std::vector<TestBook> out;
-        BookRecord r{};
-        Point_Fields_At(&r);
-        for (int16_t s = rf_step(&catalogue, key, RF_FIRST); s == RF_OK; s = rf_step(&catalogue, key, RF_NEXT)) {
-            if (rf_read(&catalogue, book_fields) != RF_OK) break;
-            out.push_back(from_record(r));
-        }
-        Point_Fields_At(&current_book);
-        return out;
-    }
+    static std::vector<TestBook> books_by(int16_t key = KEY_TITLE) { return read_books(&catalogue, key); }
 
     static std::vector<std::string> titles_by(int16_t key = KEY_TITLE) {
         std::vector<std::string> out;

@@ -100,6 +100,17 @@ SeekResult Seek_Highlighted_Book(Window* dialog, const char* first_failed, const
     return SEEK_FOUND;
 }
 
+void End_Book_Change(Window* dialog, int16_t status, const char* failed, void (*on_success)()) {
+    if (status != RF_OK) {
+        message_box(dialog, failed, MODIFY_ERROR_CAPTION, MB_ICONSTOP);
+        end_dialog(dialog, BOOK_DIALOG_CANCELLED);
+        return;
+    }
+    if (on_success != nullptr) on_success();
+    Refresh_Grid();
+    end_dialog(dialog, BOOK_DIALOG_DONE);
+}
+
 intptr_t Open_Highlighted_Book_Dialog(Window* owner, const HighlightedBookDialog& kind, DialogProc proc) {
     if (!Catalogue_Is_Open() || grid.count == 0) {
         message_box(owner, "You Must OPEN a DataBase First", kind.refusal_caption, MB_ICONSTOP);

@@ -51,6 +51,11 @@ intptr_t Open_Highlighted_Book_Dialog(Window* owner, const HighlightedBookDialog
 intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window* dialog, uint32_t message,
                                       uintptr_t wparam, intptr_t lparam);
 
+// Ends the confirmation of Modify or Delete with what its engine call gave: a failure is shown as
+// `failed` (MODIFY_ERROR_CAPTION, owned by the dialog) and ends the dialog with 2; a success runs
+// `on_success` (when given), repaints the grid and ends the dialog with 1.
+void End_Book_Change(Window* dialog, int16_t status, const char* failed, void (*on_success)() = nullptr);
+
 constexpr const char* MODIFY_ERROR_CAPTION = "MODIFY ERROR";
 constexpr const char* READ_ERROR_CAPTION = "READ ERROR!";
 constexpr intptr_t BOOK_DIALOG_DONE = 1;       // the dialog changed the catalogue

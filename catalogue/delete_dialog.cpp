@@ -38,14 +38,8 @@ void pull_grid_into_range() {
 void Delete_Procedure(Window* dialog) {
     if (Seek_Highlighted_Book(dialog, delete_dialog.first_failed, delete_dialog.next_failed) != SEEK_FOUND) return;
     Point_Fields_At(&current_book);
-    if (rf_delete(&catalogue, book_fields) != RF_OK) {
-        message_box(dialog, "Error deleting in Delete_Procedure", MODIFY_ERROR_CAPTION, MB_ICONSTOP);
-        end_dialog(dialog, BOOK_DIALOG_CANCELLED);
-        return;
-    }
-    pull_grid_into_range();
-    Refresh_Grid();
-    end_dialog(dialog, BOOK_DIALOG_DONE);
+    End_Book_Change(dialog, rf_delete(&catalogue, book_fields), "Error deleting in Delete_Procedure",
+                    pull_grid_into_range);
 }
 
 intptr_t Open_Delete_Dialog(Window* owner) {

@@ -2,7 +2,6 @@
 
 #include "catalogue/book_form.h"
 #include "shell/catalogue_file.h"
-#include "shell/grid.h"
 
 namespace {
 
@@ -27,13 +26,7 @@ void Modify_Procedure(Window* dialog) {
     if (!Check_Page_Count(dialog, IDC_BOOK_PAGES, &current_book)) return;
     Point_Fields_At(&current_book);
     if (Seek_Highlighted_Book(dialog, modify_dialog.first_failed, modify_dialog.next_failed) != SEEK_FOUND) return;
-    if (rf_update(&catalogue, book_fields) != RF_OK) {
-        message_box(dialog, "Error 825 Reading in Modify_Procedure", MODIFY_ERROR_CAPTION, MB_ICONSTOP);
-        end_dialog(dialog, BOOK_DIALOG_CANCELLED);
-        return;
-    }
-    Refresh_Grid();
-    end_dialog(dialog, BOOK_DIALOG_DONE);
+    End_Book_Change(dialog, rf_update(&catalogue, book_fields), "Error 825 Reading in Modify_Procedure");
 }
 
 intptr_t Open_Modify_Dialog(Window* owner) {

@@ -123,4 +123,22 @@ TEST_F(QuickSearchTest, WithoutACatalogueNothingHappens) {
     EXPECT_TRUE(msgbox_history().empty());
 }
 
+// Only typing searches. The box keeps its text after a search; the user then moves the grid
+// elsewhere (the keys, a GO TO), and the focus leaving the box and coming back to it, as it does
+// around every dialog, must not drag the grid back to the old search.
+TEST_F(QuickSearchTest, TheFocusComingBackToTheBoxDoesNotSearchAgain) {
+    type("dune");
+    ASSERT_EQ(grid.top, 1);
+    grid.top = 3;
+    grid.highlight = 0;
+    set_focus(get_dlg_item(bar, IDC_BAR_ADD));
+    set_focus(search_box);
+    process_pending_messages();
+    EXPECT_EQ(grid.top, 3);
+    EXPECT_EQ(box_text(), "dune");
+    // Typing on searches again.
+    test_type(search_box, " m");
+    EXPECT_EQ(grid.top, 2);
+}
+
 }  // namespace

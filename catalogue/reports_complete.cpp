@@ -35,40 +35,12 @@ int Complete_Report(Window* owner, const ReportSource& source) {
     ReportJob job;
     if (!Begin_Report_Job(source.grid_window, job)) return 1;
     if (!Start_Report_Document(source.grid_window, job, ReportPitch::Complete)) return 0;
-    DeviceContext* dc = job.dc;
     const ReportPage& page = job.page;
     // (L - 5) / 8 truncates toward zero, so a page too short for a whole block still takes one book.
     const int footer_line = BOOK_STRIDE * ((page.lines - BOOK_LINES) / BOOK_STRIDE) + FIRST_BOOK_LINE;
-
-    Point_Fields_At(&current_book);
-    Print_Title_Line(dc, source.file_name);
-    if (rf_step(source.file, KEY_TITLE, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, FIRST_ERROR_TEXT);
-
-    int line = FIRST_BOOK_LINE;
-    int page_number = 1;
-    bool page_open = true;   // something stands on the page the footer has not closed yet
-    for (;;) {
-        if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, READ_ERROR_TEXT);
-        print_book(dc, page, current_book, line);
-        line += BOOK_STRIDE;
-        if (line >= footer_line) {
-            Print_Footer(dc, page, line, 0, page_number);
-            ++page_number;
-            new_frame(dc);
-            page_open = false;
-            if (rf_step(source.file, KEY_TITLE, RF_NEXT) != RF_OK) break;
-            Print_Title_Line(dc, source.file_name);
-            page_open = true;
-            line = FIRST_BOOK_LINE;
-            continue;
-        }
-        if (rf_step(source.file, KEY_TITLE, RF_NEXT) != RF_OK) break;
-    }
-    // When the books ended with a full page, its footer closed the report: no page for a footer alone.
-    if (page_open) {
-        if (line < page.lines - 1) line = page.lines - 1;
-        Print_Footer(dc, page, line, 0, page_number);
-        new_frame(dc);
-    }
-    return Finish_Report_Job(source.grid_window, job);
+    DeviceContext* dc = job.dc;
+    return Print_Report_Pages(owner, job, source,
+                              ReportPaging{KEY_TITLE, FIRST_BOOK_LINE, BOOK_STRIDE, footer_line, page.lines - 1, 0,
+                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, [] {},
+                                           [&](int line) { print_book(dc, page, current_book, line); }});
 }

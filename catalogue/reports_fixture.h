@@ -7,46 +7,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalogue/book_record.h"
+#include "catalogue/book_test_support.h"
 #include "catalogue/reports.h"
 #include "catalogue/reports_page.h"
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
-
-struct TestBook {
-    const char* title;
-    const char* last;
-    const char* first;
-    const char* publisher;
-    const char* subject;
-    const char* pages;
-    const char* location;
-    const char* comments;
-};
-
-// Copies `text` into a field of `size` bytes, cut to fit like the program's own copies.
-inline void put_field(char* field, size_t size, const char* text) {
-    const size_t length = std::min(std::strlen(text), size - 1);
-    std::memcpy(field, text, length);
-    field[length] = '\0';
-}
-
-inline BookRecord make_book(const TestBook& t) {
-    BookRecord b{};
-    put_field(b.title, sizeof b.title, t.title);
-    put_field(b.author_last, sizeof b.author_last, t.last);
-    put_field(b.author_first, sizeof b.author_first, t.first);
-    put_field(b.publisher, sizeof b.publisher, t.publisher);
-    put_field(b.subject, sizeof b.subject, t.subject);
-    put_field(b.pages, sizeof b.pages, t.pages);
-    put_field(b.location, sizeof b.location, t.location);
-    put_field(b.comments, sizeof b.comments, t.comments);
-    return b;
-}
 
 // Runs `command` and returns the output of `pdftotext -layout`; pages end with a form feed.
 inline std::string run_output(const std::string& command) {
@@ -150,14 +119,13 @@ protected:
         ASSERT_EQ(rf_add(&file, book_fields), RF_OK) << book.title;
         ++count;
     }
-    void add(const TestBook& t) { add(make_book(t)); }
+    void add(const TestBook& t) { add(to_record(t)); }
     // Books "Book 0001", "Book 0002"... by "Writer 0001", "Writer 0002"...
     void add_numbered(int n) {
         for (int i = 1; i <= n; ++i) {
-            char title[24], last[24];
-            std::snprintf(title, sizeof title, "Book %04d", i);
+            char last[24];
             std::snprintf(last, sizeof last, "Writer %04d", i);
-            add(TestBook{title, last, "First", "Pub", "Subj", "0100", "Shelf", ""});
+            add(TestBook{numbered_title(i), last, "First", "Pub", "Subj", "0100", "Shelf", ""});
         }
     }
 

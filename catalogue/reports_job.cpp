@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "catalogue/book_record.h"
+
 namespace {
 
 void release(ReportJob& job) {
@@ -42,6 +44,9 @@ bool Start_Report_Document(Window* grid_window, ReportJob& job, ReportPitch pitc
         printer_box_error(grid_window);
         return false;
     }
+    // Texts are drawn over the cell boxes, which they touch when the font has no external leading:
+    // they must not paint their cells' background over the lines.
+    set_bk_mode(job.dc, TRANSPARENT);
     job.page = Measure_Report_Page(job.dc, pitch);
     return true;
 }
@@ -59,4 +64,42 @@ int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text) {
     end_doc(job.dc);
     release(job);
     return 0;
+}
+
+int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source, const ReportPaging& paging) {
+    DeviceContext* dc = job.dc;
+    const ReportPage& page = job.page;
+
+    Point_Fields_At(&current_book);
+    Print_Title_Line(dc, source.file_name);
+    if (rf_step(source.file, paging.key, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, paging.first_error);
+    paging.page_top();
+
+    int line = paging.first_line;
+    int page_number = 1;
+    bool page_open = true;   // something stands on the page the footer has not closed yet
+    for (;;) {
+        if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, paging.read_error);
+        paging.book(line);
+        line += paging.stride;
+        if (line >= paging.full_line) {
+            Print_Footer(dc, page, line, paging.footer_leading, page_number);
+            new_frame(dc);
+            ++page_number;
+            page_open = false;
+            if (rf_step(source.file, paging.key, RF_NEXT) != RF_OK) break;
+            Print_Title_Line(dc, source.file_name);
+            paging.page_top();
+            page_open = true;
+            line = paging.first_line;
+            continue;
+        }
+        if (rf_step(source.file, paging.key, RF_NEXT) != RF_OK) break;
+    }
+    if (page_open) {
+        if (line < paging.last_footer_line) line = paging.last_footer_line;
+        Print_Footer(dc, page, line, paging.footer_leading, page_number);
+        new_frame(dc);
+    }
+    return Finish_Report_Job(source.grid_window, job);
 }

@@ -2,6 +2,9 @@
 // ends of a job, finished or abandoned.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include "catalogue/reports.h"
 #include "catalogue/reports_page.h"
 
@@ -33,3 +36,26 @@ int Finish_Report_Job(Window* grid_window, ReportJob& job);
 // A catalogue failure: `text` in a "File Error" box with the stop icon owned by `owner`, then the
 // document ended and the DC released. Returns 0.
 int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text);
+
+// How a report lays its books on pages: each page begins with the title line and `page_top`; books
+// follow from `first_line`, `stride` lines each; a page whose next book would start on
+// `full_line` or below is full and gets its footer there. The last page's footer stands on
+// `last_footer_line` or, when the books ran further, right below them.
+struct ReportPaging {
+    int16_t key;                  // the order of the books
+    int first_line;
+    int stride;
+    int full_line;
+    int last_footer_line;
+    int footer_leading;           // handed to Print_Footer
+    const char* first_error;      // the File Error texts of a failed first step and a failed read
+    const char* read_error;
+    std::function<void()> page_top;
+    std::function<void(int line)> book;   // prints current_book from `line` on
+};
+
+// Prints every book of `source` in `paging.key`'s order onto the started document of `job` and ends
+// the job (Finish_Report_Job). A failed first step or read abandons it with the paging's text owned
+// by `owner`; a failed next step ends the books there. When the books end a page exactly, that
+// page's footer closes the report: no page is begun for a footer alone.
+int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source, const ReportPaging& paging);

@@ -51,11 +51,6 @@ const ListReport* find_report(int command) {
     return nullptr;
 }
 
-void print_page_top(DeviceContext* dc, const ReportPage& page, const ListReport& report, const char* file_name) {
-    Print_Title_Line(dc, file_name);
-    text_out(dc, 0, Line_Top(page, HEADING_LINE), report.heading, -1);
-}
-
 }  // namespace
 
 // Cell i's box starts after the widths of the cells before it and 2E for each of their margins; its
@@ -85,40 +80,12 @@ int run_list_report(Window* owner, const ListReport& report, const ReportSource&
     if (!Start_Report_Document(source.grid_window, job, ReportPitch::List)) return 0;
     DeviceContext* dc = job.dc;
     const ReportPage& page = job.page;
-
-    Point_Fields_At(&current_book);
-    Print_Title_Line(dc, source.file_name);
-    if (rf_step(source.file, report.key, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, FIRST_ERROR_TEXT);
-    text_out(dc, 0, Line_Top(page, HEADING_LINE), report.heading, -1);
-
-    int line = FIRST_BOOK_LINE;
-    int page_number = 1;
-    bool page_open = true;   // something stands on the page the footer has not closed yet
-    for (;;) {
-        if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, READ_ERROR_TEXT);
-        Print_List_Line(dc, page, report.command, current_book, line, boxes);
-        ++line;
-        if (line >= page.lines - 1) {
-            Print_Footer(dc, page, line, page.leading, page_number);
-            new_frame(dc);
-            ++page_number;
-            page_open = false;
-            if (rf_step(source.file, report.key, RF_NEXT) != RF_OK) break;
-            print_page_top(dc, page, report, source.file_name);
-            page_open = true;
-            line = FIRST_BOOK_LINE;
-            continue;
-        }
-        if (rf_step(source.file, report.key, RF_NEXT) != RF_OK) break;
-    }
-    // The last page's footer stands one line below a full page's. When the books ended with a full
-    // page, that page's footer already closed the report: no page is begun for a footer alone.
-    if (page_open) {
-        if (line < page.lines) line = page.lines;
-        Print_Footer(dc, page, line, page.leading, page_number);
-        new_frame(dc);
-    }
-    return Finish_Report_Job(source.grid_window, job);
+    // The last page's footer stands one line below a full page's.
+    return Print_Report_Pages(
+        owner, job, source,
+        ReportPaging{report.key, FIRST_BOOK_LINE, 1, page.lines - 1, page.lines, page.leading, FIRST_ERROR_TEXT,
+                     READ_ERROR_TEXT, [&] { text_out(dc, 0, Line_Top(page, HEADING_LINE), report.heading, -1); },
+                     [&](int line) { Print_List_Line(dc, page, report.command, current_book, line, boxes); }});
 }
 
 }  // namespace

@@ -106,6 +106,24 @@ TEST_F(ListReportTest, EachReportPrintsItsHeadingAndCellsInKeyOrderWithOrWithout
     }
 }
 
+// The printer's default font has no external leading, so a cell's text starts on its box's left side
+// and its cell's top and bottom rows lie on the box's top and bottom sides: text that filled its cell
+// with the background colour would wipe those sides out and leave a boxed report without its boxes.
+TEST_F(ListReportTest, TextsLeaveTheBoxesAroundThemStanding) {
+    for (const TestBook& b : books) add(b);
+    ASSERT_EQ(print(REPORT_AUTHOR_TITLE, true), 1);
+    const PrintedJob& job = the_job();
+    ASSERT_EQ(job.pages.size(), 1u);
+    ASSERT_GT(lines_in(job.pages[0]), 0);
+    bool box_seen = false;
+    for (const DrawOp& op : job.pages[0]) {
+        box_seen = box_seen || op.kind == DrawOp::Line;
+        if (op.kind == DrawOp::Text && box_seen) {
+            EXPECT_FALSE(op.opaque) << op.text;
+        }
+    }
+}
+
 TEST_F(ListReportTest, FullPagesHoldLMinusFourBooksAndAFooterOnLineLMinusOne) {
     const ReportPage page = printer_page(ReportPitch::List);
     const int per_page = page.lines - 4;   // lines 3 to L - 2
@@ -161,7 +179,7 @@ class ListReportLine : public ReportTest {};
 
 TEST_F(ListReportLine, CellsStandTwoLeadingsApartWithTheirTextOneLeadingIn) {
     const ReportPage page{40, 3, 20, 46, 60};   // H, E, W, P = H + 2E, L
-    const BookRecord book = make_book({"Title", "Last", "First", "Publisher", "Subject", "0100", "Location", ""});
+    const BookRecord book = to_record({"Title", "Last", "First", "Publisher", "Subject", "0100", "Location", ""});
     struct Case {
         int command;
         std::vector<std::string> texts;

@@ -14,7 +14,7 @@
 
 // Creates `name` with `books` and leaves it open in `file`.
 inline void make_open_catalogue(RecordFile* file, char* work, const std::string& name,
-                                const std::vector<FixtureBook>& books) {
+                                const std::vector<TestBook>& books) {
     Build_Field_Table();
     make_catalogue(name.c_str(), books);
     ASSERT_EQ(rf_open(file, name.c_str(), work, BOOK_WORK_BUFFER_SIZE), RF_OK);

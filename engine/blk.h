@@ -9,6 +9,11 @@
 // Reads block `block` into `dest` (BLOCK_SIZE bytes) through the cache.
 // 0, -7 / -9, or the write-back failure of an evicted buffer (-4, -8).
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest);
+// As blk_read, and *checked is the block limit the cached bytes passed the node check with
+// (blk_mark_checked), 0 when they have not passed it since they came in from the file or were written.
+int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t* checked);
+// Notes that the bytes of the block just read passed the node check against `limit`.
+void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` through the cache, as the write policy says.
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,

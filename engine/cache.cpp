@@ -55,6 +55,7 @@ void cache_setup() {
         b.owner = -1;
         b.block = -1;
         b.dirty = 0;
+        b.checked = 0;
         b.next = i + 1 < CACHE_BUFFERS ? &ctx.buffers[i + 1] : nullptr;
     }
     ctx.head = &ctx.buffers[0];
@@ -72,6 +73,12 @@ static int16_t cache_take(RecordFile* file, int16_t block, CacheBuffer** buf, bo
 }
 
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
+    int16_t checked;
+    return blk_read_checked(file, block, dest, &checked);
+}
+
+int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t* checked) {
+    *checked = 0;
     // Block -1 would be the header block; a negative number is never cached.
     if (block < 0) return engine().io_status = RF_SEEK_ERROR;
     CacheBuffer* buf;
@@ -85,14 +92,23 @@ int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
             buf->owner = -1;
             buf->block = -1;
             buf->dirty = 0;
+            buf->checked = 0;
             return rc;
         }
         buf->owner = file->file_handle;
         buf->block = block;
         buf->dirty = 0;
+        buf->checked = 0;
     }
     std::memcpy(dest, buf->data, BLOCK_SIZE);
+    *checked = buf->checked;
     return RF_OK;
+}
+
+void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
+    // The block just read is at the head, unless the pool was set up afresh since.
+    CacheBuffer* buf = engine().head;
+    if (buf->owner == file->file_handle && buf->block == block) buf->checked = limit;
 }
 
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
@@ -104,6 +120,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     if (taken != RF_OK) return taken;
     buf->owner = file->file_handle;
     buf->block = block;
+    buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
     if (file->write_policy == 3) {
         // Written through. A failed write frees the buffer, as a failed read does: it holds bytes
@@ -142,6 +159,7 @@ int16_t cache_release(RecordFile* file) {
             if (rc != RF_OK) return rc;
         }
         buf->owner = -1;
+        buf->checked = 0;
     }
     return disk_reset(file);
 }
@@ -153,6 +171,7 @@ void cache_forget(int16_t os_handle) {
         if (buf->owner == os_handle) {
             buf->owner = -1;
             buf->dirty = 0;
+            buf->checked = 0;
         }
     }
 }

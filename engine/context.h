@@ -15,6 +15,8 @@ struct CacheBuffer {
     int16_t owner;        // operating-system handle of the file whose block this is; -1 = free
     int16_t block;        // block number held; -1 when never used
     int16_t dirty;        // 1 = newer than the file
+    int16_t checked;      // block limit its bytes passed the node check with; 0 = not checked since
+                          // they came in from the file or were last written
     CacheBuffer* next;    // next in recency order (head = most recently used); null after the tail
     uint8_t data[BLOCK_SIZE];
 };

@@ -80,9 +80,15 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
 
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest) {
     if (!block_ok(block, file->next_free_block)) return RF_TREE_DAMAGED;
-    const int16_t r = blk_read(file, block, dest);
+    int16_t checked;
+    const int16_t r = blk_read_checked(file, block, dest, &checked);
     if (r != 0) return r;
-    if (!node_validate(dest, expected_level, file->next_free_block, nullptr)) return RF_TREE_DAMAGED;
+    const int16_t limit = file->next_free_block;
+    // A node is checked in full once per stay in the cache. Its block numbers stay inside a limit
+    // that has not shrunk since; only the level it must have depends on the caller.
+    if (checked != 0 && checked <= limit) return node_level(dest) == expected_level ? 0 : RF_TREE_DAMAGED;
+    if (!node_validate(dest, expected_level, limit, nullptr)) return RF_TREE_DAMAGED;
+    blk_mark_checked(file, block, limit);
     return 0;
 }
 

@@ -51,7 +51,8 @@ inline int16_t entry_child(const EntryView& e) { return le_get16(e.data); }
 // True when sound; otherwise `fault` says why.
 bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault);
 
-// Reads block `block` into `dest` and validates it. 0; the block layer's status; or
+// Reads block `block` into `dest` and validates it (in full only the first time it is read after it
+// came into the cache or was written; the level every time). 0; the block layer's status; or
 // RF_TREE_DAMAGED for a block number outside the file or a node that fails validation.
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest);
 

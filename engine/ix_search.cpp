@@ -24,10 +24,6 @@ Triple triple_from_handle(const RecordFile* file) {
     return t;
 }
 
-int compare_at(const uint8_t* node, int off, const Triple& t) {
-    return entry_compare(entry_view(node + off), t.key, t.key_size, t.record, t.piece);
-}
-
 // Slot of the first entry of the node that compares equal to or above the triple (count if none),
 // and, in an internal node, the child left of it.
 int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
@@ -35,9 +31,10 @@ int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
     int off = NODE_ENTRIES;
     int16_t slot = 0;
     for (; slot < count; ++slot) {
-        if (compare_at(node, off, t) >= 0) break;
-        if (child) *child = entry_child(entry_view(node + off));
-        off += node[off] + 1;
+        const EntryView e = entry_view(node + off);
+        if (entry_compare(e, t.key, t.key_size, t.record, t.piece) >= 0) break;
+        if (child) *child = entry_child(e);
+        off += e.length + 1;
     }
     return slot;
 }

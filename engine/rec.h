@@ -32,6 +32,9 @@ constexpr int MAX_SEARCH_TEXT = 254;       // longest key text a search accepts
 // duplicate rule, -25 length (when `lengths`), -26 string too long for its storage (when `lengths`),
 // -27 key number.
 int16_t rec_validate(const FieldDesc* fields, bool lengths);
+// rec_validate for a handle that checks its callers' tables (field_checks): its failure, also set as
+// the handle's status, else 0.
+int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths);
 int16_t rec_signature(const FieldDesc* fields);
 int rec_field_count(const FieldDesc* fields);
 inline bool rec_keyed(const FieldDesc& f) { return f.key_type != 'N'; }
@@ -91,6 +94,21 @@ int16_t rec_free_number(RecordFile* file, int32_t number);
 int16_t rec_remove_at_cursor(RecordFile* file, int16_t index);
 // Stores `length` bytes of data under index `index`, empty key, `record` (insert unless present).
 int16_t rec_store_data(RecordFile* file, int16_t index, int32_t record, const uint8_t* data, int length);
+
+// ---- The frame of a change to the current record (rf_update, rf_delete; rf_add ends the same way).
+// Begins the change: RF_NO_CURRENT with no current record, the begin step's failure as
+// RF_LOCK_FAILED, the lock check's failure with the change already ended; 0 with the change begun.
+int16_t rec_begin_current_change(RecordFile* file);
+// Reads the current record's stored image into the work buffer and gives its length; RF_NO_DATA
+// when its data entry is missing, RF_RECORD_TOO_LONG when it is larger than the buffer. Leaves
+// internal_access at 1 (the operation's own work on index 19).
+int16_t rec_read_current_image(RecordFile* file, int& length);
+// Ends the change begun: internal_access back to 0, and the end step's failure, else `result`, as
+// the handle's status and the result.
+int16_t rec_end_change(RecordFile* file, int16_t result);
+// Aims the next index operation: index, key text, record number and its data (none by default).
+void rec_target(RecordFile* file, int16_t index, char* key, int32_t record, uint8_t* data = nullptr,
+                int length = 0);
 
 // ---- Record locks (shared access; nothing to do in exclusive access, where they give 0).
 // Before a change of the current record: -16 when its data entry is gone, -107 when another

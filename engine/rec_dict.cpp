@@ -23,6 +23,13 @@ int16_t rec_validate(const FieldDesc* fields, bool lengths) {
     return RF_OK;
 }
 
+int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths) {
+    if (!file->field_checks) return RF_OK;
+    const int16_t valid = rec_validate(fields, lengths);
+    if (valid != RF_OK) file->status = valid;
+    return valid;
+}
+
 int16_t rec_signature(const FieldDesc* fields) {
     uint16_t sum = 0;
     for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {

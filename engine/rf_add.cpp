@@ -6,38 +6,28 @@ namespace {
 
 char empty_key[1] = "";
 
-int16_t finish(RecordFile* file, int16_t result) {
-    const int16_t ended = op_end_change(file);
-    if (ended != RF_OK) result = ended;
-    return file->status = result;
-}
-
 }  // namespace
 
 int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    if (file->field_checks) {
-        const int16_t valid = rec_validate(fields, true);
-        if (valid != RF_OK) return file->status = valid;
-    }
+    const int16_t valid = rec_check_fields(file, fields, true);
+    if (valid != RF_OK) return valid;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
 
     // Packed before a number is taken, so that a record that cannot fit changes nothing at all.
     auto* image = reinterpret_cast<uint8_t*>(file->work_buffer);
     const int length = rec_pack(image, file->work_buffer_size, fields, file->record_tag);
-    if (length < 0) return finish(file, RF_RECORD_TOO_LONG);
+    if (length < 0) return rec_end_change(file, RF_RECORD_TOO_LONG);
 
     int32_t number = -1;
     int16_t r = rec_take_number(file, number);
-    if (r != RF_OK) return finish(file, r);
+    if (r != RF_OK) return rec_end_change(file, r);
 
     r = rec_insert_keys(file, image, length, fields, number);
     if (r == RF_OK && rec_store_data(file, RF_DATA_INDEX, number, image, length) != RF_OK) {
         // A store that failed writing its block may still stand in the cache; it must not stay
         // behind under a number that is about to be free again.
-        file->op_index = RF_DATA_INDEX;
-        file->op_key = empty_key;
-        file->op_record = number;
+        rec_target(file, RF_DATA_INDEX, empty_key, number);
         ix_remove_key(file);
         r = RF_NO_DATA;
     }
@@ -45,8 +35,8 @@ int16_t rf_add(RecordFile* file, FieldDesc* fields) {
         // Nothing of the record stays behind: its keys go and its number is free again.
         rec_remove_keys(file, image, length, fields, number);
         rec_free_number(file, number);
-        return finish(file, r);
+        return rec_end_change(file, r);
     }
     file->current_record = number;
-    return finish(file, RF_OK);
+    return rec_end_change(file, RF_OK);
 }

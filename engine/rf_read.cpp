@@ -15,10 +15,8 @@ int16_t finish(RecordFile* file, int16_t result) {
 
 int16_t rf_read(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    if (file->field_checks) {
-        const int16_t valid = rec_validate(fields, false);
-        if (valid != RF_OK) return file->status = valid;
-    }
+    const int16_t valid = rec_check_fields(file, fields, false);
+    if (valid != RF_OK) return valid;
     if (op_begin_read(file) != RF_OK) return file->status = RF_LOCK_FAILED;
     const int16_t released = rec_lock_release_moved(file);
     if (released != RF_OK && released != RF_NO_CURRENT) return finish(file, released);

@@ -8,8 +8,7 @@ class ExitTest : public GridTest {
 protected:
     void SetUp() override {
         GridTest::SetUp();
-        make_catalogue("six.db", six_books());
-        open("six.db");
+        open_six();
         msgbox_clear();
     }
     int answer(int button) {

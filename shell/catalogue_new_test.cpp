@@ -11,8 +11,7 @@ class NewTest : public GridTest {
 protected:
     void SetUp() override {
         GridTest::SetUp();
-        make_catalogue("six.db", six_books());
-        open("six.db");
+        open_six();
         msgbox_clear();
     }
     // New... with `name` typed and Create pressed; what the box showed at first is kept.

@@ -92,10 +92,11 @@ void Show_Opened_Grid() {
         set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
         set_scroll_pos(main, SB_HORZ, 0, true);
     }
-    if (grid_window != nullptr) {
-        if (DeviceContext* dc = get_dc(grid_window)) {
+    // Before the Controls bar exists the font is measured on the main window.
+    if (Window* measured = grid_window != nullptr ? grid_window : Grid_Main_Window()) {
+        if (DeviceContext* dc = get_dc(measured)) {
             Measure_Grid_Font(dc);
-            release_dc(grid_window, dc);
+            release_dc(measured, dc);
         }
     }
     Compute_Layout();

@@ -311,16 +311,40 @@ TEST_F(ConfigTest, TheSavedCatalogueColoursAndFontComeBackAtTheNextStart) {
     EXPECT_EQ(grid_font.height, -14);
 }
 
-TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
+// A catalogue of `books` numbered books, and a config.dat with the default colours that names it.
+void save_config_naming(const char* name, int books) {
     Build_Field_Table();
-    make_numbered_catalogue("gone.db", 1);
+    make_numbered_catalogue(name, books);
     Blocks b;
     Grid_Set_Default_Colors();
     std::memcpy(b.colors, grid_colors, sizeof b.colors);
-    std::strcpy(b.file_name, "gone.db");
+    std::strcpy(b.file_name, name);
     ASSERT_EQ(Save_Config_Blocks(nullptr, b.view()), 1);
-    std::remove("gone.db");
     msgbox_clear();
+}
+
+// The catalogue is reopened while the main window is still being created, before the Controls bar
+// exists: its scroll bars must still get the ranges an Open gives them, or they stay dead.
+TEST_F(ConfigTest, ACatalogueReopenedAtStartHasWorkingScrollBars) {
+    save_config_naming("shelf.db", 40);
+
+    ASSERT_NE(start_program(), nullptr);
+    ASSERT_EQ(grid.count, 40);
+    int low = -1, high = -1;
+    get_scroll_range(main_window, SB_VERT, &low, &high);
+    EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 39));
+    get_scroll_range(main_window, SB_HORZ, &low, &high);
+    EXPECT_EQ(std::make_pair(low, high), std::make_pair(0, 6));
+
+    // The scroll bar moves the grid.
+    test_scroll(main_window, SB_VERT, SB_PAGEDOWN);
+    EXPECT_GT(grid.top, 0);
+    EXPECT_EQ(get_scroll_pos(main_window, SB_VERT), grid.top);
+}
+
+TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
+    save_config_naming("gone.db", 1);
+    std::remove("gone.db");
 
     ASSERT_NE(start_program(), nullptr);
     expect_one_box("Error Opening Filename specified in Save Configuration", "Open Error", MB_ICONERROR);

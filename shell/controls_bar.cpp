@@ -57,7 +57,9 @@ void Keep_On_Screen(Window* window, int x, int y, int width, int height, bool re
 
 namespace {
 
-// The bar's buttons and search box (any notification of the box searches), each owned by the bar.
+// The bar's buttons and search box, each owned by the bar. The box searches when its text changes;
+// its focus notifications do not, since the focus comes back to it after every dialog and a search
+// then would move the grid away from where the user (or a GO TO) left it.
 using BarAction = void (*)(Window* bar);
 struct BarRoute {
     int id;
@@ -73,6 +75,11 @@ constexpr BarRoute bar_routes[] = {
     {IDC_BAR_SEARCH, QuickSearch},
 };
 
+bool search_text_changed(intptr_t lparam) {
+    const uint16_t code = command_code(lparam);
+    return code == EN_UPDATE || code == EN_CHANGE;
+}
+
 // The bar's common handling: menu commands and shortcuts reach the dispatch, the buttons their
 // dialogs.
 intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
@@ -81,6 +88,7 @@ intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lp
     if (!command_from_control(lparam)) return Dispatch_Command(bar, message, wparam, lparam);
     for (const BarRoute& route : bar_routes) {
         if (static_cast<uintptr_t>(route.id) == wparam) {
+            if (route.id == IDC_BAR_SEARCH && !search_text_changed(lparam)) return 1;
             if (route.action != nullptr) route.action(bar);
             return 1;
         }

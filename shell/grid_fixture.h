@@ -1,5 +1,5 @@
-// What the grid's and the catalogue dialogs' tests share: catalogues built through the engine, the
-// program started as a user starts it, and readers of what the grid drew.
+// What the grid's and the catalogue dialogs' tests share: the fixture books, the program started as
+// a user starts it, and readers of what the grid drew.
 #pragma once
 
 #include <sys/stat.h>
@@ -7,32 +7,22 @@
 
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "catalogue/book_record.h"
+#include "catalogue/book_test_support.h"
 #include "engine/rf.h"
 #include "shell/catalogue_file.h"
 #include "shell/catalogue_open.h"
 #include "shell/grid.h"
 #include "shell/test_support.h"
 
-struct FixtureBook {
-    const char* title;
-    const char* author_last;
-    const char* author_first;
-    const char* publisher;
-    const char* subject;
-    const char* pages;
-    const char* location;
-};
-
 // Six books, added out of order; by title: Anna, Dune, Emma, Ivanhoe, Middlemarch, Walden.
-inline const std::vector<FixtureBook>& six_books() {
-    static const std::vector<FixtureBook> books = {
+inline const std::vector<TestBook>& six_books() {
+    static const std::vector<TestBook> books = {
         {"Emma", "Austen", "Jane", "Murray", "Novel", "0474", "Shelf A"},
         {"Walden", "Thoreau", "Henry", "Ticknor", "Essay", "0352", "Shelf C"},
         {"Anna Karenina", "Tolstoy", "Leo", "Russkiy", "Novel", "0864", "Shelf B"},
@@ -43,54 +33,15 @@ inline const std::vector<FixtureBook>& six_books() {
     return books;
 }
 
-inline void put_book(const FixtureBook& book) {
-    std::memset(&current_book, 0, sizeof current_book);
-    std::strcpy(current_book.title, book.title);
-    std::strcpy(current_book.author_last, book.author_last);
-    std::strcpy(current_book.author_first, book.author_first);
-    std::strcpy(current_book.publisher, book.publisher);
-    std::strcpy(current_book.subject, book.subject);
-    std::strcpy(current_book.pages, book.pages);
-    std::strcpy(current_book.location, book.location);
-}
-
-// Writes a catalogue of `books` through rf_create and rf_add, closed again.
-inline void make_catalogue(const char* name, const std::vector<FixtureBook>& books) {
-    std::remove(name);
-    RecordFile file{};
-    char work[CATALOGUE_WORK_SIZE];
-    ASSERT_EQ(rf_create(&file, name, work, CATALOGUE_WORK_SIZE), RF_OK) << name;
-    Point_Fields_At(&current_book);
-    for (const FixtureBook& book : books) {
-        put_book(book);
-        ASSERT_EQ(rf_add(&file, book_fields), RF_OK) << book.title;
-    }
-    ASSERT_EQ(rf_close(&file), RF_OK);
-    std::memset(&current_book, 0, sizeof current_book);
-}
-
 // `count` books "Book 0001" .. in title order, with page counts running the other way.
 inline void make_numbered_catalogue(const char* name, int count) {
-    std::vector<std::string> texts;
-    std::vector<FixtureBook> books;
-    texts.reserve(static_cast<size_t>(count) * 2);
+    std::vector<TestBook> books;
     for (int i = 1; i <= count; ++i) {
-        char title[24], pages[16];
-        std::snprintf(title, sizeof title, "Book %04d", i);
+        char pages[16];
         std::snprintf(pages, sizeof pages, "%04d", count + 1 - i);
-        texts.emplace_back(title);
-        texts.emplace_back(pages);
-    }
-    for (int i = 0; i < count; ++i) {
-        books.push_back({texts[2 * i].c_str(), "Author", "First", "Pub", "Subject", texts[2 * i + 1].c_str(), "Here"});
+        books.push_back({numbered_title(i), "Author", "First", "Pub", "Subject", pages, "Here"});
     }
     make_catalogue(name, books);
-}
-
-inline std::string numbered_title(int n) {
-    char title[24];
-    std::snprintf(title, sizeof title, "Book %04d", n);
-    return title;
 }
 
 // The program started as WinMain does, with the grid's state as at start-up and no catalogue open.
@@ -127,6 +78,11 @@ protected:
 
     // Opens `name` the way the Open dialog's Load does.
     void open(const char* name) { ASSERT_TRUE(Open_Catalogue_Named(window, name)) << name; paint(); }
+    // Makes "six.db" of the six books and opens it.
+    void open_six() {
+        make_catalogue("six.db", six_books());
+        open("six.db");
+    }
 
     // Paints the grid now and returns what it drew.
     std::vector<DrawOp> paint() {

@@ -26,3 +26,6 @@ void Show_Tracked_Position(int position);
 void Grid_Step_Highlight(int32_t delta);
 // `top` after a page move, kept within 0..count - 1.
 int32_t Grid_Clamp_Top(int32_t top);
+// One book down, repositioned, unless the last book is already at the top (where `top` is held):
+// true when the grid moved.
+bool Grid_Scroll_Down_One();

@@ -25,12 +25,7 @@ void key_down() {
         Grid_Step_Highlight(1);
         return;
     }
-    if (grid.top + 1 > grid.count - 1) {
-        grid.top = grid.count - 1;
-        return;
-    }
-    ++grid.top;
-    Grid_Reposition();
+    Grid_Scroll_Down_One();
 }
 
 void key_up() {

@@ -152,8 +152,7 @@ Window* modify_owner = nullptr;
 Window* delete_owner = nullptr;
 
 TEST_F(GridTest, MouseSelectsRowsAndDoubleClicksOpenModifyAndDelete) {
-    make_catalogue("six.db", six_books());
-    open("six.db");
+    open_six();
     modify_owner = delete_owner = nullptr;
     grid_modify_dialog = [](Window* owner) { modify_owner = owner; };
     grid_delete_dialog = [](Window* owner) { delete_owner = owner; };

@@ -7,8 +7,7 @@ constexpr Color RED = rgb(255, 0, 0);
 constexpr Color BLUE = rgb(0, 0, 255);
 
 TEST_F(GridTest, PaintsRulesHeaderRowsHighlightAndCounter) {
-    make_catalogue("six.db", six_books());
-    open("six.db");
+    open_six();
     const std::vector<DrawOp> ops = paint();
     const int right = grid.client.right;
     ASSERT_GT(H(), 0);

@@ -9,6 +9,16 @@ int32_t Grid_Clamp_Top(int32_t top) {
     return top;
 }
 
+bool Grid_Scroll_Down_One() {
+    if (grid.top + 1 > grid.count - 1) {
+        grid.top = grid.count - 1;
+        return false;
+    }
+    ++grid.top;
+    Grid_Reposition();
+    return true;
+}
+
 void Grid_VScroll(Window*, uint16_t code, int position) {
     if (!Catalogue_Is_Open() || grid.count == 0) return;
     switch (code) {
@@ -23,12 +33,7 @@ void Grid_VScroll(Window*, uint16_t code, int position) {
         if (grid.highlight + 1 <= grid.last - grid.top) ++grid.highlight;
         return;
     case SB_LINEDOWN:
-        if (grid.top + 1 > grid.count - 1) {
-            grid.top = grid.count - 1;
-            return;
-        }
-        ++grid.top;
-        Grid_Reposition();
+        if (!Grid_Scroll_Down_One()) return;
         if (grid.highlight > 0) --grid.highlight;
         return;
     case SB_PAGEUP:

@@ -4,6 +4,7 @@
 #include "catalogue/delete_dialog.h"
 #include "catalogue/modify_dialog.h"
 #include "shell/catalogue_file.h"
+#include "shell/frame.h"
 #include "shell/grid.h"
 #include "shell/grid_internal.h"
 
@@ -81,7 +82,9 @@ void Grid_Start_Defaults() {
     Grid_Reset();
 }
 
-Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_window) : nullptr; }
+// Before the Controls bar exists (a catalogue reopened while the main window is being created) the
+// scroll bars are the main window's all the same.
+Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_window) : main_window; }
 
 int16_t Count_Records() {
     grid.count = 0;

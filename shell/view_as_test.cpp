@@ -8,8 +8,7 @@ class ViewAsTest : public GridTest {
 protected:
     void SetUp() override {
         GridTest::SetUp();
-        make_catalogue("six.db", six_books());
-        open("six.db");
+        open_six();
     }
     std::vector<int> selections;   // each list's selection when the dialog opened
     intptr_t run(std::function<void(Window*)> act) {

@@ -1,6 +1,7 @@
-// What the book commands share: opening a catalogue and the --key option.
+// What the book commands share: opening a catalogue, the --key option and the walk of list and export.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "catalogue/book_record.h"
 #include "engine/node.h"
@@ -38,4 +39,31 @@ bool shelfdb_key_option(const char* command, int argc, char** argv, int first, i
         return false;
     }
     return true;
+}
+
+int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWalk& walk) {
+    if (argc < 1) return shelfdb_usage_error((std::string(command) + " takes a catalogue file").c_str());
+    int16_t key = KEY_TITLE;
+    if (!shelfdb_key_option(command, argc, argv, 1, key)) return SHELFDB_USAGE;
+    RecordFile file{};
+    const int16_t opened = shelfdb_open_books(&file, argv[0]);
+    if (opened != RF_OK) return shelfdb_fail("open", argv[0], opened);
+
+    walk.begin();
+    int16_t r = rf_step(&file, key, RF_FIRST);
+    for (; r == RF_OK; r = rf_step(&file, key, RF_NEXT)) {
+        const int32_t number = file.current_record;
+        Point_Fields_At(&current_book);
+        const int16_t read = rf_read(&file, book_fields);
+        if (read != RF_OK) {
+            rf_close(&file);
+            return shelfdb_fail("read a book of", argv[0], read);
+        }
+        walk.book(number);
+    }
+    walk.end();
+    const int16_t closed = rf_close(&file);
+    if (r != RF_NOT_FOUND) return shelfdb_fail("walk", argv[0], r);
+    if (closed != RF_OK) return shelfdb_fail("close", argv[0], closed);
+    return SHELFDB_OK;
 }

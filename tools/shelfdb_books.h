@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/rf.h"
@@ -14,6 +15,17 @@ int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image = 
 // Reads "--key K" (K = 1..7) from argv[first..argc); `key` keeps its default when absent. False
 // (after a usage message) for anything it does not know.
 bool shelfdb_key_option(const char* command, int argc, char** argv, int first, int16_t& key);
+
+// What list and export share: "COMMAND FILE [--key K]" read from argv, the catalogue opened, `begin`
+// called, each book read into current_book in the order of key K and handed to `book` with its record
+// number, `end` called once the walk is over (not after a failed read), the file closed. The exit
+// code, after the message of whatever failed.
+struct BookWalk {
+    std::function<void()> begin;
+    std::function<void(int32_t record)> book;
+    std::function<void()> end;
+};
+int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWalk& walk);
 
 struct BookCheck {
     bool catalogue;          // the file holds books: no records, or some written with the book table

@@ -49,6 +49,16 @@ int16_t with_share(int fd, DosShare share) {
     return handle;
 }
 
+// Forces a handle's data to disk with `sync` (fdatasync or fsync), unless the fault seam fails `call`.
+int16_t sync_retrying(int16_t handle, DosCall call, int (*sync)(int)) {
+    DosFaultKind kind;
+    if (dos_fault_hits(call, &kind)) return DOS_FAIL;
+    int rc;
+    do rc = sync(handle);
+    while (rc != 0 && errno == EINTR);
+    return rc == 0 ? 0 : DOS_FAIL;
+}
+
 }  // namespace
 
 uint16_t dos_version() { return DOS_VERSION; }
@@ -178,23 +188,9 @@ int16_t dos_rename(const char* from, const char* to) {
     return ::rename(from, to) == 0 ? 0 : DOS_FAIL;
 }
 
-int16_t dos_disk_reset(int16_t handle) {
-    DosFaultKind kind;
-    if (dos_fault_hits(DOS_CALL_SYNC, &kind)) return DOS_FAIL;
-    int rc;
-    do rc = ::fdatasync(handle);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : DOS_FAIL;
-}
+int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
 
-int16_t dos_commit(int16_t handle) {
-    DosFaultKind kind;
-    if (dos_fault_hits(DOS_CALL_COMMIT, &kind)) return DOS_FAIL;
-    int rc;
-    do rc = ::fsync(handle);
-    while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : DOS_FAIL;
-}
+int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }
 
 int16_t dos_dup(int16_t handle) {
     if (handle < 0) return DOS_FAIL;
