@@ -259,6 +259,24 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
     EXPECT_EQ(file_bytes(name), fresh_file_bytes());
 }
 
+// The create's own open of the finished file is refused, and so is every open after it, as when
+// another process (one waiting for the name to appear) opened the file in between: that file is
+// whole and in use, and stays.
+TEST_F(FileTest, AFinishedFileThatCannotBeOpenedAgainIsKept) {
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_OPEN;
+    plan.nth = 1;
+    plan.and_later = true;
+    dos_fault_plan(plan);
+    RecordFile h{};
+    EXPECT_EQ(rf_create(&h, name.c_str(), work, sizeof work), RF_FILE_EXISTS);
+    dos_fault_clear();
+    EXPECT_FALSE(rf_is_open(&h));
+    EXPECT_TRUE(cache_holds_nothing());
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+}
+
 TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
     const FaultCase cases[] = {
         {"cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND, 0},
