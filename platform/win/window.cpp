@@ -403,14 +403,16 @@ Window* set_focus(Window* w) {
 }
 
 Window* get_focus() {
+    // A window just shown may not be activated yet (activation comes as a later event, and without
+    // a window manager only when asked for): the application's focus widget is then none, or still
+    // one of the window underneath. While a modal dialog or message box runs the keys go to it, so
+    // the control that takes them is its focus widget; otherwise that of the active window.
     QWidget* focus = QApplication::focusWidget();
-    if (!focus) {
-        // A window just shown may not be activated yet (activation comes as a later event, and
-        // without a window manager only when asked for); the control that will take the keys is
-        // then the focus widget of the modal dialog or active window.
-        QWidget* top = QApplication::activeModalWidget();
-        if (!top) top = QApplication::activeWindow();
-        if (top) focus = top->focusWidget();
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && (!focus || focus->window() != modal)) {
+        focus = modal->focusWidget();
+    } else if (!focus) {
+        if (QWidget* top = QApplication::activeWindow()) focus = top->focusWidget();
     }
     return window_of(focus);
 }
