@@ -13,14 +13,19 @@ function(shelflog_library name)
 endfunction()
 
 # shelflog_tests(NAME [DEPS ...]): one GoogleTest program of every *_test.cpp in the calling folder,
-# each test registered with ctest. Tests run in their own scratch directory under the build tree.
+# each test registered with ctest. The program runs in a scratch directory under the build tree, and
+# its main (tests/test_main.cpp) gives every test a fresh directory of its own inside it.
 function(shelflog_tests name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()
   endif()
+  if(NOT TARGET shelflog_test_main)
+    add_library(shelflog_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/test_main.cpp)
+    target_link_libraries(shelflog_test_main PUBLIC GTest::gtest)
+  endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest shelflog_test_main)
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
   file(MAKE_DIRECTORY ${workdir})
   gtest_discover_tests(${name}
