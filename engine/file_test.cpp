@@ -263,11 +263,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
 // another process (one waiting for the name to appear) opened the file in between: that file is
 // whole and in use, and stays.
 TEST_F(FileTest, AFinishedFileThatCannotBeOpenedAgainIsKept) {
-    DosFaultPlan plan;
-    plan.call = DOS_CALL_OPEN;
-    plan.nth = 1;
-    plan.and_later = true;
-    dos_fault_plan(plan);
+    fail_from_nth(DOS_CALL_OPEN, 1);
     RecordFile h{};
     EXPECT_EQ(rf_create(&h, name.c_str(), work, sizeof work), RF_FILE_EXISTS);
     dos_fault_clear();

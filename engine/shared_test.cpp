@@ -77,11 +77,7 @@ TEST_F(Shared, SharedAndExclusiveOpenersKeepEachOtherOut) {
 }
 
 TEST_F(Shared, WithoutByteRangeLocksTheOpenIsExclusive) {
-    DosFaultPlan plan;
-    plan.call = DOS_CALL_LOCK;
-    plan.nth = 1;
-    plan.and_later = true;
-    dos_fault_plan(plan);
+    fail_from_nth(DOS_CALL_LOCK, 1);
     ASSERT_EQ(open_shared(&p), RF_OK);
     EXPECT_EQ(p.access_mode, 'E');
     EXPECT_EQ(p.write_policy, 3);
@@ -91,7 +87,7 @@ TEST_F(Shared, WithoutByteRangeLocksTheOpenIsExclusive) {
     // Another process holds the file in shared access, so the exclusive re-open is refused too.
     dos_fault_clear();
     ASSERT_EQ(open_shared(&q), RF_OK);
-    dos_fault_plan(plan);
+    fail_from_nth(DOS_CALL_LOCK, 1);
     EXPECT_EQ(open_shared(&p), RF_OPEN_LOCK_FAILED);
     EXPECT_FALSE(rf_is_open(&p));
 }

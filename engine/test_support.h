@@ -52,13 +52,16 @@ inline void write_bytes(const std::string& name, const std::vector<uint8_t>& byt
     std::fclose(f);
 }
 
-inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL) {
+inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL, bool and_later = false) {
     DosFaultPlan plan;
     plan.call = call;
     plan.nth = nth;
     plan.kind = kind;
+    plan.and_later = and_later;
     dos_fault_plan(plan);
 }
+// Every call of that kind from the nth on fails.
+inline void fail_from_nth(DosCall call, int nth) { fail_nth(call, nth, DOS_FAULT_FAIL, true); }
 
 // A fixture with a fresh cache, no fault planned, and the test's own file name; it closes the
 // handle and removes the file afterwards.
