@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "catalogue/reports.h"
 #include "catalogue/reports_page.h"
@@ -50,8 +49,10 @@ struct ReportPaging {
     int footer_leading;           // handed to Print_Footer
     const char* first_error;      // the File Error texts of a failed first step and a failed read
     const char* read_error;
-    std::function<void()> page_top;
-    std::function<void(int line)> book;   // prints current_book from `line` on
+    void (*page_top)(const void* context, DeviceContext* dc, const ReportPage& page);
+    // Prints current_book from `line` on.
+    void (*book)(const void* context, DeviceContext* dc, const ReportPage& page, int line);
+    const void* context;          // handed to both
 };
 
 // Prints every book of `source` in `paging.key`'s order onto the started document of `job` and ends
