@@ -39,7 +39,7 @@ int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text);
 // How a report lays its books on pages: each page begins with the title line and `page_top`; books
 // follow from `first_line`, `stride` lines each; a page whose next book would start on
 // `full_line` or below is full and gets its footer there. The last page's footer stands on
-// `last_footer_line` or, when the books ran further, right below them.
+// `last_footer_line`, or on the line after its books should they reach further.
 struct ReportPaging {
     int16_t key;                  // the order of the books
     int first_line;
