@@ -311,17 +311,22 @@ TEST_F(ConfigTest, TheSavedCatalogueColoursAndFontComeBackAtTheNextStart) {
     EXPECT_EQ(grid_font.height, -14);
 }
 
-// The catalogue is reopened while the main window is still being created, before the Controls bar
-// exists: its scroll bars must still get the ranges an Open gives them, or they stay dead.
-TEST_F(ConfigTest, ACatalogueReopenedAtStartHasWorkingScrollBars) {
+// A catalogue of `books` numbered books, and a config.dat with the default colours that names it.
+void save_config_naming(const char* name, int books) {
     Build_Field_Table();
-    make_numbered_catalogue("shelf.db", 40);
+    make_numbered_catalogue(name, books);
     Blocks b;
     Grid_Set_Default_Colors();
     std::memcpy(b.colors, grid_colors, sizeof b.colors);
-    std::strcpy(b.file_name, "shelf.db");
+    std::strcpy(b.file_name, name);
     ASSERT_EQ(Save_Config_Blocks(nullptr, b.view()), 1);
     msgbox_clear();
+}
+
+// The catalogue is reopened while the main window is still being created, before the Controls bar
+// exists: its scroll bars must still get the ranges an Open gives them, or they stay dead.
+TEST_F(ConfigTest, ACatalogueReopenedAtStartHasWorkingScrollBars) {
+    save_config_naming("shelf.db", 40);
 
     ASSERT_NE(start_program(), nullptr);
     ASSERT_EQ(grid.count, 40);
@@ -338,15 +343,8 @@ TEST_F(ConfigTest, ACatalogueReopenedAtStartHasWorkingScrollBars) {
 }
 
 TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
-    Build_Field_Table();
-    make_numbered_catalogue("gone.db", 1);
-    Blocks b;
-    Grid_Set_Default_Colors();
-    std::memcpy(b.colors, grid_colors, sizeof b.colors);
-    std::strcpy(b.file_name, "gone.db");
-    ASSERT_EQ(Save_Config_Blocks(nullptr, b.view()), 1);
+    save_config_naming("gone.db", 1);
     std::remove("gone.db");
-    msgbox_clear();
 
     ASSERT_NE(start_program(), nullptr);
     expect_one_box("Error Opening Filename specified in Save Configuration", "Open Error", MB_ICONERROR);

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPrinter>
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/win/dc_internal.h"
@@ -40,6 +41,16 @@ void apply_pen(DeviceContext* dc) {
 int average_width(const QFontMetrics& fm) {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return (fm.horizontalAdvance(letters) + 26) / 52;
+}
+
+// A fixed-pitch face advances by a fraction of a pixel more or less than the whole-pixel average
+// width the layouts count in, so n characters would end up to n fractions off n widths. A letter
+// spacing of that fraction makes every character advance by exactly the average width.
+void fit_fixed_pitch(QFont& font) {
+    if (!QFontInfo(font).fixedPitch()) return;
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+    const qreal whole = std::round(advance);
+    if (whole >= 1) font.setLetterSpacing(QFont::AbsoluteSpacing, whole - advance);
 }
 
 }  // namespace
@@ -91,6 +102,7 @@ Font* create_font(const LogFont* description) {
     auto* font = new Font;
     font->description = *description;
     font->qfont = qfont_from_logfont(*description);
+    fit_fixed_pitch(font->qfont);
     return font;
 }
 

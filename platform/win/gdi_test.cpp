@@ -65,6 +65,42 @@ TEST_F(GdiTest, TextHangsBelowItsPositionInTheTextColour) {
     delete_recording_dc(dc);
 }
 
+// The grid and the reports lay texts out in average character widths. In a fixed-pitch font every
+// character advances by exactly that width, so a text of n characters ends within n widths and a
+// full-length field stays inside its column.
+TEST_F(GdiTest, AFixedPitchFontAdvancesByItsAverageWidth) {
+    for (const int16_t height : {-11, -12, -13, -16, -19}) {
+        SCOPED_TRACE(height);
+        LogFont description{};
+        description.height = height;
+        description.pitch_and_family = 0x31;   // fixed pitch, modern
+        std::strcpy(description.face_name, "DejaVu Sans Mono");
+        Font* font = create_font(&description);
+        ASSERT_NE(font, nullptr);
+        DeviceContext* dc = create_recording_dc(800, 60);
+        select_font(dc, font);
+        set_bk_mode(dc, TRANSPARENT);
+        set_text_color(dc, rgb(255, 0, 0));
+        TextMetrics tm;
+        get_text_metrics(dc, &tm);
+        ASSERT_GT(tm.ave_char_width, 0);
+        const char* forty = "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM";
+        text_out(dc, 10, 10, forty, -1);
+        EXPECT_EQ(dc_operations(dc).back().x2 - 10, 40 * tm.ave_char_width);
+        EXPECT_EQ(get_text_extent(dc, forty, -1), 40 * tm.ave_char_width);
+        const QImage& image = *dc->own_image;
+        int rightmost = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).red() > 150 && image.pixelColor(x, y).green() < 120) rightmost = std::max(rightmost, x);
+        EXPECT_LT(rightmost, 10 + 40 * tm.ave_char_width);
+        EXPECT_GT(rightmost, 10 + 39 * tm.ave_char_width);
+        select_font(dc, nullptr);
+        delete_recording_dc(dc);
+        delete_font(font);
+    }
+}
+
 TEST_F(GdiTest, OpaqueTextFillsItsCellWithTheBackgroundColour) {
     DeviceContext* dc = create_recording_dc(200, 100);
     set_bk_color(dc, rgb(0, 255, 0));
