@@ -24,6 +24,7 @@
 #include "shell/dialogs.h"
 #include "shell/frame.h"
 #include "shell/grid.h"
+#include "shell/test_support.h"
 
 class BookDialogTest : public ::testing::Test {
 protected:
@@ -63,25 +64,6 @@ protected:
         Forget_Catalogue();
         std::remove(FILE_NAME);
         dialog_shown = 0;
-    }
-
-    static void start_toolkit() {
-        static char made[] = "/tmp/shelflog-catalogue-test-XXXXXX";
-        static const bool once = [] {
-            if (mkdtemp(made) != nullptr) {
-                setenv("XDG_RUNTIME_DIR", made, 1);
-                std::atexit([] {
-                    std::error_code ignored;
-                    std::filesystem::remove_all(made, ignored);
-                });
-            }
-            return true;
-        }();
-        (void)once;
-        static int argc = 1;
-        static char name[] = "catalogue_tests";
-        static char* argv[] = {name, nullptr};
-        ASSERT_TRUE(app_start(argc, argv));
     }
 
     // Stores the books, recounts and sets the scroll range, as opening the catalogue would.

@@ -27,6 +27,11 @@ void print_book(DeviceContext* dc, const ReportPage& page, const BookRecord& b, 
     for (int i = 0; i < BOOK_LINES; ++i) text_out(dc, 0, Line_Top(page, line + i), text[i], -1);
 }
 
+void no_page_top(const void*, DeviceContext*, const ReportPage&) {}
+void print_current_book(const void*, DeviceContext* dc, const ReportPage& page, int line) {
+    print_book(dc, page, current_book, line);
+}
+
 }  // namespace
 
 int Complete_Report(Window* owner, const ReportSource& source) {
@@ -38,9 +43,8 @@ int Complete_Report(Window* owner, const ReportSource& source) {
     const ReportPage& page = job.page;
     // (L - 5) / 8 truncates toward zero, so a page too short for a whole block still takes one book.
     const int footer_line = BOOK_STRIDE * ((page.lines - BOOK_LINES) / BOOK_STRIDE) + FIRST_BOOK_LINE;
-    DeviceContext* dc = job.dc;
     return Print_Report_Pages(owner, job, source,
                               ReportPaging{KEY_TITLE, FIRST_BOOK_LINE, BOOK_STRIDE, footer_line, page.lines - 1, 0,
-                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, [] {},
-                                           [&](int line) { print_book(dc, page, current_book, line); }});
+                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, no_page_top, print_current_book,
+                                           nullptr});
 }

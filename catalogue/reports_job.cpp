@@ -73,14 +73,14 @@ int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source
     Point_Fields_At(&current_book);
     Print_Title_Line(dc, source.file_name);
     if (rf_step(source.file, paging.key, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, paging.first_error);
-    paging.page_top();
+    paging.page_top(paging.context, dc, page);
 
     int line = paging.first_line;
     int page_number = 1;
     bool page_open = true;   // something stands on the page the footer has not closed yet
     for (;;) {
         if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, paging.read_error);
-        paging.book(line);
+        paging.book(paging.context, dc, page, line);
         line += paging.stride;
         if (line >= paging.full_line) {
             Print_Footer(dc, page, line, paging.footer_leading, page_number);
@@ -89,7 +89,7 @@ int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source
             page_open = false;
             if (rf_step(source.file, paging.key, RF_NEXT) != RF_OK) break;
             Print_Title_Line(dc, source.file_name);
-            paging.page_top();
+            paging.page_top(paging.context, dc, page);
             page_open = true;
             line = paging.first_line;
             continue;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 
 #include "catalogue/reports.h"
 #include "catalogue/reports_page.h"
@@ -40,7 +39,7 @@ int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text);
 // How a report lays its books on pages: each page begins with the title line and `page_top`; books
 // follow from `first_line`, `stride` lines each; a page whose next book would start on
 // `full_line` or below is full and gets its footer there. The last page's footer stands on
-// `last_footer_line` or, when the books ran further, right below them.
+// `last_footer_line`, or on the line after its books should they reach further.
 struct ReportPaging {
     int16_t key;                  // the order of the books
     int first_line;
@@ -50,8 +49,10 @@ struct ReportPaging {
     int footer_leading;           // handed to Print_Footer
     const char* first_error;      // the File Error texts of a failed first step and a failed read
     const char* read_error;
-    std::function<void()> page_top;
-    std::function<void(int line)> book;   // prints current_book from `line` on
+    void (*page_top)(const void* context, DeviceContext* dc, const ReportPage& page);
+    // Prints current_book from `line` on.
+    void (*book)(const void* context, DeviceContext* dc, const ReportPage& page, int line);
+    const void* context;          // handed to both
 };
 
 // Prints every book of `source` in `paging.key`'s order onto the started document of `job` and ends

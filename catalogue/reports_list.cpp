@@ -72,20 +72,33 @@ bool Print_List_Line(DeviceContext* dc, const ReportPage& page, int command, con
 
 namespace {
 
+struct ListPrinting {
+    const ListReport* report;
+    bool boxes;
+};
+
+void print_heading(const void* context, DeviceContext* dc, const ReportPage& page) {
+    text_out(dc, 0, Line_Top(page, HEADING_LINE), static_cast<const ListPrinting*>(context)->report->heading, -1);
+}
+
+void print_current_line(const void* context, DeviceContext* dc, const ReportPage& page, int line) {
+    const ListPrinting& printing = *static_cast<const ListPrinting*>(context);
+    Print_List_Line(dc, page, printing.report->command, current_book, line, printing.boxes);
+}
+
 // Everything of a list report after the checks, while the hourglass shows.
 int run_list_report(Window* owner, const ListReport& report, const ReportSource& source) {
     ReportJob job;
     if (!Begin_Report_Job(source.grid_window, job)) return 1;
     const bool boxes = message_box(owner, GRID_QUESTION_TEXT, GRID_QUESTION_CAPTION, MB_YESNO | MB_ICONQUESTION) == IDYES;
     if (!Start_Report_Document(source.grid_window, job, ReportPitch::List)) return 0;
-    DeviceContext* dc = job.dc;
     const ReportPage& page = job.page;
+    const ListPrinting printing{&report, boxes};
     // The last page's footer stands one line below a full page's.
-    return Print_Report_Pages(
-        owner, job, source,
-        ReportPaging{report.key, FIRST_BOOK_LINE, 1, page.lines - 1, page.lines, page.leading, FIRST_ERROR_TEXT,
-                     READ_ERROR_TEXT, [&] { text_out(dc, 0, Line_Top(page, HEADING_LINE), report.heading, -1); },
-                     [&](int line) { Print_List_Line(dc, page, report.command, current_book, line, boxes); }});
+    return Print_Report_Pages(owner, job, source,
+                              ReportPaging{report.key, FIRST_BOOK_LINE, 1, page.lines - 1, page.lines, page.leading,
+                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, print_heading, print_current_line,
+                                           &printing});
 }
 
 }  // namespace

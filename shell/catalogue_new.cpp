@@ -21,12 +21,7 @@ void show_empty_grid() {
     grid.top = 0;
     grid.highlight = 0;
     grid.left_column = 0;
-    if (Window* main = Grid_Main_Window()) {
-        set_scroll_range(main, SB_VERT, 0, 0, false);
-        set_scroll_pos(main, SB_VERT, 0, true);
-        set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
-        set_scroll_pos(main, SB_HORZ, 0, true);
-    }
+    Grid_Home_Scroll_Bars();
     Refresh_Grid();
 }
 

@@ -86,12 +86,7 @@ void Show_Opened_Grid() {
     Count_Records();
     grid.left_column = 0;
     grid.top = 0;
-    if (Window* main = Grid_Main_Window()) {
-        set_scroll_range(main, SB_VERT, 0, grid.count > 0 ? grid.count - 1 : 0, false);
-        set_scroll_pos(main, SB_VERT, 0, true);
-        set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
-        set_scroll_pos(main, SB_HORZ, 0, true);
-    }
+    Grid_Home_Scroll_Bars();
     // Before the Controls bar exists the font is measured on the main window.
     if (Window* measured = grid_window != nullptr ? grid_window : Grid_Main_Window()) {
         if (DeviceContext* dc = get_dc(measured)) {

@@ -98,6 +98,9 @@ void Read_Data(int32_t position);
 void Refresh_Grid();
 // Compute_Layout, the vertical scroll box to `top`, Read_Data from `top`, Refresh_Grid.
 void Grid_Reposition();
+// Both scroll boxes of the main window (when there is one) at their start, the vertical bar ranging
+// over the books counted and the horizontal one over the columns.
+void Grid_Home_Scroll_Bars();
 
 // Creates the grid font, selects it into `dc`, reads its metrics into grid.metrics and puts the old
 // font back.

@@ -9,6 +9,15 @@ int32_t Grid_Clamp_Top(int32_t top) {
     return top;
 }
 
+void Grid_Home_Scroll_Bars() {
+    Window* main = Grid_Main_Window();
+    if (main == nullptr) return;
+    set_scroll_range(main, SB_VERT, 0, grid.count > 0 ? grid.count - 1 : 0, false);
+    set_scroll_pos(main, SB_VERT, 0, true);
+    set_scroll_range(main, SB_HORZ, 0, GRID_COLUMNS - 1, false);
+    set_scroll_pos(main, SB_HORZ, 0, true);
+}
+
 bool Grid_Scroll_Down_One() {
     if (grid.top + 1 > grid.count - 1) {
         grid.top = grid.count - 1;

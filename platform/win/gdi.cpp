@@ -43,19 +43,28 @@ int average_width(const QFontMetrics& fm) {
     return (fm.horizontalAdvance(letters) + 26) / 52;
 }
 
-// A fixed-pitch face advances by a fraction of a pixel more or less than the whole-pixel average
-// width the layouts count in, so n characters would end up to n fractions off n widths. A letter
-// spacing of that fraction makes every character advance by exactly the average width.
-void fit_fixed_pitch(QFont& font) {
-    if (!QFontInfo(font).fixedPitch()) return;
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    const qreal whole = std::round(advance);
-    if (whole >= 1) font.setLetterSpacing(QFont::AbsoluteSpacing, whole - advance);
-}
-
 }  // namespace
 
 // ---- Fonts.
+// A fixed-pitch face advances by a fraction of a pixel more or less than the whole-pixel average
+// width the layouts count in, so n characters would end up to n fractions off n widths. A letter
+// spacing of that fraction makes every character advance by exactly the average width on `device`
+// (the screen when null).
+void fit_fixed_pitch(QFont& font, QPaintDevice* device) {
+    if (!QFontInfo(font).fixedPitch()) return;
+    const auto advance_with = [&](qreal spacing) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        const QFontMetricsF fm = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+        return fm.horizontalAdvance(QStringLiteral("MMMMMMMMMM")) / 10;
+    };
+    // The spacing is counted in the font's own pixels, which a printer scales to its resolution.
+    const qreal advance = advance_with(1);
+    const qreal bare = advance_with(0);
+    const qreal per_unit = advance - bare;
+    const qreal whole = std::round(bare);
+    if (whole >= 1 && per_unit > 0) font.setLetterSpacing(QFont::AbsoluteSpacing, (whole - bare) / per_unit);
+}
+
 QFont font_for_cell_height(const QString& family, int cell_height, bool fixed) {
     QFont f(family.isEmpty() ? bundled_family(fixed) : family);
     f.setStyleHint(fixed ? QFont::Monospace : QFont::SansSerif);
@@ -102,7 +111,7 @@ Font* create_font(const LogFont* description) {
     auto* font = new Font;
     font->description = *description;
     font->qfont = qfont_from_logfont(*description);
-    fit_fixed_pitch(font->qfont);
+    fit_fixed_pitch(font->qfont, nullptr);
     return font;
 }
 

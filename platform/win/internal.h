@@ -157,6 +157,8 @@ void end_modal_for_quit();
 // ---- Fonts and DCs shared by painting, printing and dialogs.
 QFont system_font();
 QFont font_for_cell_height(const QString& family, int cell_height, bool fixed);
+// Gives a fixed-pitch font the letter spacing that makes each character advance by a whole pixel.
+void fit_fixed_pitch(QFont& font, QPaintDevice* device);
 QFont qfont_from_logfont(const LogFont& description);
 DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
 DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint

@@ -43,6 +43,7 @@ int start_doc(DeviceContext* dc, const char* name) {
         dc->failed = true;
         return -1;
     }
+    fit_fixed_pitch(dc->default_font, dc->printer.get());
     dc->painter.setFont(dc->default_font);
     dc->doc_started = true;
     dc->page_pending = false;

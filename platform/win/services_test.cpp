@@ -79,6 +79,8 @@ TEST_F(ServicesTest, APrintedJobHasOnePagePerFrameAndNoEmptyPageAtTheEnd) {
         EXPECT_GT(get_device_caps(dc, VERTRES), 1000);
         // The default printer font is fixed-pitch, so that blank-padded columns line up.
         EXPECT_EQ(get_text_extent(dc, "iiii", -1), get_text_extent(dc, "MMMM", -1));
+        // ...and each character advances by exactly the average width the reports lay cells out in.
+        EXPECT_EQ(get_text_extent(dc, "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", -1), 40 * tm.ave_char_width);
         for (int page = 0; page < c.frames; ++page) {
             text_out(dc, 0, 0, "Title", -1);
             EXPECT_GT(new_frame(dc), 0);
