@@ -189,6 +189,7 @@ TEST_F(ServicesTest, TheProgramsSoundPlaysWithoutWaiting) {
     stop_sound();
     EXPECT_EQ(beep_count(), 0);
     EXPECT_EQ(sounds_started().size(), 2u);
+    EXPECT_TRUE(wait_sound_loaded(30000));
 }
 
 TEST_F(ServicesTest, HelpCommandsOpenTheirPagesAndQuitClosesTheWindow) {

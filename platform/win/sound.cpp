@@ -27,21 +27,29 @@ SoundState& state() {
 
 constexpr int SOUND_LOAD_WAIT_MS = 10000;   // the longest the end of the process waits for a load
 
-// Qt's cache of sound samples is a global whose destructor waits for its loader thread while it
-// holds the cache's lock; a loader still reading a sample then waits for that lock, and the process
-// never ends. Before that destructor runs, a sound still loading is let finish and is released.
-void release_sound_at_exit() {
+// Lets the last sound finish loading, for at most `timeout_ms`: true when none is loading.
+bool wait_until_loaded(int timeout_ms) {
     SoundState& s = state();
-    if (!s.effect) return;
+    if (!s.effect || !qApp) return true;
     QElapsedTimer waited;
     waited.start();
-    while (qApp && s.effect->status() == QSoundEffect::Loading && waited.elapsed() < SOUND_LOAD_WAIT_MS) {
+    while (s.effect->status() == QSoundEffect::Loading) {
+        if (waited.elapsed() >= timeout_ms) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
     }
-    s.effect->stop();
-    delete s.effect;
-    s.effect = nullptr;
+    return true;
+}
+
+// Qt's cache of sound samples is a global whose destructor waits for its loader thread while it
+// holds the cache's lock; a loader still reading a sample then waits for that lock, and the process
+// never ends. Before that destructor runs, a sound still loading is let finish and is stopped; the
+// effect itself stays, as the application does, for the audio backend may be gone by then.
+void finish_sound_at_exit() {
+    if (!state().effect) return;
+    wait_until_loaded(SOUND_LOAD_WAIT_MS);
+    state().effect->stop();
+    if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 }  // namespace
@@ -74,9 +82,11 @@ void play_sound_async(const char* name) {
     s.effect->setSource(path.startsWith(':') ? QUrl(QStringLiteral("qrc") + path) : QUrl::fromLocalFile(path));
     s.effect->play();
     // Registered after the sample cache came into being, so that it runs before the cache goes.
-    static const bool released_at_exit = std::atexit(release_sound_at_exit) == 0;
+    static const bool released_at_exit = std::atexit(finish_sound_at_exit) == 0;
     (void)released_at_exit;
 }
+
+bool wait_sound_loaded(int timeout_ms) { return wait_until_loaded(timeout_ms); }
 
 void stop_sound() {
     if (state().effect) state().effect->stop();

@@ -89,6 +89,10 @@ int beep_count();                                   // system beeps so far (miss
 void sounds_clear();
 // Muted, sounds are noted but neither played nor beeped (tests on machines without audio).
 void sound_set_muted(bool on);
+// Waits, handling events, until the last sound started has finished loading (or failed to), at most
+// `timeout_ms`: true when it has. A test that played a real sound waits for it before it ends, as a
+// process that ends while a sound loads may lose its clean exit.
+bool wait_sound_loaded(int timeout_ms);
 // The page the help window shows ("" when it is closed), e.g. "contents.html".
 std::string help_window_page();
 bool help_window_visible();
