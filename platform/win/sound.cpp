@@ -43,14 +43,9 @@ bool wait_until_loaded(int timeout_ms) {
 
 // Qt's cache of sound samples is a global whose destructor waits for its loader thread while it
 // holds the cache's lock; a loader still reading a sample then waits for that lock, and the process
-// never ends. Before that destructor runs, a sound still loading is let finish and is stopped; the
-// effect itself stays, as the application does, for the audio backend may be gone by then.
-void finish_sound_at_exit() {
-    if (!state().effect) return;
-    wait_until_loaded(SOUND_LOAD_WAIT_MS);
-    state().effect->stop();
-    if (qApp) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+// never ends. Before that destructor runs, a sound still loading is let finish. The effect is left
+// alone, as the application is: the audio backend may be gone by then.
+void finish_sound_at_exit() { wait_until_loaded(SOUND_LOAD_WAIT_MS); }
 
 }  // namespace
 
