@@ -14,21 +14,13 @@ namespace {
 
 void collect(void* context, const char* line) { static_cast<std::vector<std::string>*>(context)->push_back(line); }
 
-class FieldStatsTally : public ::testing::Test {
+class FieldStatsTally : public StatsTallyTest {
 protected:
-    void SetUp() override { name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"; }
-    void TearDown() override {
-        rf_close(&file);
-        std::remove(name.c_str());
-    }
     std::vector<std::string> tally(int16_t key, StatsWalk want = STATS_WALK_DONE) {
         std::vector<std::string> lines;
         EXPECT_EQ(Tally_Field_Stats(&file, key, collect, &lines), want);
         return lines;
     }
-    RecordFile file{};
-    char work[BOOK_WORK_BUFFER_SIZE];
-    std::string name;
 };
 
 using Lines = std::vector<std::string>;

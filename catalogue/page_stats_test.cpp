@@ -10,17 +10,7 @@
 
 namespace {
 
-class PageTallyTest : public ::testing::Test {
-protected:
-    void SetUp() override { name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db"; }
-    void TearDown() override {
-        rf_close(&file);
-        std::remove(name.c_str());
-    }
-    RecordFile file{};
-    char work[BOOK_WORK_BUFFER_SIZE];
-    std::string name;
-};
+using PageTallyTest = StatsTallyTest;
 
 TEST_F(PageTallyTest, TotalAverageAndWords) {
     struct Case {

@@ -31,6 +31,24 @@ inline void make_authors_catalogue(RecordFile* file, char* work, const std::stri
                          {"Hard Times", "Dickens", "Charles", "Everyman", "Essay", "0300", "Shelf B"}});
 }
 
+// The name of the running test with ".db": each test's catalogue of its own.
+inline std::string test_catalogue_name() {
+    return std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db";
+}
+
+// A tally's side: the test's catalogue, made by the test in `file`, closed and removed after it.
+class StatsTallyTest : public ::testing::Test {
+protected:
+    void SetUp() override { name = test_catalogue_name(); }
+    void TearDown() override {
+        rf_close(&file);
+        std::remove(name.c_str());
+    }
+    RecordFile file{};
+    char work[BOOK_WORK_BUFFER_SIZE];
+    std::string name;
+};
+
 // The shell's side of a statistics dialog: the program's start-up defaults and a catalogue open in
 // the shell's handle, counted, as Open leaves it (the grid's window is not needed).
 class StatsDialogTest : public FrameTest {
@@ -39,7 +57,7 @@ protected:
         FrameTest::SetUp();
         msgbox_set_auto_answer(true);
         Grid_Start_Defaults();
-        name = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".db";
+        name = test_catalogue_name();
     }
     void TearDown() override {
         if (Catalogue_Handle_Open()) rf_close(&catalogue);
