@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -294,7 +295,16 @@ void line_to(DeviceContext* dc, int x, int y) {
 }
 
 void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
+    ext_text_out(dc, x, y, 0, nullptr, text, length);
+}
+
+void ext_text_out(DeviceContext* dc, int x, int y, uint32_t options, const Rect* clip, const char* text, int length) {
     if (!text || !dc_ready(dc)) return;
+    const bool clipped = (options & ETO_CLIPPED) && clip;
+    if (clipped) {
+        dc->painter.save();
+        dc->painter.setClipRect(QRect(clip->left, clip->top, clip->width(), clip->height()), Qt::IntersectClip);
+    }
     const int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
     const QString s = from_1252(text, n);
     const QFontMetrics fm = dc->painter.fontMetrics();
@@ -304,7 +314,10 @@ void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
     dc->painter.setPen(qcolor(dc->text_color));
     dc->painter.drawText(QPoint(x, y + fm.ascent()), s);
     dc->painter.setPen(saved);
-    DrawOp op{DrawOp::Text, x, y, x + width, y + fm.height(), dc->text_color, 0,
+    if (clipped) dc->painter.restore();
+    const int right = clipped ? std::min(x + width, clip->right) : x + width;
+    const int bottom = clipped ? std::min(y + fm.height(), clip->bottom) : y + fm.height();
+    DrawOp op{DrawOp::Text, x, y, right, bottom, dc->text_color, 0,
               std::string(text, static_cast<size_t>(n)), QFontInfo(dc_font(dc)).family().toStdString(),
               fm.height(), dc->bk_mode == OPAQUE};
     record_op(dc, op);
