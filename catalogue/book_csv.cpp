@@ -78,6 +78,7 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
                                       (kept ? ", the whole text kept in the comments" : ""));
             result.truncated = true;
             text.resize(room);
+            while (!text.empty() && text.back() == ' ') text.pop_back();  // a cut between two words
         }
         std::memcpy(dest, text.data(), text.size());
         if (!options.raw) Title_Case(dest);

@@ -61,7 +61,7 @@ constexpr ColumnMapping calibre_mappings[] = {
     {COMMENTS, "comments", RULE_HTML, nullptr},
 };
 
-constexpr const char* shelflog_signature[] = {"Title", "Author Last", "Author First"};
+constexpr const char* shelflog_signature[] = {"Title", "Author Last"};
 constexpr const char* goodreads_signature[] = {"Book Id", "Author l-f"};
 constexpr const char* librarything_signature[] = {"Title", "Primary Author"};
 constexpr const char* calibre_signature[] = {"title", "author_sort"};
