@@ -37,6 +37,7 @@ protected:
         msgbox_clear();
         msgbox_set_auto_answer(true);   // a box no test answers cannot hang it
         dos_fault_clear();
+        Register_Frame_Handlers();
         Grid_Start_Defaults();
         last_search_text[0] = '\0';
         std::remove(FILE_NAME);

@@ -5,8 +5,8 @@
 #include "catalogue/ansi_text.h"
 #include "catalogue/title_case.h"
 #include "shell/catalogue_file.h"
-#include "shell/controls_bar.h"
 #include "shell/grid.h"
+#include "resources/ids.h"
 
 char last_search_text[SEARCH_TEXT_SIZE] = "";
 

@@ -1,4 +1,4 @@
-// The About box and the picture controls of every dialog.
+// The About box.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include "platform/win/win.h"
 
 constexpr const char* ABOUT_TEMPLATE = "ABOUT";
-constexpr const char* ICON_PICTURE = "SHELFLOG";
+constexpr const char* START_SOUND = "vorante.wav";   // played at start-up and by the About box
 
 enum : int {
     IDC_ABOUT_ICON = 102,
@@ -17,14 +17,3 @@ enum : int {
 // Starts the start-up sound, then shows the About box modally.
 intptr_t Show_About(Window* owner);
 intptr_t BLD_MF_ABOUTDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
-
-// Draw the icon or bitmap `name` into a picture control; 1 when drawn. A picture that cannot be
-// loaded is reported ("Cannot load icon  NAME", "Cannot load bitmap  NAME") right after the paint
-// that asked for it, once per picture for the run. Nothing is drawn, and nothing reported, on a
-// device that cannot copy bitmaps.
-int Draw_Icon_Picture(const DrawItem* item, const char* name);
-int Draw_Bitmap_Picture(const DrawItem* item, const char* name, bool stretch);
-
-// The main window's handling of a report posted by the picture drawing (WM_PICTURE_REPORT).
-constexpr uint32_t WM_PICTURE_REPORT = WM_USER + 1;
-void Show_Picture_Report();

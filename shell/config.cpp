@@ -5,8 +5,8 @@
 #include "platform/dos/dos.h"
 #include "shell/catalogue_file.h"
 #include "shell/catalogue_open.h"
-#include "shell/frame.h"
 #include "shell/grid.h"
+#include "shell/program_windows.h"
 
 namespace {
 

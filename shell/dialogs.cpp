@@ -2,15 +2,16 @@
 
 #include <cstring>
 
-#include "shell/about.h"
-#include "shell/dispatch.h"
-#include "shell/frame.h"
+#include "shell/pictures.h"
 
 uint8_t dialog_shown = 0;
 
 namespace {
 constexpr size_t REPORT_TEXT_MAX = 200;   // characters of a report, without the NUL
-}
+DialogProc command_handler = nullptr;
+}  // namespace
+
+void Set_Dialog_Command_Handler(DialogProc handler) { command_handler = handler; }
 
 int Report_Resource_Error(Window* owner, int16_t number, const char* name, uint32_t flags) {
     char text[REPORT_TEXT_MAX + 1] = "";
@@ -43,7 +44,8 @@ intptr_t Dialog_Common_Handling(Window* dialog, uint32_t message, uintptr_t wpar
     case WM_INITDIALOG:
         return 1;
     case WM_COMMAND:
-        return command_from_control(lparam) ? 0 : Dispatch_Command(dialog, message, wparam, lparam);
+        if (command_from_control(lparam) || command_handler == nullptr) return 0;
+        return command_handler(dialog, message, wparam, lparam);
     case WM_DRAWITEM: {
         const DrawItem* item = reinterpret_cast<const DrawItem*>(lparam);
         if (!(item->action & ODA_DRAWENTIRE)) return 0;

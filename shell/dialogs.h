@@ -6,6 +6,8 @@
 
 #include "platform/win/win.h"
 
+constexpr const char* PROGRAM_NAME = "SHELFLog";   // the caption of the program's own messages
+
 // The string table's texts of missing resources.
 enum : int16_t {
     STR_CANNOT_RUN = 4000,
@@ -24,10 +26,14 @@ extern uint8_t dialog_shown;
 // cannot be loaded is reported as "Cannot load string." and 0 is returned.
 int Report_Resource_Error(Window* owner, int16_t number, const char* name, uint32_t flags);
 
+// The frame's menu and shortcut dispatcher, set at start-up; null removes it.
+void Set_Dialog_Command_Handler(DialogProc handler);
+
 // The handling every dialog of the program shares: WM_INITDIALOG answers 1 (the focus to the first
-// control); a WM_COMMAND from no control (a menu command or shortcut) goes to Dispatch_Command and
-// is answered with its result; a request to draw one of `icon_pictures` draws the icon SHELFLOG
-// into it and answers 1; everything else answers 0.
+// control); a WM_COMMAND from no control (a menu command or shortcut) goes to the handler set by
+// Set_Dialog_Command_Handler and is answered with its result (0 while there is none); a request to
+// draw one of `icon_pictures` draws the icon SHELFLOG into it and answers 1; everything else
+// answers 0.
 intptr_t Dialog_Common_Handling(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam,
                                 const int* icon_pictures = nullptr, int picture_count = 0);
 

@@ -4,6 +4,7 @@
 
 #include "shell/about.h"
 #include "shell/controls_bar.h"
+#include "shell/pictures.h"
 #include "shell/test_support.h"
 
 namespace {

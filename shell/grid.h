@@ -77,7 +77,8 @@ extern uint8_t grid_font_chosen;
 extern Window* grid_window;
 Window* Grid_Main_Window();
 
-// Open the Modify or the Delete dialog for the highlighted book, owned by the given window.
+// Open the Modify or the Delete dialog for the highlighted book, owned by the given window: set by
+// the frame at start-up; while null, the key that asks for one does nothing.
 extern void (*grid_modify_dialog)(Window* owner);
 extern void (*grid_delete_dialog)(Window* owner);
 

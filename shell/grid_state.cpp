@@ -1,24 +1,18 @@
 // The grid's state and the routines every feature calls to recount, re-layout, re-read and repaint.
 #include <cstring>
 
-#include "catalogue/delete_dialog.h"
-#include "catalogue/modify_dialog.h"
 #include "shell/catalogue_file.h"
-#include "shell/frame.h"
 #include "shell/grid.h"
 #include "shell/grid_internal.h"
+#include "shell/program_windows.h"
 
 GridState grid;
 Color grid_colors[GRID_COLORS];
 LogFont grid_font;
 uint8_t grid_font_chosen = 0;
 Window* grid_window = nullptr;
-namespace {
-void open_modify(Window* owner) { Open_Modify_Dialog(owner); }
-void open_delete(Window* owner) { Open_Delete_Dialog(owner); }
-}  // namespace
-void (*grid_modify_dialog)(Window* owner) = open_modify;
-void (*grid_delete_dialog)(Window* owner) = open_delete;
+void (*grid_modify_dialog)(Window* owner) = nullptr;
+void (*grid_delete_dialog)(Window* owner) = nullptr;
 
 const GridViewEntry grid_view_labels[GRID_COLUMNS] = {
     {"Title", KEY_TITLE, 40},       {"First", KEY_AUTHOR_FIRST, 15}, {"Last", KEY_AUTHOR_LAST, 15},
