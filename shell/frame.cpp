@@ -1,16 +1,16 @@
 #include "shell/frame.h"
 
-#include "shell/about.h"
-#include "shell/config.h"
+#include "features/about.h"
+#include "features/config.h"
 #include "shell/controls_bar.h"
-#include "shell/dialogs.h"
+#include "session/dialogs.h"
 #include "shell/dispatch.h"
-#include "shell/exit_dialog.h"
-#include "shell/catalogue_file.h"
-#include "shell/grid.h"
-#include "shell/pictures.h"
-#include "catalogue/delete_dialog.h"
-#include "catalogue/modify_dialog.h"
+#include "features/exit_dialog.h"
+#include "session/catalogue_file.h"
+#include "session/grid.h"
+#include "session/pictures.h"
+#include "features/delete_dialog.h"
+#include "features/modify_dialog.h"
 
 const AcceleratorTable* shortcut_table = nullptr;
 DialogProc controls_bar_proc = nullptr;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
-#include "shell/dialogs.h"           // PROGRAM_NAME
-#include "shell/program_windows.h"   // main_window, controls_bar
+#include "session/dialogs.h"           // PROGRAM_NAME
+#include "session/program_windows.h"   // main_window, controls_bar
 
 // The main window's class, title, style and first place and size. The size is replaced by the one
 // fitted around the Controls bar as soon as the bar exists.

@@ -1,4 +1,0 @@
-#include "shell/program_windows.h"
-
-Window* main_window = nullptr;
-Window* controls_bar = nullptr;
