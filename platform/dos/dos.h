@@ -7,6 +7,7 @@
 //                                       shared openers coexist and an exclusive one is refused
 //   create (truncate) / create new      open(O_RDWR|O_CREAT|O_TRUNC or O_EXCL, 0666), exclusive guard
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
+//   read or write at a position         pread, pwrite (one call, the file position untouched)
 //   disk reset                          fdatasync of the given file
 //   commit file                         fsync
 //   duplicate handle                    dup
@@ -65,6 +66,11 @@ int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin);
 // The byte count transferred (0..count), or -1.
 int32_t dos_read(int16_t handle, void* dest, uint16_t count);
 int32_t dos_write(int16_t handle, const void* src, uint16_t count);
+// The same transfers at byte `offset` of the file, in one call that leaves the file position as it
+// was. The fault seam counts them as reads and writes and treats them exactly as dos_read and
+// dos_write; a negative offset fails (-1).
+int32_t dos_read_at(int16_t handle, int64_t offset, void* dest, uint16_t count);
+int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t count);
 int16_t dos_close(int16_t handle);   // 0 or DOS_FAIL; the handle is released either way
 int16_t dos_delete(const char* name);
 // Gives the file `from` the name `to` in one step, replacing a file `to` that exists (so that a

@@ -136,7 +136,16 @@ int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin) {
     return fault ? static_cast<int32_t>(pos) + 1 : static_cast<int32_t>(pos);
 }
 
-int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
+namespace {
+
+// One read or write of `count` bytes, at `offset` or, when it is negative, at the file position.
+ssize_t transfer_once(bool writing, int16_t handle, uint8_t* p, size_t count, int64_t offset) {
+    if (writing) return offset < 0 ? ::write(handle, p, count) : ::pwrite(handle, p, count, offset);
+    return offset < 0 ? ::read(handle, p, count) : ::pread(handle, p, count, offset);
+}
+
+// Reads until `count` bytes arrived or the file ended.
+int32_t read_all(int16_t handle, void* dest, uint16_t count, int64_t offset) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_READ, &kind)) {
         if (kind == DOS_FAULT_FAIL) return -1;
@@ -145,7 +154,7 @@ int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
     auto* p = static_cast<uint8_t*>(dest);
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(handle, p + done, count - done);
+        const ssize_t n = transfer_once(false, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
         if (n == 0) break;
@@ -154,18 +163,20 @@ int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
     return static_cast<int32_t>(done);
 }
 
-int32_t dos_write(int16_t handle, const void* src, uint16_t count) {
+// Writes until `count` bytes are stored or the disk is full.
+int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offset) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_WRITE, &kind)) {
         if (kind == DOS_FAULT_FAIL) return -1;
         count = count / 2;
     }
     count = dos_fault_disk_room(count);
-    const int64_t offset = dos_recording() ? ::lseek(handle, 0, SEEK_CUR) : 0;
-    const auto* p = static_cast<const uint8_t*>(src);
+    auto* p = static_cast<uint8_t*>(const_cast<void*>(src));  // only ever written from
+    // Where the bytes go, for the recorder: a write at the file position goes where it stands.
+    const int64_t at = offset >= 0 || !dos_recording() ? offset : ::lseek(handle, 0, SEEK_CUR);
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(handle, p + done, count - done);
+        const ssize_t n = transfer_once(true, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             // A full disk is a short count, as on DOS; anything else is a refusal.
@@ -176,8 +187,24 @@ int32_t dos_write(int16_t handle, const void* src, uint16_t count) {
         done += static_cast<uint32_t>(n);
     }
     dos_fault_disk_used(done);
-    dos_record_write(handle, offset, src, done);
+    dos_record_write(handle, at, src, done);
     return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+int32_t dos_read(int16_t handle, void* dest, uint16_t count) { return read_all(handle, dest, count, -1); }
+
+int32_t dos_write(int16_t handle, const void* src, uint16_t count) { return write_all(handle, src, count, -1); }
+
+int32_t dos_read_at(int16_t handle, int64_t offset, void* dest, uint16_t count) {
+    if (offset < 0) return -1;
+    return read_all(handle, dest, count, offset);
+}
+
+int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t count) {
+    if (offset < 0) return -1;
+    return write_all(handle, src, count, offset);
 }
 
 int16_t dos_close(int16_t handle) {
