@@ -10,6 +10,7 @@ char empty_key[1] = "";
 
 int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->read_only) return file->status = RF_BAD_ARGUMENT;
     const int16_t valid = rec_check_fields(file, fields, true);
     if (valid != RF_OK) return valid;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;

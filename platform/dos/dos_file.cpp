@@ -16,6 +16,10 @@
 
 namespace {
 
+bool last_disk_full = false;
+
+bool is_room_error(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
 // A file made with O_EXCL is on disk before its guard lock is taken: an opener that finds it in
 // that moment holds a shared guard until it has read the too short header and let go. The new
 // file waits for it this long (tries x pause) rather than be refused as if it were in use.
@@ -53,11 +57,15 @@ int16_t with_share(int fd, DosShare share) {
 // Forces a handle's data to disk with `sync` (fdatasync or fsync), unless the fault seam fails `call`.
 int16_t sync_retrying(int16_t handle, DosCall call, int (*sync)(int)) {
     DosFaultKind kind;
+    last_disk_full = false;
     if (dos_fault_hits(call, &kind)) return DOS_FAIL;
     int rc;
     do rc = sync(handle);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) return DOS_FAIL;
+    if (rc != 0) {
+        last_disk_full = is_room_error(errno);
+        return DOS_FAIL;
+    }
     dos_record_sync(handle);
     return 0;
 }
@@ -70,7 +78,7 @@ int16_t dos_open(const char* name, DosShare share) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_OPEN, &kind)) return DOS_FAIL;
     if (name == nullptr) return DOS_FAIL;
-    const int fd = open_retrying(name, O_RDWR, 0);
+    const int fd = open_retrying(name, share == DOS_SHARE_READ_ONLY ? O_RDONLY : O_RDWR, 0);
     if (fd < 0) return DOS_FAIL;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -166,11 +174,14 @@ int32_t read_all(int16_t handle, void* dest, uint16_t count, int64_t offset) {
 // Writes until `count` bytes are stored or the disk is full.
 int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offset) {
     DosFaultKind kind;
+    last_disk_full = false;
     if (dos_fault_hits(DOS_CALL_WRITE, &kind)) {
         if (kind == DOS_FAULT_FAIL) return -1;
         count = count / 2;
     }
-    count = dos_fault_disk_room(count);
+    const uint16_t room = dos_fault_disk_room(count);
+    if (room < count) last_disk_full = true;
+    count = room;
     auto* p = static_cast<uint8_t*>(const_cast<void*>(src));  // only ever written from
     // Where the bytes go, for the recorder: a write at the file position goes where it stands.
     const int64_t at = offset >= 0 || !dos_recording() ? offset : ::lseek(handle, 0, SEEK_CUR);
@@ -180,7 +191,11 @@ int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offse
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             // A full disk is a short count, as on DOS; anything else is a refusal.
-            if (errno == ENOSPC || errno == EFBIG || done > 0) break;
+            if (is_room_error(errno)) {
+                last_disk_full = true;
+                break;
+            }
+            if (done > 0) break;
             return -1;
         }
         if (n == 0) break;
@@ -239,6 +254,8 @@ int16_t dos_dup(int16_t handle) {
     if (handle < 0) return DOS_FAIL;
     return as_handle(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
 }
+
+bool dos_disk_full() { return last_disk_full; }
 
 int64_t dos_file_size(int16_t handle) {
     struct stat st;
