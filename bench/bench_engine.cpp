@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bench/bench_contender.h"
-#include "catalogue/book_record.h"
+#include "books/book_record.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 
