@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_import.h"
+#include "books/book_csv.h"
+#include "books/book_import.h"
 #include "platform/win/resource_types.h"
 #include "shelflog_version.h"
 #include "tools/shelfdb.h"

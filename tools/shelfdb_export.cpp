@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_record.h"
-#include "catalogue/page_count.h"
+#include "books/book_csv.h"
+#include "books/book_record.h"
+#include "books/page_count.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 

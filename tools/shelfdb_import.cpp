@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_import.h"
-#include "catalogue/book_record.h"
-#include "catalogue/csv.h"
-#include "catalogue/import_text.h"
+#include "books/book_csv.h"
+#include "books/book_import.h"
+#include "books/book_record.h"
+#include "books/csv.h"
+#include "books/import_text.h"
 #include "engine/op.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"

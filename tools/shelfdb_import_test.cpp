@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/csv.h"
-#include "tools/shelfdb_test_support.h"
+#include "books/csv.h"
+#include "tools/shelfdb_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "engine/rf.h"
 #include "shelflog_version.h"
-#include "tools/shelfdb_test_support.h"
+#include "tools/shelfdb_fixture.h"
 
 namespace {
 
