@@ -20,7 +20,8 @@ void printer_box_error(Window* grid_window) {
 
 bool Print_Setup(Window* grid_window, PrintDialogRequest& setup) {
     std::memset(&setup, 0, sizeof setup);
-    setup.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+    // Print to File stays: without it a user who has no printer could print nothing.
+    setup.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
     const bool confirmed = print_dialog(grid_window, setup);
     if (confirmed && setup.printer_dc != nullptr) return true;
     delete_dc(setup.printer_dc);

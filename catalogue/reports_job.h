@@ -17,8 +17,9 @@ struct ReportJob {
     ReportPage page;
 };
 
-// Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range,
-// no selection and no print to file. True when the user confirmed and a printer DC came back.
+// Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range
+// and no selection; printing to a file is offered. True when the user confirmed and a printer DC
+// came back.
 bool Print_Setup(Window* grid_window, PrintDialogRequest& setup);
 
 // Print_Setup; when it fails, "Printer Box Error" owned by `grid_window`, and false.

@@ -106,6 +106,39 @@ TEST_F(ListReportTest, EachReportPrintsItsHeadingAndCellsInKeyOrderWithOrWithout
     }
 }
 
+// Fields that fill their cells stay a blank apart, so that without the boxes a 40-character title
+// does not run into the name after it.
+TEST_F(ListReportTest, FieldsThatFillTheirCellsStayABlankApartWithoutTheBoxes) {
+    const TestBook full{std::string(40, 'T'), std::string(15, 'L'), std::string(15, 'F'), std::string(15, 'P'),
+                        std::string(25, 'S'), "0100", std::string(25, 'O'), ""};
+    add(full);
+    for (const ListCase& c : list_cases) {
+        SCOPED_TRACE(c.command);
+        printed_jobs_clear();
+        ASSERT_EQ(print(c.command, false), 1);
+        const std::vector<DrawOp> texts = texts_of(the_job().pages.at(0));
+        const int W = the_job().metrics.ave_char_width;
+        std::vector<std::string> words;
+        for (size_t t = 2; t + 1 < texts.size(); ++t) {
+            words.push_back(texts[t].text);
+            if (t + 2 < texts.size()) {
+                EXPECT_GE(texts[t + 1].x1 - texts[t].x2, W) << texts[t].text;
+            }
+        }
+        ASSERT_EQ(words.size(), c.rows[0].size());
+        // In the PDF each field is a word of its own.
+        std::string line;
+        for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+        std::string shown;
+        for (const std::string& page : pdf_pages_text(pdf)) shown += page;
+        std::string respaced;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] != ' ' || (!respaced.empty() && respaced.back() != ' ')) respaced += shown[i];
+        }
+        EXPECT_NE(respaced.find(line), std::string::npos) << shown;
+    }
+}
+
 // The printer's default font has no external leading, so a cell's text starts on its box's left side
 // and its cell's top and bottom rows lie on the box's top and bottom sides: text that filled its cell
 // with the background colour would wipe those sides out and leave a boxed report without its boxes.
