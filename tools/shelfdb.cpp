@@ -26,6 +26,7 @@ const ShelfdbCommand shelfdb_commands[] = {
     {"check", "FILE", "verify the whole index tree and the books: ok (exit 0) or the first damage (exit 1)",
      shelfdb_check},
     {"dump", "FILE [--index N]", "print every tree entry in tree order, or those of index N", shelfdb_dump},
+    {"recover", "FILE NEWFILE", "build a new catalogue from every readable book of a damaged one", shelfdb_recover},
 };
 const int shelfdb_command_count = sizeof shelfdb_commands / sizeof shelfdb_commands[0];
 

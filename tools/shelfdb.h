@@ -79,6 +79,7 @@ int shelfdb_import(int argc, char** argv);  // shelfdb_import.cpp
 int shelfdb_export(int argc, char** argv);  // shelfdb_export.cpp
 int shelfdb_check(int argc, char** argv);   // shelfdb_check.cpp
 int shelfdb_dump(int argc, char** argv);    // shelfdb_dump.cpp
+int shelfdb_recover(int argc, char** argv); // shelfdb_recover.cpp
 int shelfdb_find(int argc, char** argv);    // shelfdb_find.cpp
 
 // The options of import, for its help and the manual page.
