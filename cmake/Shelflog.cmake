@@ -54,3 +54,16 @@ function(shelflog_program_tests name)
     add_dependencies(${name} shelflog)
   endif()
 endfunction()
+
+# shelflog_long_test(NAME PROGRAM FILTER): with SHELFLOG_LONG_TESTS, a ctest entry labelled "long" that
+# runs the tests of PROGRAM matching the GoogleTest FILTER with SHELFLOG_SWEEP=full, which makes the
+# sweeps among them take every case instead of their fixed sample.
+function(shelflog_long_test name program filter)
+  if(NOT SHELFLOG_LONG_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${program}_work)
+  add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter} WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES LABELS long TIMEOUT 3600
+    ENVIRONMENT "SHELFLOG_SWEEP=full;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

@@ -89,7 +89,8 @@ void Grid_Reset();
 // Everything above and the book field table, as the program starts.
 void Grid_Start_Defaults();
 
-// Counts the entries of key 1 into `count`; returns the failing step's status (RF_OK never).
+// Counts the entries of key 1 into `count`: RF_NOT_FOUND (the end of the key, as a walk ends), or
+// the engine's failure with `count` 0.
 int16_t Count_Records();
 // Recomputes the last column, `last` and `page` from the client rectangle and the font metrics.
 void Compute_Layout();

@@ -95,10 +95,33 @@ TEST_F(GridTest, AReadFailureWhilePaintingIsShownOnceThePaintHasEnded) {
     dos_fault_clear();
     if (caption.empty()) draw_recording_stop();
     EXPECT_EQ(caption, "READ ERROR!");
-    EXPECT_EQ(text, "Error in Read_Data seeking NEXT");
+    // The position is reached without reading the books before it (its leaf is cached since the
+    // count at the open): the first read the fault meets is a row's.
+    EXPECT_EQ(text, "Error in Read_Data reading");
     // The paint had drawn everything, the counter last, when the box came up.
     EXPECT_TRUE(has_text(drawn_before_the_box, "00591", 65, 4, rgb(0, 0, 255)));
     EXPECT_TRUE(has_text(drawn_before_the_box, "Title", L() + 1, 32, rgb(0, 0, 255)));
+}
+
+// A position the sort key does not reach (a count larger than the catalogue) is the failing step
+// after the first.
+TEST_F(GridTest, APositionPastTheLastBookIsTheFailingNextStep) {
+    make_numbered_catalogue("sixty.db", 60);
+    open("sixty.db");
+    grid.count = 70;
+    grid.top = 65;
+    msgbox_set_auto_answer(false);
+    std::string text, caption;
+    when_modal([&](Window* dialog) {
+        if (dialog != nullptr) return;
+        modal_message_box_text(&text, &caption);
+        press_message_box_button(IDOK);
+    });
+    invalidate_rect(controls_bar, nullptr, true);
+    update_window(controls_bar);
+    process_pending_messages();
+    EXPECT_EQ(caption, "READ ERROR!");
+    EXPECT_EQ(text, "Error in Read_Data seeking NEXT");
 }
 
 }  // namespace

@@ -82,13 +82,12 @@ Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_win
 
 int16_t Count_Records() {
     grid.count = 0;
-    int16_t status = rf_step(&catalogue, KEY_TITLE, RF_FIRST);
+    int32_t count = 0;
+    const int16_t status = rf_count(&catalogue, KEY_TITLE, &count);
     if (status != RF_OK) return status;
-    do {
-        ++grid.count;
-        status = rf_step(&catalogue, KEY_TITLE, RF_NEXT);
-    } while (status == RF_OK);
-    return status;
+    grid.count = count;
+    // What ends a walk of the title key at its end, as callers have always been told.
+    return RF_NOT_FOUND;
 }
 
 void Compute_Layout() {
@@ -134,15 +133,12 @@ void Read_Data(int32_t position) {
     if (!Catalogue_Is_Open() || grid.count == 0) return;
     if (position > grid.count) position = grid.count;
     const int16_t key = grid.column_field[0];
-    if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) {
-        read_error("Error in Read_Data seeking FIRST");
+    // The position is reached in one call, where stepping from the first book would stand; when
+    // that fails, the first step tells which of the two steps would have failed.
+    if (rf_position(&catalogue, key, position) != RF_OK) {
+        if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) read_error("Error in Read_Data seeking FIRST");
+        else read_error("Error in Read_Data seeking NEXT");
         return;
-    }
-    for (int32_t i = 0; i < position; ++i) {
-        if (rf_step(&catalogue, key, RF_NEXT) != RF_OK) {
-            read_error("Error in Read_Data seeking NEXT");
-            return;
-        }
     }
     for (int32_t j = 0; j <= grid.last - grid.top && j < GRID_ROWS; ++j) {
         Point_Fields_At(&grid.rows[j]);
