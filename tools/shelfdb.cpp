@@ -131,9 +131,10 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
 }
 
 std::string shelfdb_status_text(int16_t status) {
-    const std::string name = std::string(rf_status_name(status)) + " (" + std::to_string(status) + ")";
-    if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + ")";
-    return name;
+    const std::string name = rf_status_name(status);
+    const std::string number = std::to_string(status);
+    if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + " " + number + ")";
+    return name + " (" + number + ")";
 }
 
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
