@@ -35,7 +35,8 @@ int16_t cache_release(RecordFile* file);
 // Frees every buffer of that operating-system handle without writing anything.
 void cache_forget(int16_t os_handle);
 
-// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -7, -9.
+// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -9 (short or
+// refused).
 int16_t hdr_read(RecordFile* file, uint8_t* dest);
 // Raises change_counter and writes the handle's header copies: 0 (header_dirty cleared), -4, -8.
 int16_t hdr_write(RecordFile* file);
@@ -50,7 +51,8 @@ int16_t hdr_refresh(RecordFile* file);
 int16_t rec_alloc_number(RecordFile* file);
 
 // Direct transfers of one block between the file and memory, bypassing the cache; they set
-// engine().io_status. Read: 0, -7 (seek), -9 (short). Write: 0, -4 (refused), -8 (short or seek).
+// engine().io_status. Read: 0, -7 (no such block), -9 (short or refused). Write: 0, -4 (refused),
+// -8 (short, or no such block).
 // A negative block number is refused as a failed seek (it would address the header block or
 // lie before the file).
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);

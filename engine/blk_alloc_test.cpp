@@ -38,7 +38,6 @@ TEST_F(AllocTest, EveryHeaderWriteRaisesTheCounterByOne) {
     EXPECT_EQ(on_disk().change_counter, start + 2);
 
     const struct { DosCall call; DosFaultKind kind; int16_t expected; } cases[] = {
-        {DOS_CALL_SEEK, DOS_FAULT_FAIL, RF_IO_ERROR},
         {DOS_CALL_WRITE, DOS_FAULT_FAIL, RF_IO_ERROR},
         {DOS_CALL_WRITE, DOS_FAULT_SHORT, RF_SHORT_WRITE},
     };

@@ -1,4 +1,5 @@
-// Direct block transfers: block n lies at file offset (n + 1) * BLOCK_SIZE.
+// Direct block transfers: block n lies at file offset (n + 1) * BLOCK_SIZE. Each is one positional
+// call; nothing depends on the file position.
 #include "engine/blk.h"
 #include "engine/context.h"
 #include "platform/dos/dos.h"
@@ -13,8 +14,8 @@ int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest) {
     EngineContext& ctx = engine();
     ctx.io_status = RF_OK;
     const int32_t pos = block_position(block);
-    if (block < 0 || dos_seek(os_handle, pos, DOS_SEEK_SET) != pos) ctx.io_status = RF_SEEK_ERROR;
-    else if (dos_read(os_handle, dest, BLOCK_SIZE) != BLOCK_SIZE) ctx.io_status = RF_SHORT_READ;
+    if (block < 0) ctx.io_status = RF_SEEK_ERROR;
+    else if (dos_read_at(os_handle, pos, dest, BLOCK_SIZE) != BLOCK_SIZE) ctx.io_status = RF_SHORT_READ;
     return ctx.io_status;
 }
 
@@ -22,10 +23,10 @@ int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src) {
     EngineContext& ctx = engine();
     ctx.io_status = RF_OK;
     const int32_t pos = block_position(block);
-    if (block < 0 || dos_seek(os_handle, pos, DOS_SEEK_SET) != pos) {
+    if (block < 0) {
         ctx.io_status = RF_SHORT_WRITE;
     } else {
-        const int32_t n = dos_write(os_handle, src, BLOCK_SIZE);
+        const int32_t n = dos_write_at(os_handle, pos, src, BLOCK_SIZE);
         if (n < 0) ctx.io_status = RF_IO_ERROR;
         else if (n != BLOCK_SIZE) ctx.io_status = RF_SHORT_WRITE;
     }

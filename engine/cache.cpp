@@ -4,6 +4,7 @@
 
 #include "engine/blk.h"
 #include "engine/context.h"
+#include "engine/pos.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -150,6 +151,7 @@ int16_t cache_flush(RecordFile* file) {
 }
 
 int16_t cache_release(RecordFile* file) {
+    pos_forget(file->file_handle);
     EngineContext& ctx = engine();
     if (!ctx.pool_ready) cache_setup();
     for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
@@ -165,6 +167,7 @@ int16_t cache_release(RecordFile* file) {
 }
 
 void cache_forget(int16_t os_handle) {
+    pos_forget(os_handle);  // built from the blocks now forgotten
     EngineContext& ctx = engine();
     if (!ctx.pool_ready) cache_setup();
     for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {

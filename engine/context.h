@@ -1,12 +1,13 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
 // two node work areas, the descent path, the status of the last direct transfer, the zero block and
-// the record layer's second image buffer.
+// the record layer's second image buffer, and the position summaries of indexes.
 // One operation at a time uses it.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/node.h"
+#include "engine/pos.h"
 
 constexpr int CACHE_BUFFERS = 10;
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
@@ -32,6 +33,7 @@ struct EngineContext {
     uint8_t zero_block[NODE_WORK_SIZE];
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys
+    PosState positions;                 // position summaries of indexes (engine/pos.h)
 };
 
 EngineContext& engine();

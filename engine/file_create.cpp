@@ -42,8 +42,7 @@ int16_t reopen_failed(RecordFile* file, const char* name, int16_t result) {
 
 // Writes `count` bytes at offset 0: RF_OK, RF_IO_ERROR when refused, RF_SHORT_WRITE when short.
 int16_t write_at_start(int16_t handle, const uint8_t* bytes, uint16_t count) {
-    if (dos_seek(handle, 0, DOS_SEEK_SET) != 0) return RF_IO_ERROR;
-    const int32_t n = dos_write(handle, bytes, count);
+    const int32_t n = dos_write_at(handle, 0, bytes, count);
     if (n < 0) return RF_IO_ERROR;
     return n == count ? RF_OK : RF_SHORT_WRITE;
 }

@@ -33,6 +33,8 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->current_record = -1;
     file->locked_record = -1;
     file->lock_slot = -1;
+    file->read_only = 0;
+    file->batch_open = 0;
 }
 
 void file_mark(RecordFile* file, char state) {

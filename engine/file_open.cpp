@@ -25,15 +25,16 @@ int16_t open_failed(RecordFile* file, int16_t result) {
 // Opens the file in the mode's sharing mode and begins the open's own change; in shared access
 // that change holds the file lock. A shared open that is refused, or whose lock is refused, goes
 // on exclusively. RF_OK, RF_NOT_FOUND (no file), RF_OPEN_LOCK_FAILED.
-int16_t open_file(RecordFile* file, const char* name, char mode) {
+int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only) {
     int16_t handle = mode == 'S' ? dos_open(name, DOS_SHARE_DENY_NONE) : int16_t{DOS_FAIL};
     if (handle < 0) {
         mode = 'E';
-        handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
+        handle = dos_open(name, read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_EXCLUSIVE);
     }
     if (handle < 0) return RF_NOT_FOUND;
     file->file_handle = handle;
     file_prepare_handle(file, mode);
+    file->read_only = read_only ? 1 : 0;
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     if (mode == 'E' || file_lock_take(file, false) == RF_OK) return RF_OK;
 
@@ -52,17 +53,19 @@ int16_t open_file(RecordFile* file, const char* name, char mode) {
 int16_t end_open_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     if (file->access_mode == 'S') return file_write_back(file);
+    if (file->read_only) return RF_OK;  // nothing was or could be written
     return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
 
 }  // namespace
 
-int16_t file_open(RecordFile* file, const char* name, char mode) {
+int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only) {
     if (!file_name_fits(name)) return RF_NOT_FOUND;
     if (mode == 'S' && dos_version() < DOS_VERSION_SHARING) mode = 'E';
     file->detail_status = 0;
 
-    const int16_t opened = open_file(file, name, mode);
+    if (read_only) mode = 'E';
+    const int16_t opened = open_file(file, name, mode, read_only);
     if (opened != RF_OK) {
         file->state = 'C';
         file->status = opened;
@@ -120,4 +123,8 @@ int16_t rf_open(RecordFile* file, const char* name, char* work_buffer, int16_t w
 
 int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
     return file_keep_work_buffer(file, file_open(file, name, 'S'), work_buffer, work_buffer_size);
+}
+
+int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
+    return file_keep_work_buffer(file, file_open(file, name, 'E', true), work_buffer, work_buffer_size);
 }

@@ -139,6 +139,18 @@ TEST_F(FileTest, OpenUnchangedFileWritesNothing) {
     EXPECT_EQ(file_bytes(name), before);
 }
 
+// Every block and header transfer is one positional call: creating, opening and closing never seek.
+TEST_F(FileTest, TransfersNeverSeek) {
+    dos_fault_clear();
+    create();
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_GT(dos_call_count(DOS_CALL_READ), 0);
+    EXPECT_GT(dos_call_count(DOS_CALL_WRITE), 0);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SEEK), 0);
+}
+
 TEST_F(FileTest, CloseOnAHandleNotOpenChangesNothing) {
     RecordFile never;
     std::memset(&never, 0xAB, sizeof never);
@@ -225,20 +237,17 @@ TEST_F(FileTest, OpenRefusesFilesThatAreNotCatalogues) {
 TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
     const FaultCase cases[] = {
         {"file cannot be made", DOS_CALL_CREATE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
-        {"first block: seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"first block refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"first block short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_SHORT_WRITE},
         {"header refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"header short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_IO_ERROR},
         {"extension: block 0", DOS_CALL_WRITE, 3, DOS_FAULT_FAIL, RF_SHORT_WRITE},
         {"extension: block 2 short", DOS_CALL_WRITE, 5, DOS_FAULT_SHORT, RF_SHORT_WRITE},
-        {"extension: seek", DOS_CALL_SEEK, 4, DOS_FAULT_SHORT, RF_SHORT_WRITE},
         {"close: header write", DOS_CALL_WRITE, 6, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: root write-back", DOS_CALL_WRITE, 7, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: operating system", DOS_CALL_CLOSE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
-        {"open: header seek", DOS_CALL_SEEK, 8, DOS_FAULT_FAIL, RF_SEEK_ERROR},
         {"open: header short", DOS_CALL_READ, 1, DOS_FAULT_SHORT, RF_SHORT_READ},
         {"open: root read", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"open: flush", DOS_CALL_SYNC, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
@@ -276,9 +285,8 @@ TEST_F(FileTest, AFinishedFileThatCannotBeOpenedAgainIsKept) {
 TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
     const FaultCase cases[] = {
         {"cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND, 0},
-        {"header seek", DOS_CALL_SEEK, 1, DOS_FAULT_FAIL, RF_SEEK_ERROR, RF_SEEK_ERROR},
         {"header read", DOS_CALL_READ, 1, DOS_FAULT_FAIL, RF_SHORT_READ, RF_SHORT_READ},
-        {"root seek", DOS_CALL_SEEK, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SEEK_ERROR},
+        {"root read refused", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR, RF_SHORT_READ},
         {"root read short", DOS_CALL_READ, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_READ},
         {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, 0},
     };

@@ -57,11 +57,7 @@ void hdr_to_handle(const FileHeader& h, RecordFile* file) {
 int16_t hdr_read(RecordFile* file, uint8_t* dest) {
     EngineContext& ctx = engine();
     ctx.io_status = RF_OK;
-    if (dos_seek(file->file_handle, 0, DOS_SEEK_SET) != 0) {
-        ctx.io_status = RF_SEEK_ERROR;
-        return RF_SEEK_ERROR;
-    }
-    if (dos_read(file->file_handle, dest, HEADER_SIZE) != HEADER_SIZE) {
+    if (dos_read_at(file->file_handle, 0, dest, HEADER_SIZE) != HEADER_SIZE) {
         ctx.io_status = RF_SHORT_READ;
         return RF_SHORT_READ;
     }
@@ -76,13 +72,9 @@ int16_t hdr_write(RecordFile* file) {
     hdr_encode(hdr_from_handle(file), bytes);
     ctx.io_status = RF_OK;
     int16_t result = RF_OK;
-    if (dos_seek(file->file_handle, 0, DOS_SEEK_SET) != 0) {
-        result = RF_IO_ERROR;
-    } else {
-        const int32_t n = dos_write(file->file_handle, bytes, HEADER_SIZE);
-        if (n < 0) result = RF_IO_ERROR;
-        else if (n != HEADER_SIZE) result = RF_SHORT_WRITE;
-    }
+    const int32_t n = dos_write_at(file->file_handle, 0, bytes, HEADER_SIZE);
+    if (n < 0) result = RF_IO_ERROR;
+    else if (n != HEADER_SIZE) result = RF_SHORT_WRITE;
     ctx.io_status = result;
     if (result == RF_OK) file->header_dirty = 0;
     return result;

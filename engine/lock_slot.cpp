@@ -41,17 +41,15 @@ bool slot_alive(RecordFile* file, int16_t slot) {
 int16_t lock_word_wait(RecordFile* file) {
     uint8_t word[2];
     for (int reads = 0; reads < LOCK_WORD_READS; ++reads) {
-        if (dos_seek(file->file_handle, HDR_LOCK_WORD, DOS_SEEK_SET) != HDR_LOCK_WORD) return RF_IO_ERROR;
         // A file that ends before the word is too short to be a catalogue, as the header read says
         // of it; another process may be making it this very moment.
-        const int32_t n = dos_read(file->file_handle, word, sizeof word);
+        const int32_t n = dos_read_at(file->file_handle, HDR_LOCK_WORD, word, sizeof word);
         if (n < 0) return RF_IO_ERROR;
         if (n != sizeof word) return RF_SHORT_READ;
         if (le_get16(word) != HDR_COMMIT_MARK) return RF_OK;
     }
     // The committing process went away in the middle of its commit: the mark is cleared.
     le_put16(word, 0);
-    if (dos_seek(file->file_handle, HDR_LOCK_WORD, DOS_SEEK_SET) != HDR_LOCK_WORD) return RF_IO_ERROR;
-    if (dos_write(file->file_handle, word, sizeof word) != sizeof word) return RF_IO_ERROR;
+    if (dos_write_at(file->file_handle, HDR_LOCK_WORD, word, sizeof word) != sizeof word) return RF_IO_ERROR;
     return RF_OK;
 }

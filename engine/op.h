@@ -6,9 +6,6 @@
 
 #include "engine/rf.h"
 
-// True when the handle carries its eight validity letters and state 'O'.
-bool rf_is_open(const RecordFile* file);
-
 int16_t op_begin_read(RecordFile* file);
 int16_t op_end_read(RecordFile* file);
 int16_t op_begin_change(RecordFile* file);

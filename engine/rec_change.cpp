@@ -1,6 +1,7 @@
 // The frame of rf_add, rf_update and rf_delete: beginning a change of the current record, reading
 // its stored image, and ending the change with one status.
 #include "engine/op.h"
+#include "engine/pos.h"
 #include "engine/rec.h"
 #include "engine/search.h"
 
@@ -24,6 +25,8 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
     file->internal_access = 0;
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
+    // A change that failed may have been undone in part: the summaries are built afresh.
+    if (result != RF_OK) pos_forget(file->file_handle);
     return file->status = result;
 }
 

@@ -41,6 +41,7 @@ int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, 
 
 int16_t rf_lock_record(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->read_only) return file->status = RF_BAD_ARGUMENT;
     if (file->current_record == -1) return file->status = RF_NO_CURRENT;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
 

@@ -1,5 +1,5 @@
 // The record-file engine's public face: status codes, the field dictionary, the open-file handle and
-// the nine operations that the catalogue and the shell call.
+// the operations that the catalogue and the shell call.
 //
 // One catalogue is one file holding every record and every index in a single B-tree of 1024-byte
 // blocks. Index numbers, all in that one tree:
@@ -42,6 +42,8 @@ enum RfStatus : int16_t {
     RF_FILE_EXISTS = -29,
     RF_TREE_DAMAGED = -30,
     RF_NO_BLOCKS = -31,
+    RF_DISK_FULL = -32,        // the device, quota or file-size limit is full; the change is not applied
+    RF_NEEDS_RECOVERY = -33,   // read-only open: a crash left a journal that must be applied first
     RF_OPEN_LOCK_FAILED = -101,
     RF_LOCK_FAILED = -102,
     RF_KEY_LOCKED = -104,
@@ -143,6 +145,9 @@ struct RecordFile {
     char valid_t;                     // 'T'
     char valid_e;                     // 'E'
     char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
+    // Members past the validity letters: the handle's access and batching state.
+    uint8_t read_only;                // opened with rf_open_readonly: changes are refused
+    uint8_t batch_open;               // between rf_begin_batch and rf_end_batch
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
@@ -168,6 +173,37 @@ int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, in
 // until the handle moves on to another record, deletes it or closes. 0, RF_NO_CURRENT,
 // RF_KEY_LOCKED when another process holds it, RF_LOCK_FAILED. A letter only in exclusive access.
 int16_t rf_lock_record(RecordFile* file);
+
+// Opens a catalogue that this process may only read (a read-only file, or one in a read-only
+// directory). Every change through the handle fails with RF_BAD_ARGUMENT and touches nothing.
+// RF_NEEDS_RECOVERY when a crash left a journal that must be applied first: nothing is read or
+// changed then, and a read-write open (rf_open) applies it.
+int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+
+// Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
+// commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before
+// the batch began. rf_close with a batch open commits it. Changes outside a batch are durable one by
+// one, each when its call returns. RF_BAD_ARGUMENT for a batch already open (begin), none open
+// (end), or a read-only handle; rf_end_batch returns the commit's failure, after which none of the
+// batch's changes stands.
+int16_t rf_begin_batch(RecordFile* file);
+int16_t rf_end_batch(RecordFile* file);
+
+// True when the handle carries its eight validity letters and state 'O'.
+bool rf_is_open(const RecordFile* file);
+
+// Counting and positioning by ordinal, for views that show an index page by page. Both answer from
+// a summary of the index's leaves kept in memory (built on first use, one walk along the index's
+// leaves), so they cost a binary search and one leaf, whatever the index's size.
+// rf_count: the number of records in index `index` (what rf_step first and next would visit) into
+// *count: 0, or RF_BAD_ARGUMENT, RF_NOT_OPEN, RF_LOCK_FAILED, RF_TREE_DAMAGED, a read failure.
+// Moves no cursor and leaves current_record as it was.
+int16_t rf_count(RecordFile* file, int16_t index, int32_t* count);
+// rf_position: positions index `index` on its record number `position` (0 = the first), exactly
+// where rf_step first followed by `position` rf_step next would stand, and makes it the current
+// record. 0; RF_NOT_FOUND when the index has no such record (the cursor then stays where it was
+// and current_record is -1); or a failure as for rf_count.
+int16_t rf_position(RecordFile* file, int16_t index, int32_t position);
 
 // Find modes and step directions by name.
 enum : int16_t { RF_FIND_EQUAL = 1, RF_FIND_AFTER = 2, RF_FIND_AT_OR_AFTER = 3, RF_FIND_BEFORE = 4,

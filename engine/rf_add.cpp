@@ -10,6 +10,7 @@ char empty_key[1] = "";
 
 int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->read_only) return file->status = RF_BAD_ARGUMENT;
     const int16_t valid = rec_check_fields(file, fields, true);
     if (valid != RF_OK) return valid;
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
@@ -24,12 +25,16 @@ int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (r != RF_OK) return rec_end_change(file, r);
 
     r = rec_insert_keys(file, image, length, fields, number);
-    if (r == RF_OK && rec_store_data(file, RF_DATA_INDEX, number, image, length) != RF_OK) {
-        // A store that failed writing its block may still stand in the cache; it must not stay
-        // behind under a number that is about to be free again.
-        rec_target(file, RF_DATA_INDEX, empty_key, number);
-        ix_remove_key(file);
-        r = RF_NO_DATA;
+    if (r == RF_OK) {
+        const int16_t stored = rec_store_data(file, RF_DATA_INDEX, number, image, length);
+        if (stored != RF_OK) {
+            // A store that failed writing its block may still stand in the cache; it must not stay
+            // behind under a number that is about to be free again.
+            rec_target(file, RF_DATA_INDEX, empty_key, number);
+            ix_remove_key(file);
+            // A full file says so; any other failure of the store is a record without its data.
+            r = stored == RF_NO_BLOCKS ? int16_t{RF_NO_BLOCKS} : int16_t{RF_NO_DATA};
+        }
     }
     if (r != RF_OK) {
         // Nothing of the record stays behind: its keys go and its number is free again.

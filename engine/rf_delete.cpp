@@ -4,6 +4,7 @@
 
 int16_t rf_delete(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->read_only) return file->status = RF_BAD_ARGUMENT;
     const int16_t begun = rec_begin_current_change(file);
     if (begun != RF_OK) return begun;
     const int32_t record = file->current_record;

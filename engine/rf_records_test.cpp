@@ -2,12 +2,15 @@
 // with a small dictionary of its own: a unique code, a keyed name that may repeat, a note that is no
 // key.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/hdr.h"
 #include "engine/ix.h"
 #include "engine/le.h"
 #include "engine/rec.h"
@@ -498,4 +501,53 @@ TEST_F(Records, ImagesOfManyPiecesAreOneStep) {
     FieldDesc reader[] = {wide[0], {'S', 'N', 'N', 900, 0, text[2]}, wide[2]};
     ASSERT_EQ(rf_read(&file, reader), RF_OK);
     EXPECT_EQ(std::string(text[2]), std::string(800, 'b'));
+}
+
+// A file whose block numbers run out refuses the add that would need one more, with the block-limit
+// status, whichever store meets the limit (a key's leaf or the image's), and keeps every earlier
+// record and nothing of the refused one.
+TEST_F(Records, AFullFileRefusesTheAddWithTheBlockLimitStatus) {
+    for (const int note_length : {0, 39}) {
+        SCOPED_TRACE(note_length);
+        rf_close(&file);
+        std::remove(name.c_str());
+        create();
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        // Hand the file the last few block numbers: the blocks before them are never reached.
+        FILE* f = std::fopen(name.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        uint8_t bytes[HEADER_SIZE];
+        ASSERT_EQ(std::fread(bytes, 1, sizeof bytes, f), sizeof bytes);
+        FileHeader h{};
+        ASSERT_TRUE(hdr_decode(bytes, &h));
+        h.next_free_block = MAX_BLOCK_NUMBER - 8;
+        h.block_extent = static_cast<int16_t>(h.next_free_block + 2);
+        hdr_encode(h, bytes);
+        std::fseek(f, 0, SEEK_SET);
+        ASSERT_EQ(std::fwrite(bytes, 1, sizeof bytes, f), sizeof bytes);
+        std::fclose(f);
+        ASSERT_EQ(::truncate(name.c_str(), (int64_t{h.block_extent} + 1) * BLOCK_SIZE), 0);
+        ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+
+        const std::string note(static_cast<size_t>(note_length), 'n');
+        int added = 0;
+        int16_t r = RF_OK;
+        char code[12];
+        while (added < 2000) {
+            std::snprintf(code, sizeof code, "c%05d", added);
+            r = add(code, "name", note.c_str());
+            if (r != RF_OK) break;
+            ++added;
+        }
+        EXPECT_EQ(r, RF_NO_BLOCKS);
+        EXPECT_GT(added, 10);
+        EXPECT_EQ(add(code, "name", note.c_str()), RF_NO_BLOCKS);  // and again, nothing else
+        EXPECT_EQ(walk(1).size(), static_cast<size_t>(added));
+        EXPECT_EQ(walk(2).size(), static_cast<size_t>(added));
+        EXPECT_EQ(records(RF_DATA_INDEX).size(), static_cast<size_t>(added));
+        EXPECT_EQ(rf_find(&file, 1, code, 'S', RF_FIND_EQUAL), RF_NOT_FOUND);
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        ASSERT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
+        EXPECT_EQ(walk(1).size(), static_cast<size_t>(added));
+    }
 }

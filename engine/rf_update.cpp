@@ -17,6 +17,7 @@ int16_t replace_image(RecordFile* file, int32_t record, uint8_t* image, int leng
 
 int16_t rf_update(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
+    if (file->read_only) return file->status = RF_BAD_ARGUMENT;
     const int16_t valid = rec_check_fields(file, fields, true);
     if (valid != RF_OK) return valid;
     const int16_t begun = rec_begin_current_change(file);

@@ -28,6 +28,8 @@ const char* rf_status_name(int16_t status) {
     case RF_FILE_EXISTS: return "RF_FILE_EXISTS";
     case RF_TREE_DAMAGED: return "RF_TREE_DAMAGED";
     case RF_NO_BLOCKS: return "RF_NO_BLOCKS";
+    case RF_DISK_FULL: return "RF_DISK_FULL";
+    case RF_NEEDS_RECOVERY: return "RF_NEEDS_RECOVERY";
     case RF_OPEN_LOCK_FAILED: return "RF_OPEN_LOCK_FAILED";
     case RF_LOCK_FAILED: return "RF_LOCK_FAILED";
     case RF_KEY_LOCKED: return "RF_KEY_LOCKED";

@@ -5,8 +5,10 @@
 //     (exclusive)                       another opener holds the guard the open is refused
 //   open, deny-none mode (shared)       open(O_RDWR) + an OFD read lock on the same guard byte, so
 //                                       shared openers coexist and an exclusive one is refused
+//   open for reading only               open(O_RDONLY) + the same read lock as a shared open
 //   create (truncate) / create new      open(O_RDWR|O_CREAT|O_TRUNC or O_EXCL, 0666), exclusive guard
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
+//   read or write at a position         pread, pwrite (one call, the file position untouched)
 //   disk reset                          fdatasync of the given file
 //   commit file                         fsync
 //   duplicate handle                    dup
@@ -47,13 +49,15 @@ constexpr int16_t DOS_FAIL = -1;
 constexpr int16_t DOS_LOCK_VIOLATION = -33;   // byte-range lock held by another opener
 constexpr int16_t DOS_FILE_EXISTS = -80;      // create-new on a name that exists
 
-enum DosShare : int { DOS_SHARE_EXCLUSIVE, DOS_SHARE_DENY_NONE };
+// DOS_SHARE_READ_ONLY opens for reading only, denying writing to exclusive openers: it coexists with
+// shared and other read-only openers, and keeps exclusive ones out.
+enum DosShare : int { DOS_SHARE_EXCLUSIVE, DOS_SHARE_DENY_NONE, DOS_SHARE_READ_ONLY };
 enum DosOrigin : int { DOS_SEEK_SET, DOS_SEEK_CUR, DOS_SEEK_END };
 
 uint16_t dos_version();
 
-// Opens an existing file for reading and writing; the handle, or DOS_FAIL (also when the sharing
-// mode is refused).
+// Opens an existing file for reading and writing (for reading only with DOS_SHARE_READ_ONLY); the
+// handle, or DOS_FAIL (also when the sharing mode is refused).
 int16_t dos_open(const char* name, DosShare share);
 // Creates or truncates a file, opened exclusively; the handle or DOS_FAIL.
 int16_t dos_create(const char* name);
@@ -65,6 +69,11 @@ int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin);
 // The byte count transferred (0..count), or -1.
 int32_t dos_read(int16_t handle, void* dest, uint16_t count);
 int32_t dos_write(int16_t handle, const void* src, uint16_t count);
+// The same transfers at byte `offset` of the file, in one call that leaves the file position as it
+// was. The fault seam counts them as reads and writes and treats them exactly as dos_read and
+// dos_write; a negative offset fails (-1).
+int32_t dos_read_at(int16_t handle, int64_t offset, void* dest, uint16_t count);
+int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t count);
 int16_t dos_close(int16_t handle);   // 0 or DOS_FAIL; the handle is released either way
 int16_t dos_delete(const char* name);
 // Gives the file `from` the name `to` in one step, replacing a file `to` that exists (so that a
@@ -73,6 +82,10 @@ int16_t dos_rename(const char* from, const char* to);
 int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
 int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
 int16_t dos_dup(int16_t handle);         // a second handle on the same open file, or DOS_FAIL
+// True when the last write or sync that failed or came back short did so for lack of room: the
+// device or the quota is full, or the file reached its size limit (ENOSPC, EDQUOT, EFBIG; also the
+// fault seam's disk_space). Cleared by every write or sync that succeeds in full.
+bool dos_disk_full();
 // The file's size in bytes, or -1. Not counted by the fault seam.
 int64_t dos_file_size(int16_t handle);
 // One byte-range lock of `length` bytes at `offset`: 0, DOS_LOCK_VIOLATION, or DOS_FAIL.
@@ -102,6 +115,19 @@ int dos_call_count(DosCall call);
 // ---- Names.
 // True when something of that name exists (file, directory or anything else).
 bool dos_exists(const char* name);
+
+// What stands under a name, as this process may use it: for saying why a file cannot be opened.
+enum DosNameState : int {
+    DOS_NAME_MISSING,      // no such file (or a part of the path is not a directory)
+    DOS_NAME_NO_ACCESS,    // the file, or a directory on its path, may not be read
+    DOS_NAME_DIRECTORY,    // a directory
+    DOS_NAME_NOT_A_FILE,   // a device, a pipe, a socket
+    DOS_NAME_READ_ONLY,    // a file this process may read but not write (mode, file system)
+    DOS_NAME_READ_WRITE,   // a file this process may read and write
+};
+// Found by trying to open the file for reading and then for writing (never creating, truncating or
+// locking it), so that permissions, access lists and read-only file systems all count.
+DosNameState dos_name_state(const char* name);
 // The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
 // in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
 // result does not fit.

@@ -12,8 +12,13 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fault_internal.h"
 #include "platform/dos/dos_lock_internal.h"
+#include "platform/dos/dos_record_internal.h"
 
 namespace {
+
+bool last_disk_full = false;
+
+bool is_room_error(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
 
 // A file made with O_EXCL is on disk before its guard lock is taken: an opener that finds it in
 // that moment holds a shared guard until it has read the too short header and let go. The new
@@ -52,11 +57,17 @@ int16_t with_share(int fd, DosShare share) {
 // Forces a handle's data to disk with `sync` (fdatasync or fsync), unless the fault seam fails `call`.
 int16_t sync_retrying(int16_t handle, DosCall call, int (*sync)(int)) {
     DosFaultKind kind;
+    last_disk_full = false;
     if (dos_fault_hits(call, &kind)) return DOS_FAIL;
     int rc;
     do rc = sync(handle);
     while (rc != 0 && errno == EINTR);
-    return rc == 0 ? 0 : DOS_FAIL;
+    if (rc != 0) {
+        last_disk_full = is_room_error(errno);
+        return DOS_FAIL;
+    }
+    dos_record_sync(handle);
+    return 0;
 }
 
 }  // namespace
@@ -67,14 +78,16 @@ int16_t dos_open(const char* name, DosShare share) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_OPEN, &kind)) return DOS_FAIL;
     if (name == nullptr) return DOS_FAIL;
-    const int fd = open_retrying(name, O_RDWR, 0);
+    const int fd = open_retrying(name, share == DOS_SHARE_READ_ONLY ? O_RDONLY : O_RDWR, 0);
     if (fd < 0) return DOS_FAIL;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return DOS_FAIL;
     }
-    return with_share(fd, share);
+    const int16_t handle = with_share(fd, share);
+    if (handle >= 0) dos_record_opened(name, handle);
+    return handle;
 }
 
 int16_t dos_create(const char* name) {
@@ -82,6 +95,7 @@ int16_t dos_create(const char* name) {
     if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return DOS_FAIL;
     if (name == nullptr) return DOS_FAIL;
     // Truncate only once the file is ours: a file another opener holds is refused untouched.
+    const bool existed = dos_recording() && dos_exists(name);
     const int16_t handle = with_share(open_retrying(name, O_RDWR | O_CREAT, 0666), DOS_SHARE_EXCLUSIVE);
     if (handle < 0) return DOS_FAIL;
     int rc;
@@ -91,6 +105,7 @@ int16_t dos_create(const char* name) {
         ::close(handle);
         return DOS_FAIL;
     }
+    dos_record_created(name, handle, existed);
     return handle;
 }
 
@@ -106,7 +121,10 @@ int16_t dos_create_new(const char* name) {
         return DOS_FAIL;
     }
     for (int attempt = 0; attempt < NEW_FILE_GUARD_TRIES; ++attempt) {
-        if (dos_guard_take(handle, DOS_SHARE_EXCLUSIVE) == 0) return handle;
+        if (dos_guard_take(handle, DOS_SHARE_EXCLUSIVE) == 0) {
+            dos_record_created(name, handle, false);
+            return handle;
+        }
         const timespec pause{0, NEW_FILE_GUARD_PAUSE_NS};
         nanosleep(&pause, nullptr);
     }
@@ -126,7 +144,16 @@ int32_t dos_seek(int16_t handle, int32_t offset, DosOrigin origin) {
     return fault ? static_cast<int32_t>(pos) + 1 : static_cast<int32_t>(pos);
 }
 
-int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
+namespace {
+
+// One read or write of `count` bytes, at `offset` or, when it is negative, at the file position.
+ssize_t transfer_once(bool writing, int16_t handle, uint8_t* p, size_t count, int64_t offset) {
+    if (writing) return offset < 0 ? ::write(handle, p, count) : ::pwrite(handle, p, count, offset);
+    return offset < 0 ? ::read(handle, p, count) : ::pread(handle, p, count, offset);
+}
+
+// Reads until `count` bytes arrived or the file ended.
+int32_t read_all(int16_t handle, void* dest, uint16_t count, int64_t offset) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_READ, &kind)) {
         if (kind == DOS_FAULT_FAIL) return -1;
@@ -135,7 +162,7 @@ int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
     auto* p = static_cast<uint8_t*>(dest);
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(handle, p + done, count - done);
+        const ssize_t n = transfer_once(false, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
         if (n == 0) break;
@@ -144,28 +171,55 @@ int32_t dos_read(int16_t handle, void* dest, uint16_t count) {
     return static_cast<int32_t>(done);
 }
 
-int32_t dos_write(int16_t handle, const void* src, uint16_t count) {
+// Writes until `count` bytes are stored or the disk is full.
+int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offset) {
     DosFaultKind kind;
+    last_disk_full = false;
     if (dos_fault_hits(DOS_CALL_WRITE, &kind)) {
         if (kind == DOS_FAULT_FAIL) return -1;
         count = count / 2;
     }
-    count = dos_fault_disk_room(count);
-    const auto* p = static_cast<const uint8_t*>(src);
+    const uint16_t room = dos_fault_disk_room(count);
+    if (room < count) last_disk_full = true;
+    count = room;
+    auto* p = static_cast<uint8_t*>(const_cast<void*>(src));  // only ever written from
+    // Where the bytes go, for the recorder: a write at the file position goes where it stands.
+    const int64_t at = offset >= 0 || !dos_recording() ? offset : ::lseek(handle, 0, SEEK_CUR);
     uint32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::write(handle, p + done, count - done);
+        const ssize_t n = transfer_once(true, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             // A full disk is a short count, as on DOS; anything else is a refusal.
-            if (errno == ENOSPC || errno == EFBIG || done > 0) break;
+            if (is_room_error(errno)) {
+                last_disk_full = true;
+                break;
+            }
+            if (done > 0) break;
             return -1;
         }
         if (n == 0) break;
         done += static_cast<uint32_t>(n);
     }
     dos_fault_disk_used(done);
+    dos_record_write(handle, at, src, done);
     return static_cast<int32_t>(done);
+}
+
+}  // namespace
+
+int32_t dos_read(int16_t handle, void* dest, uint16_t count) { return read_all(handle, dest, count, -1); }
+
+int32_t dos_write(int16_t handle, const void* src, uint16_t count) { return write_all(handle, src, count, -1); }
+
+int32_t dos_read_at(int16_t handle, int64_t offset, void* dest, uint16_t count) {
+    if (offset < 0) return -1;
+    return read_all(handle, dest, count, offset);
+}
+
+int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t count) {
+    if (offset < 0) return -1;
+    return write_all(handle, src, count, offset);
 }
 
 int16_t dos_close(int16_t handle) {
@@ -180,12 +234,16 @@ int16_t dos_close(int16_t handle) {
 
 int16_t dos_delete(const char* name) {
     if (name == nullptr) return DOS_FAIL;
-    return ::unlink(name) == 0 ? 0 : DOS_FAIL;
+    if (::unlink(name) != 0) return DOS_FAIL;
+    dos_record_removed(name);
+    return 0;
 }
 
 int16_t dos_rename(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return DOS_FAIL;
-    return ::rename(from, to) == 0 ? 0 : DOS_FAIL;
+    if (::rename(from, to) != 0) return DOS_FAIL;
+    dos_record_moved(from, to);
+    return 0;
 }
 
 int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
@@ -196,6 +254,8 @@ int16_t dos_dup(int16_t handle) {
     if (handle < 0) return DOS_FAIL;
     return as_handle(::fcntl(handle, F_DUPFD_CLOEXEC, 0));
 }
+
+bool dos_disk_full() { return last_disk_full; }
 
 int64_t dos_file_size(int16_t handle) {
     struct stat st;

@@ -101,6 +101,43 @@ TEST_F(Dos, SeekReadWriteReportCountsAndPositions) {
     EXPECT_EQ(dos_read(h, buf, 1), -1);  // a closed handle
 }
 
+// Positional transfers leave the file position alone, and the fault seam treats them as the
+// reads and writes they are (a full disk included).
+TEST_F(Dos, PositionalTransfersKeepThePositionAndMeetTheFaultSeam) {
+    make_file("0123456789");
+    const int16_t h = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
+    ASSERT_GE(h, 0);
+    char buf[16] = {};
+    EXPECT_EQ(dos_seek(h, 2, DOS_SEEK_SET), 2);
+    EXPECT_EQ(dos_read_at(h, 6, buf, 16), 4);  // past the end: what there is
+    EXPECT_STREQ(buf, "6789");
+    EXPECT_EQ(dos_write_at(h, 12, "ab", 2), 2);  // past the end: a gap of zeros
+    EXPECT_EQ(dos_read_at(h, -1, buf, 1), -1);
+    EXPECT_EQ(dos_write_at(h, -1, "x", 1), -1);
+    EXPECT_EQ(dos_read(h, buf, 2), 2);  // the position is still 2
+    EXPECT_EQ(std::string(buf, 2), "23");
+
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_READ;
+    plan.nth = 1;
+    plan.kind = DOS_FAULT_SHORT;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_read_at(h, 0, buf, 8), 4);
+    plan.call = DOS_CALL_WRITE;
+    plan.kind = DOS_FAULT_FAIL;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_write_at(h, 0, "zz", 2), -1);
+    plan = DosFaultPlan{};
+    plan.disk_space = 1;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_write_at(h, 0, "yy", 2), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SEEK), 0);
+    dos_fault_clear();
+    dos_close(h);
+    EXPECT_EQ(contents(), std::string("y123456789\0\0ab", 14));
+}
+
 TEST_F(Dos, ByteLocksExcludeOtherOpens) {
     make_file("locks");
     const int16_t a = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);

@@ -1,0 +1,52 @@
+// The one open catalogue: its engine handle, the name it was opened by, the work area handed to the
+// engine, and the messages every feature shows for an engine failure or a failed close.
+#pragma once
+
+#include <cstdint>
+
+#include "books/book_record.h"
+#include "engine/rf.h"
+#include "platform/win/win.h"
+
+constexpr int CATALOGUE_NAME_SIZE = 128;       // current_file and every name typed: 127 bytes + NUL
+constexpr int CATALOGUE_WORK_SIZE = BOOK_WORK_BUFFER_SIZE;   // handed to rf_create / rf_open
+
+constexpr const char* DATABASE_ERROR_CAPTION = "DataBase Error";
+
+// The open catalogue's name as typed or chosen; "" when none is open.
+extern char current_file[CATALOGUE_NAME_SIZE];
+// The same catalogue's absolute name, taken when it was opened: a fall-back re-open uses it, since
+// browsing in the Open dialog changes the current directory.
+extern char current_path[RF_FILE_NAME_SIZE];
+extern RecordFile catalogue;
+extern char catalogue_work[CATALOGUE_WORK_SIZE];
+
+inline bool Catalogue_Is_Open() { return current_file[0] != '\0'; }
+// Whether the engine holds the handle open (false after EXIT closed it, or a failed re-open).
+inline bool Catalogue_Handle_Open() { return catalogue.state == 'O'; }
+
+// "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel; returns the button pressed.
+int Show_DataBase_Error(Window* owner, int status);
+
+// rf_close on the catalogue. A negative status while current_file names a catalogue is shown as
+// "Error %d Closing Database". Returns the status.
+int16_t Close_Catalogue(Window* owner);
+
+// A close before a New or an Open reuses the handle: true when it may go on (closed, or nothing was
+// open); otherwise "Error %d Closing Database" has been shown and the catalogue is still open.
+bool Close_Before_Reuse(Window* owner);
+
+// Makes `name` the open catalogue's name (and its absolute form the fall-back's); the caller has
+// just opened or created it.
+void Remember_Catalogue(const char* name);
+// Forgets the catalogue: no name, nothing open.
+void Forget_Catalogue();
+
+// Opens the catalogue that was open before a failed New or Open again, by its absolute name.
+// Returns the engine's status; RF_NOT_OPEN when no catalogue had been open.
+int16_t Reopen_Previous_Catalogue();
+
+// Copies `text` into `dest` of `size` bytes; false (dest unchanged) when it does not fit.
+bool Copy_Bounded(char* dest, int size, const char* text);
+// Appends `text` to the string in `dest` of `size` bytes; false (dest unchanged) when it does not fit.
+bool Append_Bounded(char* dest, int size, const char* text);
