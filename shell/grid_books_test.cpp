@@ -95,7 +95,8 @@ TEST_F(GridTest, AReadFailureWhilePaintingIsShownOnceThePaintHasEnded) {
     dos_fault_clear();
     if (caption.empty()) draw_recording_stop();
     EXPECT_EQ(caption, "READ ERROR!");
-    EXPECT_EQ(text, "Error in Read_Data seeking NEXT");
+    // The steps to the top row found their blocks in the cache; the first book read needs the disk.
+    EXPECT_EQ(text, "Error in Read_Data reading");
     // The paint had drawn everything, the counter last, when the box came up.
     EXPECT_TRUE(has_text(drawn_before_the_box, "00591", 65, 4, rgb(0, 0, 255)));
     EXPECT_TRUE(has_text(drawn_before_the_box, "Title", L() + 1, 32, rgb(0, 0, 255)));
