@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "catalogue/book_record.h"
+#include "books/book_record.h"
 
 // Fills *book with book number `index` of the series `seed`. Every text is in the catalogue's stored
 // form: lower case with capitalised word starts, pages as four digits.

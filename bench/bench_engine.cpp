@@ -1,13 +1,13 @@
 // The engine as the catalogue drives it: rf_* with book_fields, one file opened exclusively, each
-// change durable when its call returns. Positions are reached the way the grid reaches them, by
-// stepping the title key from its first entry.
+// change durable when its call returns. Positions and counts are reached the way the grid reaches
+// them, with rf_position and rf_count.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include "bench/bench_contender.h"
-#include "catalogue/book_record.h"
+#include "books/book_record.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 
@@ -67,10 +67,8 @@ public:
 
     long position(long ordinal, int rows, BookRecord* out) override
     {
-        int16_t s = rf_step(&file_, KEY_TITLE, RF_FIRST);
-        for (long k = 0; k < ordinal && s == RF_OK; ++k)
-            s = rf_step(&file_, KEY_TITLE, RF_NEXT);
-        if (s != RF_OK) return fail_count("rf_step to the position", s);
+        int16_t s = rf_position(&file_, KEY_TITLE, static_cast<int32_t>(ordinal));
+        if (s != RF_OK) return fail_count("rf_position", s);
         long read = 0;
         while (read < rows) {
             Point_Fields_At(&out[read]);
@@ -123,11 +121,10 @@ public:
         int16_t s = rf_open(&file_, path.c_str(), work_, sizeof work_);
         if (s != RF_OK) return fail_count("rf_open", s);
         open_ = true;
-        // What the shell's Count_Records does: step the title key from its first entry to the end.
-        long books = 0;
-        for (s = rf_step(&file_, KEY_TITLE, RF_FIRST); s == RF_OK; s = rf_step(&file_, KEY_TITLE, RF_NEXT))
-            ++books;
-        return s == RF_NOT_FOUND ? books : fail_count("rf_step", s);
+        // What the shell's Count_Records does: count the title key.
+        int32_t books = 0;
+        s = rf_count(&file_, KEY_TITLE, &books);
+        return s == RF_OK ? books : fail_count("rf_count", s);
     }
 
     // The DOS layer counts every call by kind; clearing its (unarmed) fault plan restarts the counts.

@@ -40,3 +40,30 @@ function(shelflog_tests name)
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
 endfunction()
+
+# shelflog_program_tests(NAME): the tests of a folder of the program. They drive the program, or
+# the part under test inside it, as a user meets it, so they link the whole of it (the shell
+# library) whatever folder they test, and know where the program, the build folder and the test
+# data are.
+function(shelflog_program_tests name)
+  shelflog_tests(${name} shell)
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE SHELFLOG_BUILD_DIR="${PROJECT_BINARY_DIR}"
+                                               SHELFLOG_PROGRAM="$<TARGET_FILE:shelflog>"
+                                               SHELFLOG_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    add_dependencies(${name} shelflog)
+  endif()
+endfunction()
+
+# shelflog_long_test(NAME PROGRAM FILTER): with SHELFLOG_LONG_TESTS, a ctest entry labelled "long" that
+# runs the tests of PROGRAM matching the GoogleTest FILTER with SHELFLOG_SWEEP=full, which makes the
+# sweeps among them take every case instead of their fixed sample.
+function(shelflog_long_test name program filter)
+  if(NOT SHELFLOG_LONG_TESTS OR NOT TARGET ${program})
+    return()
+  endif()
+  set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${program}_work)
+  add_test(NAME ${name} COMMAND ${program} --gtest_filter=${filter} WORKING_DIRECTORY ${workdir})
+  set_tests_properties(${name} PROPERTIES LABELS long TIMEOUT 3600
+    ENVIRONMENT "SHELFLOG_SWEEP=full;ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()

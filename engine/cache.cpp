@@ -6,6 +6,7 @@
 
 #include "engine/blk.h"
 #include "engine/context.h"
+#include "engine/pos.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -263,6 +264,7 @@ int16_t cache_write_back(RecordFile* file) {
 }
 
 int16_t cache_release(RecordFile* file) {
+    pos_forget(file->file_handle);
     ready();
     for (CacheBuffer* buf = engine().head; buf != nullptr;) {
         CacheBuffer* next = buf->next;
@@ -279,6 +281,7 @@ int16_t cache_release(RecordFile* file) {
 }
 
 void cache_forget(int16_t os_handle) {
+    pos_forget(os_handle);  // built from the blocks now forgotten
     ready();
     if (os_handle < 0) return;
     EngineContext& ctx = engine();

@@ -1,12 +1,13 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
 // two node work areas, the descent path, the status of the last direct transfer, the zero block and
-// the record layer's second image buffer.
+// the record layer's second image buffer, and the position summaries of indexes.
 // One operation at a time uses it.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/node.h"
+#include "engine/pos.h"
 
 // The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
 // and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
@@ -48,6 +49,7 @@ struct EngineContext {
     uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys
+    PosState positions;                 // position summaries of indexes (engine/pos.h)
 };
 
 EngineContext& engine();

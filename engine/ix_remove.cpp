@@ -9,6 +9,7 @@
 #include "engine/ix_tree.h"
 #include "engine/lock.h"
 #include "engine/op.h"
+#include "engine/pos.h"
 #include "engine/search.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool remove_in_leaf(RecordFile* file, int16_t block, int16_t slot, GroupState* g
                 return changed;
             }
         }
+        pos_note_remove(file, block, e.at);
         const int size = e.length + 1;
         const uint8_t piece = e.piece;
         const int end = NODE_ENTRIES + node_used(node);
@@ -129,7 +131,10 @@ int16_t ix_remove_group(RecordFile* file) {
     file->cursor_block[i] = first_block;
     file->cursor_slot[i] = static_cast<int16_t>(first_slot - 1);
     file->cursor_deleted[i] = 1;
-    if (failure != 0) return failure;
+    if (failure != 0) {
+        pos_forget(file->file_handle);
+        return failure;
+    }
     return continued ? 1 : 0;
 }
 

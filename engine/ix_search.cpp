@@ -138,6 +138,17 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where) {
 
 int16_t ix_search(RecordFile* file) { return ix_search_at(file, nullptr); }
 
+int16_t ix_descend(RecordFile* file, const uint8_t* key, int key_size, int32_t record, uint8_t piece,
+                   IxPosition* where) {
+    Triple t{};
+    if (key_size < 2 || key_size > PREFIXED_KEY_SIZE) return RF_BAD_ARGUMENT;
+    std::memcpy(t.key, key, static_cast<size_t>(key_size));
+    t.key_size = key_size;
+    t.record = record;
+    t.piece = piece;
+    return descend(file, t, where);
+}
+
 int16_t ix_next(RecordFile* file) {
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;

@@ -5,6 +5,7 @@
 #include "engine/context.h"
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
+#include "engine/pos.h"
 
 namespace {
 
@@ -78,7 +79,9 @@ int build_separator(const EntryView& split, int16_t new_block, uint8_t* sep) {
 
 }  // namespace
 
-int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
+namespace {
+
+int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     EngineContext& ctx = engine();
     uint8_t* work = ctx.work;
     uint8_t* fresh = ctx.split_work;
@@ -88,6 +91,7 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     take_snapshot(file, i, &before);
 
     insert_bytes(work, at.slot, entry);
+    pos_note_insert(file, at.block, work, entry);
     // Every other cursor on an entry at or after the new one keeps designating that entry.
     for (int m = 1; m < RF_CURSORS; ++m)
         if (m != i && file->cursor_index[m] != -1 && file->cursor_block[m] == at.block &&
@@ -145,6 +149,7 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         le_put16(work + NODE_FREE, static_cast<int16_t>(NODE_SPACE - (split_off - NODE_ENTRIES)));
         le_put16(work + NODE_RIGHT, fresh_block);
 
+        if (level == 0) pos_note_split(file, block, work, fresh_block, fresh);
         if (level == 0)
             for (int m = 1; m < RF_CURSORS; ++m)
                 if (file->cursor_index[m] != -1 && file->cursor_block[m] == block &&
@@ -212,4 +217,13 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         ++level;
     }
     return blk_write(file, work, block);
+}
+
+}  // namespace
+
+int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
+    const int16_t r = insert_entry(file, entry, at);
+    // What the failed insertion left in the file is not known here: the summaries start afresh.
+    if (r != 0) pos_forget(file->file_handle);
+    return r;
 }

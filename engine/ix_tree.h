@@ -16,6 +16,12 @@ struct IxPosition {
 // entry of the triple is inserted, even when the search itself went on into a later leaf.
 int16_t ix_search_at(RecordFile* file, IxPosition* where);
 
+// The descent alone, moving no cursor: from the root to the leaf whose range holds (prefixed key
+// `key` of `key_size` bytes with its zero, record, piece), left in the work area, and the slot of
+// the first entry at or above the triple there. 0, RF_TREE_DAMAGED, or a block read's failure.
+int16_t ix_descend(RecordFile* file, const uint8_t* key, int key_size, int32_t record, uint8_t piece,
+                   IxPosition* where);
+
 // Removes the group whose first entry is at the cursor of op_index; the cursor's leaf is in the
 // work area. Leaves the cursor one slot before the group with cursor_deleted set.
 // < 0 a read or write failed (RF_IO_ERROR); 0 removed within the leaf; 1 it continued into later

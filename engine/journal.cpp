@@ -11,6 +11,7 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/pos.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -232,6 +233,7 @@ void journal_snapshot(RecordFile* file) {
 
 void journal_abandon(RecordFile* file) {
     cache_unhold(file, false);
+    pos_forget(file->file_handle);  // summaries may count what the change did
     const RfChangeSnapshot& s = file->snapshot;
     file->root_block = s.root_block;
     file->tree_height = s.tree_height;

@@ -3,6 +3,7 @@
 #include "engine/blk.h"
 #include "engine/journal.h"
 #include "engine/op.h"
+#include "engine/pos.h"
 #include "engine/rec.h"
 #include "engine/search.h"
 
@@ -51,6 +52,8 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
     if (in_batch && result < 0 && half_done(result) && file->batch_failure == RF_OK) file->batch_failure = result;
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
+    // A change that failed may have been undone in part: the summaries are built afresh.
+    if (result != RF_OK) pos_forget(file->file_handle);
     if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > cache_buffers() / 2) {
         // A batch larger than the cache can hold commits the part done so far.
         const int16_t part = journal_commit(file);

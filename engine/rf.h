@@ -1,5 +1,5 @@
 // The record-file engine's public face: status codes, the field dictionary, the open-file handle and
-// the nine operations that the catalogue and the shell call.
+// the operations that the catalogue and the shell call.
 //
 // One catalogue is one file holding every record and every index in a single B-tree of 1024-byte
 // blocks. Index numbers, all in that one tree:
@@ -225,6 +225,19 @@ int16_t rf_end_batch(RecordFile* file);
 
 // True when the handle carries its eight validity letters and state 'O'.
 bool rf_is_open(const RecordFile* file);
+
+// Counting and positioning by ordinal, for views that show an index page by page. Both answer from
+// a summary of the index's leaves kept in memory (built on first use, one walk along the index's
+// leaves), so they cost a binary search and one leaf, whatever the index's size.
+// rf_count: the number of records in index `index` (what rf_step first and next would visit) into
+// *count: 0, or RF_BAD_ARGUMENT, RF_NOT_OPEN, RF_LOCK_FAILED, RF_TREE_DAMAGED, a read failure.
+// Moves no cursor and leaves current_record as it was.
+int16_t rf_count(RecordFile* file, int16_t index, int32_t* count);
+// rf_position: positions index `index` on its record number `position` (0 = the first), exactly
+// where rf_step first followed by `position` rf_step next would stand, and makes it the current
+// record. 0; RF_NOT_FOUND when the index has no such record (the cursor then stays where it was
+// and current_record is -1); or a failure as for rf_count.
+int16_t rf_position(RecordFile* file, int16_t index, int32_t position);
 
 // Find modes and step directions by name.
 enum : int16_t { RF_FIND_EQUAL = 1, RF_FIND_AFTER = 2, RF_FIND_AT_OR_AFTER = 3, RF_FIND_BEFORE = 4,

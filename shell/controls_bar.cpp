@@ -1,13 +1,13 @@
 #include "shell/controls_bar.h"
 
-#include "catalogue/add_dialog.h"
-#include "catalogue/delete_dialog.h"
-#include "catalogue/modify_dialog.h"
-#include "catalogue/quick_search.h"
-#include "shell/dialogs.h"
+#include "features/add_dialog.h"
+#include "features/delete_dialog.h"
+#include "features/modify_dialog.h"
+#include "features/quick_search.h"
+#include "session/dialogs.h"
 #include "shell/dispatch.h"
 #include "shell/frame.h"
-#include "shell/grid.h"
+#include "session/grid.h"
 
 Window* Create_Controls_Bar(const char* template_name, DialogProc proc) {
     if (!is_window(main_window)) return nullptr;

@@ -5,16 +5,10 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // the bar's controls
 
 constexpr const char* CONTROLS_TEMPLATE = "CONTROLS";
 
-// The bar's controls.
-enum : int {
-    IDC_BAR_SEARCH = 10028,
-    IDC_BAR_DELETE = 10025,
-    IDC_BAR_MODIFY = 10024,
-    IDC_BAR_ADD = 10026,
-};
 
 // Creates the bar from `template_name` as a borderless child of the main window at (0, 0), replacing
 // any bar there was, and sizes the main window around it. Returns the bar, or null.

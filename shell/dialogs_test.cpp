@@ -2,9 +2,10 @@
 // controls, and placing controls by dialog units.
 #include <string>
 
-#include "shell/about.h"
+#include "features/about.h"
 #include "shell/controls_bar.h"
-#include "shell/test_support.h"
+#include "session/pictures.h"
+#include "shell/frame_fixture.h"
 
 namespace {
 

@@ -1,20 +1,24 @@
 #include "shell/frame.h"
 
-#include "shell/about.h"
-#include "shell/config.h"
+#include "features/about.h"
+#include "features/config.h"
 #include "shell/controls_bar.h"
-#include "shell/dialogs.h"
+#include "session/dialogs.h"
 #include "shell/dispatch.h"
-#include "shell/exit_dialog.h"
-#include "shell/catalogue_file.h"
-#include "shell/grid.h"
+#include "features/exit_dialog.h"
+#include "session/catalogue_file.h"
+#include "session/grid.h"
+#include "session/pictures.h"
+#include "features/delete_dialog.h"
+#include "features/modify_dialog.h"
 
-Window* main_window = nullptr;
 const AcceleratorTable* shortcut_table = nullptr;
-Window* controls_bar = nullptr;
 DialogProc controls_bar_proc = nullptr;
 
 namespace {
+
+void open_modify(Window* owner) { Open_Modify_Dialog(owner); }
+void open_delete(Window* owner) { Open_Delete_Dialog(owner); }
 
 void on_create(Window* window) {
     main_window = window;
@@ -67,6 +71,12 @@ bool Frame_Key_Hook(const Message& message) {
     return Grid_Key(message) != 0 || Translate_Shortcuts(message);
 }
 
+void Register_Frame_Handlers() {
+    Set_Dialog_Command_Handler(Dispatch_Command);
+    grid_modify_dialog = open_modify;
+    grid_delete_dialog = open_delete;
+}
+
 Window* Start_Program(ShowState show_state) {
     // Each copy of the program is a process of its own and registers the class once for itself;
     // an earlier copy is only looked for to refuse this one after its whole start.
@@ -78,6 +88,7 @@ Window* Start_Program(ShowState show_state) {
         class_registered = true;
     }
 
+    Register_Frame_Handlers();
     Grid_Start_Defaults();
     play_sound_async(START_SOUND);
     Window* window = create_window(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, MAIN_X, MAIN_Y, MAIN_WIDTH, MAIN_HEIGHT,

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "session/dialogs.h"           // PROGRAM_NAME
+#include "session/program_windows.h"   // main_window, controls_bar
 
 // The main window's class, title, style and first place and size. The size is replaced by the one
 // fitted around the Controls bar as soon as the bar exists.
@@ -16,16 +18,17 @@ constexpr int MAIN_X = -4, MAIN_Y = -4, MAIN_WIDTH = 648, MAIN_HEIGHT = 488;
 
 // The name of everything the program loads for itself: its icon, menu, accelerators and class.
 constexpr const char* PROGRAM_RESOURCE = "SHELFLOG";
-constexpr const char* PROGRAM_NAME = "SHELFLog";   // the caption of the frame's own messages
-constexpr const char* START_SOUND = "vorante.wav";
 
 constexpr const char* ALREADY_RUNNING_TEXT = "VORANTE Software's SHELFLog is already Running.";
 constexpr const char* ALREADY_RUNNING_CAPTION = "VORANTE Task Error";
 
-extern Window* main_window;                     // stored at WM_CREATE, before create_window returns
 extern const AcceleratorTable* shortcut_table;  // the accelerator table SHELFLOG
-extern Window* controls_bar;                    // the Controls bar; null while there is none
 extern DialogProc controls_bar_proc;            // its procedure while it exists
+
+// Hands the layers below the frame what they reach upwards through: the menu and shortcut
+// dispatcher for every dialog, and the Modify and Delete dialogs for the grid's keys and clicks.
+// The start-up does it first.
+void Register_Frame_Handlers();
 
 // The start-up up to the message loop: the class, the sound, the main window (which shows the
 // About box and creates the Controls bar), its shortcuts, and the refusal of a second copy. Returns

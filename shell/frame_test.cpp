@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "shell/about.h"
+#include "features/about.h"
 #include "shell/controls_bar.h"
 #include "shell/dispatch.h"
-#include "shell/exit_dialog.h"
-#include "shell/test_support.h"
+#include "features/exit_dialog.h"
+#include "shell/frame_fixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-#include "shell/test_support.h"
+#include "shell/frame_fixture.h"
 
 namespace {
 

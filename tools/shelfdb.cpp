@@ -17,6 +17,7 @@ const ShelfdbCommand commands[] = {
     {"export", "FILE [--key K]", "write the books as CSV in the order of key K (default 1)", shelfdb_export},
     {"check", "FILE", "verify the whole index tree: ok (exit 0) or the first damage (exit 1)", shelfdb_check},
     {"dump", "FILE [--index N]", "print every tree entry in tree order, or those of index N", shelfdb_dump},
+    {"recover", "FILE NEWFILE", "build a new catalogue from every readable book of a damaged one", shelfdb_recover},
 };
 
 void print_help() {

@@ -41,3 +41,4 @@ int shelfdb_import(int argc, char** argv);  // shelfdb_import.cpp
 int shelfdb_export(int argc, char** argv);  // shelfdb_export.cpp
 int shelfdb_check(int argc, char** argv);   // shelfdb_check.cpp
 int shelfdb_dump(int argc, char** argv);    // shelfdb_dump.cpp
+int shelfdb_recover(int argc, char** argv); // shelfdb_recover.cpp

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/book_record.h"
+#include "books/book_record.h"
 #include "engine/node.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "catalogue/ansi_text.h"
-#include "catalogue/book_csv.h"
-#include "catalogue/book_record.h"
+#include "books/ansi_text.h"
+#include "books/book_csv.h"
+#include "books/book_record.h"
 #include "tools/shelfdb_books.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_record.h"
-#include "catalogue/csv.h"
+#include "books/book_csv.h"
+#include "books/book_record.h"
+#include "books/csv.h"
 #include "engine/ix.h"
 #include "tools/shelfdb_books.h"
-#include "tools/shelfdb_test_support.h"
+#include "tools/shelfdb_fixture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_record.h"
+#include "books/book_csv.h"
+#include "books/book_record.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/book_csv.h"
-#include "catalogue/book_record.h"
-#include "catalogue/csv.h"
+#include "books/book_csv.h"
+#include "books/book_record.h"
+#include "books/csv.h"
 #include "engine/op.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "tools/shelfdb_test_support.h"
+#include "tools/shelfdb_fixture.h"
 
 using namespace shelfdb_test;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/shelfdb_test_support.h"
+#include "tools/shelfdb_fixture.h"
 
 namespace {
 

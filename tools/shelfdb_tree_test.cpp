@@ -9,7 +9,7 @@
 #include "engine/le.h"
 #include "engine/node.h"
 #include "engine/rf.h"
-#include "tools/shelfdb_test_support.h"
+#include "tools/shelfdb_fixture.h"
 
 namespace {
 

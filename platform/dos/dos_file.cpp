@@ -14,6 +14,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fault_internal.h"
 #include "platform/dos/dos_lock_internal.h"
+#include "platform/dos/dos_record_internal.h"
 
 namespace {
 
@@ -63,8 +64,12 @@ int16_t sync_retrying(int16_t handle, DosCall call, int (*sync)(int)) {
     int rc;
     do rc = sync(handle);
     while (rc != 0 && errno == EINTR);
-    if (rc != 0) last_disk_full = is_room_error(errno);
-    return rc == 0 ? 0 : DOS_FAIL;
+    if (rc != 0) {
+        last_disk_full = is_room_error(errno);
+        return DOS_FAIL;
+    }
+    dos_record_sync(handle);
+    return 0;
 }
 
 }  // namespace
@@ -82,7 +87,9 @@ int16_t dos_open(const char* name, DosShare share) {
         ::close(fd);
         return DOS_FAIL;
     }
-    return with_share(fd, share);
+    const int16_t handle = with_share(fd, share);
+    if (handle >= 0) dos_record_opened(name, handle);
+    return handle;
 }
 
 int16_t dos_create(const char* name) {
@@ -90,6 +97,7 @@ int16_t dos_create(const char* name) {
     if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return DOS_FAIL;
     if (name == nullptr) return DOS_FAIL;
     // Truncate only once the file is ours: a file another opener holds is refused untouched.
+    const bool existed = dos_recording() && dos_exists(name);
     const int16_t handle = with_share(open_retrying(name, O_RDWR | O_CREAT, 0666), DOS_SHARE_EXCLUSIVE);
     if (handle < 0) return DOS_FAIL;
     int rc;
@@ -99,6 +107,7 @@ int16_t dos_create(const char* name) {
         ::close(handle);
         return DOS_FAIL;
     }
+    dos_record_created(name, handle, existed);
     return handle;
 }
 
@@ -114,7 +123,10 @@ int16_t dos_create_new(const char* name) {
         return DOS_FAIL;
     }
     for (int attempt = 0; attempt < NEW_FILE_GUARD_TRIES; ++attempt) {
-        if (dos_guard_take(handle, DOS_SHARE_EXCLUSIVE) == 0) return handle;
+        if (dos_guard_take(handle, DOS_SHARE_EXCLUSIVE) == 0) {
+            dos_record_created(name, handle, false);
+            return handle;
+        }
         const timespec pause{0, NEW_FILE_GUARD_PAUSE_NS};
         nanosleep(&pause, nullptr);
     }
@@ -173,6 +185,8 @@ int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offse
     if (room < count) last_disk_full = true;
     count = room;
     auto* p = static_cast<uint8_t*>(const_cast<void*>(src));  // only ever written from
+    // Where the bytes go, for the recorder: a write at the file position goes where it stands.
+    const int64_t at = offset >= 0 || !dos_recording() ? offset : ::lseek(handle, 0, SEEK_CUR);
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = transfer_once(true, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
@@ -190,6 +204,7 @@ int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offse
         done += static_cast<uint32_t>(n);
     }
     dos_fault_disk_used(done);
+    dos_record_write(handle, at, src, done);
     return static_cast<int32_t>(done);
 }
 
@@ -221,12 +236,16 @@ int16_t dos_close(int16_t handle) {
 
 int16_t dos_delete(const char* name) {
     if (name == nullptr) return DOS_FAIL;
-    return ::unlink(name) == 0 ? 0 : DOS_FAIL;
+    if (::unlink(name) != 0) return DOS_FAIL;
+    dos_record_removed(name);
+    return 0;
 }
 
 int16_t dos_rename(const char* from, const char* to) {
     if (from == nullptr || to == nullptr) return DOS_FAIL;
-    return ::rename(from, to) == 0 ? 0 : DOS_FAIL;
+    if (::rename(from, to) != 0) return DOS_FAIL;
+    dos_record_moved(from, to);
+    return 0;
 }
 
 int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }

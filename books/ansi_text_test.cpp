@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "books/ansi_text.h"
+
+TEST(AnsiText, EveryByteSurvivesUtf8) {
+    for (int c = 1; c < 256; ++c) {
+        const char byte = static_cast<char>(c);
+        std::string utf8;
+        Ansi_To_Utf8(&byte, 1, utf8);
+        int unmapped = -1;
+        EXPECT_EQ(Utf8_To_Ansi(utf8, unmapped), std::string(1, byte)) << c;
+        EXPECT_EQ(unmapped, 0) << c;
+    }
+}
+
+TEST(AnsiText, ConvertsUtf8) {
+    const struct { const char* utf8; const char* ansi; int unmapped; } table[] = {
+        {"caf\xC3\xA9", "caf\xE9", 0},                       // é
+        {"\xE2\x82\xAC 5", "\x80 5", 0},                     // euro sign
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94", 0},       // curly quotes
+        {"\xC5\x93uvre", "\x9Cuvre", 0},                     // oe ligature
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "??", 2},               // Japanese: one '?' per character
+        {"\xF0\x9F\x98\x80!", "?!", 1},                      // outside the basic plane
+        {"a\xFF" "b", "a?b", 1},                              // not UTF-8
+        {"\xC3", "?", 1},                                    // cut short
+        {"\xC0\xAF", "??", 2},                               // overlong form
+        {"\xED\xA0\x80", "???", 3},                          // surrogate
+    };
+    for (const auto& row : table) {
+        int unmapped = -1;
+        EXPECT_EQ(Utf8_To_Ansi(row.utf8, unmapped), row.ansi) << row.utf8;
+        EXPECT_EQ(unmapped, row.unmapped) << row.utf8;
+    }
+    int unmapped = 0;
+    EXPECT_EQ(Utf8_To_Ansi(std::string("a\0b", 3), unmapped), "a?b");  // a zero cannot be stored
+    EXPECT_EQ(unmapped, 1);
+}
+
+TEST(AnsiText, FrozenTables) {
+    EXPECT_EQ(Ansi_Lower('Q'), 'q');
+    EXPECT_EQ(Ansi_Lower(0xC0), 0xE0);
+    EXPECT_EQ(Ansi_Lower(0xDE), 0xFE);
+    EXPECT_EQ(Ansi_Lower(0xD7), 0xD7);   // multiplication sign
+    EXPECT_EQ(Ansi_Lower(0xDF), 0xDF);   // sharp s has no capital here
+    EXPECT_EQ(Ansi_Lower(0x9F), 0xFF);
+    EXPECT_EQ(Ansi_Lower(0x8A), 0x9A);
+    EXPECT_EQ(Ansi_Lower('['), '[');
+    for (int c : std::initializer_list<int>{'a', 'Z', 0x83, 0x8A, 0x9F, 0xAA, 0xB5, 0xBA, 0xC0, 0xDF, 0xF8, 0xFF})
+        EXPECT_TRUE(Ansi_Is_Alpha(static_cast<uint8_t>(c))) << c;
+    for (int c : std::initializer_list<int>{'0', ' ', '.', '\'', '@', '[', 0x80, 0x99, 0xA9, 0xD7, 0xF7})
+        EXPECT_FALSE(Ansi_Is_Alpha(static_cast<uint8_t>(c))) << c;
+}

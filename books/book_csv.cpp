@@ -1,0 +1,93 @@
+#include "books/book_csv.h"
+
+#include <cstring>
+
+#include "books/ansi_text.h"
+#include "books/csv.h"
+#include "books/page_count.h"
+#include "books/title_case.h"
+
+const char* const BOOK_CSV_COLUMNS[BOOK_FIELDS] = {
+    "Title", "Author Last", "Author First", "Publisher", "Subject", "Total Pages", "Location", "Comments",
+};
+
+namespace {
+
+constexpr int PAGES_FIELD = KEY_PAGES - 1;
+
+std::string quoted(const std::string& ansi) {
+    std::string utf8;
+    Ansi_To_Utf8(ansi.data(), ansi.size(), utf8);
+    return "[" + utf8 + "]";
+}
+
+}  // namespace
+
+bool Book_Csv_Is_Header(const std::vector<std::string>& fields) {
+    if (fields.size() != BOOK_FIELDS) return false;
+    for (int i = 0; i < BOOK_FIELDS; ++i)
+        if (fields[i] != BOOK_CSV_COLUMNS[i]) return false;
+    return true;
+}
+
+BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const BookImportOptions& options,
+                               BookRecord& book) {
+    BookImportResult result{false, {}, {}};
+    if (fields.size() != BOOK_FIELDS) {
+        result.refused = true;
+        result.error = std::to_string(fields.size()) + " fields, expected " + std::to_string(BOOK_FIELDS);
+        return result;
+    }
+    BookRecord built;
+    std::memset(&built, 0, sizeof built);
+    for (int i = 0; i < BOOK_FIELDS; ++i) {
+        const std::string column = BOOK_CSV_COLUMNS[i];
+        int unmapped = 0;
+        std::string text = Utf8_To_Ansi(fields[i], unmapped);
+        if (unmapped > 0)
+            result.warnings.push_back(column + ": " + std::to_string(unmapped) +
+                                      " character(s) Windows-1252 cannot hold became \"?\"");
+        char* dest = Book_Field(&built, i);
+        const size_t room = static_cast<size_t>(Book_Field_Size(i) - 1);
+
+        if (i == PAGES_FIELD && !options.raw) {
+            // The check reads the whole text, so its length never matters; its result always fits.
+            char pages[PAGES_SIZE] = {};
+            switch (Normalise_Page_Count(text.c_str(), pages)) {
+                case PAGES_OK: std::memcpy(dest, pages, PAGES_SIZE); continue;
+                case PAGES_ALPHABETIC: result.error = column + " " + quoted(text) + " contains a letter"; break;
+                case PAGES_TOO_LARGE: result.error = column + " " + quoted(text) + " is above 9999"; break;
+                case PAGES_TOO_SMALL: result.error = column + " " + quoted(text) + " is below -9999"; break;
+            }
+            result.refused = true;
+            return result;
+        }
+        if (text.size() > room) {
+            const std::string what = column + ": " + std::to_string(text.size()) + " characters, ";
+            if (!options.truncate) {
+                result.refused = true;
+                result.error = what + "longer than " + std::to_string(room);
+                return result;
+            }
+            result.warnings.push_back(what + "cut to " + std::to_string(room));
+            text.resize(room);
+        }
+        std::memcpy(dest, text.data(), text.size());
+        if (!options.raw) Title_Case(dest);
+    }
+    book = built;
+    return result;
+}
+
+void Book_Csv_Append_Header(std::string& out) {
+    Csv_Append_Row(out, std::vector<std::string>(BOOK_CSV_COLUMNS, BOOK_CSV_COLUMNS + BOOK_FIELDS));
+}
+
+void Book_Csv_Append(std::string& out, const BookRecord& book) {
+    std::vector<std::string> row(BOOK_FIELDS);
+    for (int i = 0; i < BOOK_FIELDS; ++i) {
+        const char* text = Book_Field(&book, i);
+        Ansi_To_Utf8(text, strnlen(text, static_cast<size_t>(Book_Field_Size(i))), row[i]);
+    }
+    Csv_Append_Row(out, row);
+}

@@ -1,0 +1,36 @@
+// Books as CSV rows: the header, one book to a row in record order, UTF-8 text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "books/book_record.h"
+
+// Column names of the header row, in record order.
+extern const char* const BOOK_CSV_COLUMNS[BOOK_FIELDS];
+
+struct BookImportOptions {
+    bool truncate;   // cut an over-long field (with a warning) instead of refusing the row
+    bool raw;        // store the texts as given: no Title_Case, no page-count check
+};
+
+struct BookImportResult {
+    bool refused;                       // the row must not be stored; `error` says why
+    std::string error;
+    std::vector<std::string> warnings;  // characters replaced by '?', fields cut
+};
+
+// True when `fields` is exactly the header row.
+bool Book_Csv_Is_Header(const std::vector<std::string>& fields);
+
+// Builds `book` from one row of eight UTF-8 fields, normalised as the Add dialog normalises typed
+// text unless options.raw: Title_Case on every field but the page count, and the page-count check.
+// A character Windows-1252 cannot hold becomes '?' (with a warning). A field longer than its width
+// refuses the row unless options.truncate. `book` is fully written (all fields zero-padded) whenever
+// the row is not refused.
+BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const BookImportOptions& options,
+                               BookRecord& book);
+
+// Appends the header row / one book as a row (page counts as stored).
+void Book_Csv_Append_Header(std::string& out);
+void Book_Csv_Append(std::string& out, const BookRecord& book);

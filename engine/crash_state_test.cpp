@@ -1,0 +1,174 @@
+// Power cuts at every moment of a workload. Every write, size change, sync and name change of the
+// catalogue and of any file beside it (its journal) is logged while adds, updates and deletes split
+// leaves, inner nodes and the root; the files are then rebuilt as a power cut just before each
+// logged event could leave them (whole, in part, reordered, torn), opened again, and audited: the
+// file must be sound and hold every change whose call had returned, and nothing of a change whose
+// call had not begun. The change in flight may be there whole or not at all. After the audit a few
+// more changes go into the file, which must then still hold everything.
+//
+// The default run takes a fixed sample of the cut points; SHELFLOG_SWEEP=full takes every one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/blk.h"
+#include "engine/crash_support.h"
+#include "engine/test_support.h"
+
+namespace {
+
+using crash::Contents;
+using crash::Dictionary;
+
+bool full_sweep() {
+    const char* sweep = std::getenv("SHELFLOG_SWEEP");
+    return sweep != nullptr && std::string(sweep) == "full";
+}
+
+struct Recorded {
+    std::vector<DosEvent> log;
+    std::vector<size_t> begin, end;   // events before each step began / had returned
+    std::vector<Contents> after;      // after[0]: before the first step; after[i + 1]: after step i
+    int16_t height = 0;
+};
+
+class CrashStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dos_fault_clear();
+        cache_setup();
+    }
+    void TearDown() override { dos_fault_clear(); }
+
+    int16_t open(RecordFile* f, char mode) {
+        return mode == 'S' ? rf_open_shared(f, name.c_str(), work, sizeof work)
+                           : rf_open(f, name.c_str(), work, sizeof work);
+    }
+
+    // Creates the catalogue, then logs `count` steps of the workload run in access `mode`, and the
+    // close after them (the last "step", changing nothing).
+    void record(char mode, int count, unsigned seed) {
+        RecordFile f{};
+        ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
+        ASSERT_EQ(rf_close(&f), RF_OK);
+        const std::vector<crash::Step> steps = crash::workload(count, seed);
+        dos_record_start(crash::files_here());
+        rec.after.assign(1, Contents{});
+        rec.begin.clear();
+        rec.end.clear();
+        ASSERT_EQ(open(&f, mode), RF_OK);
+        for (const crash::Step& step : steps) {
+            rec.begin.push_back(dos_record_count());
+            const int16_t r = crash::run(&f, dict, step, rec.after.back());
+            rec.end.push_back(dos_record_count());
+            ASSERT_EQ(r, RF_OK) << "step " << rec.end.size();
+            rec.after.push_back(crash::apply(rec.after.back(), step));
+        }
+        rec.height = f.tree_height;
+        rec.begin.push_back(dos_record_count());
+        ASSERT_EQ(rf_close(&f), RF_OK);
+        rec.end.push_back(dos_record_count());
+        rec.after.push_back(rec.after.back());
+        rec.log = dos_record_stop();
+    }
+
+    // "" when the files now in the directory open, pass the audit, hold one of `allowed`, and take
+    // further changes soundly; else what went wrong. Opened exclusively or shared as `mode` says.
+    std::string check(const std::vector<const Contents*>& allowed, char mode) {
+        cache_setup();
+        RecordFile f{};
+        const int16_t opened = open(&f, mode);
+        if (opened != RF_OK) return std::string("does not open: ") + rf_status_name(opened);
+        Contents got;
+        std::string fault = crash::audit(&f, dict, &got);
+        if (fault.empty()) {
+            bool match = false;
+            for (const Contents* c : allowed) match = match || got == *c;
+            if (!match) fault = crash::difference(got, *allowed.front());
+        }
+        if (fault.empty()) {
+            // Later changes must not hide or spoil what the file held.
+            for (int i = 0; i < 3 && fault.empty(); ++i) {
+                const crash::Step add{crash::ADD, "after-" + std::to_string(i) + std::string(60, 'x'),
+                                      {"later", std::string(150, 'n')}};
+                const int16_t r = crash::run(&f, dict, add, got);
+                if (r != RF_OK) fault = std::string("a later add fails: ") + rf_status_name(r);
+                else got = crash::apply(got, add);
+            }
+            if (fault.empty() && !got.empty()) {
+                const crash::Step del{crash::DELETE, got.begin()->first, {}};
+                const int16_t r = crash::run(&f, dict, del, got);
+                if (r != RF_OK) fault = std::string("a later delete fails: ") + rf_status_name(r);
+                else got = crash::apply(got, del);
+            }
+            Contents again;
+            if (fault.empty()) fault = crash::audit(&f, dict, &again);
+            if (fault.empty() && !(again == got)) fault = "after later changes: " + crash::difference(again, got);
+        }
+        const int16_t closed = rf_close(&f);
+        if (fault.empty() && closed != RF_OK) fault = std::string("close fails: ") + rf_status_name(closed);
+        return fault;
+    }
+
+    // Rebuilds and checks the states of every `stride`-th cut point in each mode; the failures are
+    // reported, at most a few of each mode spelled out.
+    void sweep(size_t stride, char open_mode) {
+        std::mt19937 rng(12345);
+        int states = 0, failed = 0;
+        int failed_by_mode[crash::MODES] = {};
+        int states_by_mode[crash::MODES] = {};
+        std::string report;
+        // The files there when recording began are logged first; a cut lies after them.
+        size_t first = 0;
+        while (first < rec.log.size() && rec.log[first].kind == DOS_EVENT_EXISTING) ++first;
+        for (size_t cut = first; cut <= rec.log.size(); cut += stride) {
+            // The steps that had returned before the cut, and the one in flight.
+            size_t done = 0;
+            while (done < rec.end.size() && rec.end[done] <= cut) ++done;
+            std::vector<const Contents*> allowed{&rec.after[done]};
+            if (done < rec.begin.size() && rec.begin[done] < cut) allowed.push_back(&rec.after[done + 1]);
+            for (int m = 0; m < crash::MODES; ++m) {
+                const auto mode = static_cast<crash::Mode>(m);
+                crash::Files files;
+                if (!crash::crash_state(rec.log, cut, mode, rng, &files)) continue;
+                crash::put_files(files);
+                const std::string fault = check(allowed, open_mode);
+                ++states;
+                ++states_by_mode[m];
+                if (fault.empty()) continue;
+                ++failed;
+                if (++failed_by_mode[m] <= 3)
+                    report += std::string("\n  ") + crash::mode_name(mode) + " cut " + std::to_string(cut) + " of " +
+                              std::to_string(rec.log.size()) + " (step " + std::to_string(done + 1) + "): " + fault;
+            }
+        }
+        std::string tally;
+        for (int m = 0; m < crash::MODES; ++m)
+            tally += std::string(" ") + crash::mode_name(static_cast<crash::Mode>(m)) + " " +
+                     std::to_string(failed_by_mode[m]) + "/" + std::to_string(states_by_mode[m]);
+        std::printf("%d states of %zu events, %d failed:%s\n", states, rec.log.size(), failed, tally.c_str());
+        EXPECT_EQ(failed, 0) << tally << report;
+    }
+
+    void run_sweep(char mode) {
+        record(mode, 240, mode == 'S' ? 7 : 3);
+        if (HasFatalFailure()) return;
+        // The workload grows the tree to three levels at least: leaves, inner nodes and the root split.
+        ASSERT_GE(rec.height, 3);
+        sweep(full_sweep() ? 1 : rec.log.size() / 90 + 1, mode);
+    }
+
+    std::string name = "crash.db";
+    char work[400] = {};
+    Dictionary dict;
+    Recorded rec;
+};
+
+TEST_F(CrashStates, DISABLED_ExclusiveAccess) { run_sweep('E'); }
+
+TEST_F(CrashStates, DISABLED_SharedAccess) { run_sweep('S'); }
+
+}  // namespace

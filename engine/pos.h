@@ -1,0 +1,66 @@
+// Position summaries: for one index of one open file, the run of leaves that holds its entries, in
+// chain order, with the number of records (entries of piece number 0) of that index in each. They
+// let rf_count and rf_position answer without stepping entry by entry: a count is a sum, the k-th
+// record is one binary search over the leaves and one leaf read.
+//
+// A summary lives in memory only. It is built on first use (one descent and one walk along the
+// index's leaves), kept exact by every insertion, leaf split and removal of this process, and
+// dropped when the file's cached blocks are forgotten (another process changed the file, or a
+// change was undone), when a change fails, and when the file is closed; the next use builds it
+// again. Invariant of a summary: its leaves are consecutive in the leaf chain, their counts are
+// exact, and no record of its index lies in a leaf outside the run.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/node.h"
+#include "engine/rf.h"
+
+constexpr int POS_SUMMARIES = 4;                    // summaries kept at once, over all open files
+constexpr int POS_MAX_LEAVES = MAX_BLOCK_NUMBER + 1;
+
+struct PosSummary {
+    int16_t owner;          // operating-system handle of the file; -1 = free
+    int16_t index;          // index number summarised
+    uint32_t used;          // recency stamp: the least recently used summary is replaced first
+    int32_t leaves;         // leaves in the run (at least 1 once built)
+    int32_t prefix_valid;   // before[0 .. prefix_valid - 1] are up to date
+    int16_t block[POS_MAX_LEAVES];    // the run's leaves in chain order
+    int16_t count[POS_MAX_LEAVES];    // records of the index in each
+    int32_t before[POS_MAX_LEAVES];   // records in the leaves before each
+    int16_t at[POS_MAX_LEAVES];       // at[b]: position of block b in the run, when block[at[b]] == b
+};
+
+struct PosState {
+    bool ready;             // every summary marked free, done on first use
+    uint32_t clock;
+    PosSummary summaries[POS_SUMMARIES];
+};
+
+// The summary of `index` for the open file, built when there is none: null with *status set to the
+// failure (RF_TREE_DAMAGED, a read failure) when it cannot be built.
+PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status);
+// Records of the summarised index in all of its leaves.
+int32_t pos_total(PosSummary* s);
+// The position in the run of the leaf holding record `position` (0 <= position < pos_total), and
+// the records before that leaf.
+int32_t pos_find_leaf(PosSummary* s, int32_t position, int32_t* before);
+// Drops one summary, or every summary of a file.
+void pos_drop(PosSummary* s);
+void pos_forget(int16_t os_handle);
+
+// Records of `index` in the leaf `node` (entries of that index with piece number 0); *beyond is
+// set when the leaf also holds an entry of a higher index.
+int pos_leaf_records(const uint8_t* node, int16_t index, bool* beyond);
+// The slot of the leaf's record number `nth` (0-based) of `index`, or -1 when it has fewer.
+int pos_leaf_slot(const uint8_t* node, int16_t index, int nth);
+
+// What the tree tells the summaries. `entry` points at an entry's length byte.
+// An entry was put into the leaf `block`, whose bytes (with the entry) are `leaf`.
+void pos_note_insert(RecordFile* file, int16_t block, const uint8_t* leaf, const uint8_t* entry);
+// The leaf `block` was split: its first entries stay in `kept`, the rest moved to the new right
+// neighbour `fresh_block`, whose bytes are `fresh`.
+void pos_note_split(RecordFile* file, int16_t block, const uint8_t* kept, int16_t fresh_block,
+                    const uint8_t* fresh);
+// The entry was taken out of the leaf `block`.
+void pos_note_remove(RecordFile* file, int16_t block, const uint8_t* entry);

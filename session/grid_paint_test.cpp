@@ -1,0 +1,135 @@
+#include "session/grid_fixture.h"
+
+namespace {
+
+constexpr Color BLACK = rgb(0, 0, 0);
+constexpr Color RED = rgb(255, 0, 0);
+constexpr Color BLUE = rgb(0, 0, 255);
+
+TEST_F(GridTest, PaintsRulesHeaderRowsHighlightAndCounter) {
+    open_six();
+    const std::vector<DrawOp> ops = paint();
+    const int right = grid.client.right;
+    ASSERT_GT(H(), 0);
+    ASSERT_EQ(grid.count, 6);
+    ASSERT_EQ(grid.last, 5);
+
+    // Rules: the top rule, the header rule, one under each of the six rows.
+    EXPECT_EQ(count_lines(ops, 0, 30, right, 30, BLACK, 2), 1);
+    EXPECT_EQ(count_lines(ops, 0, H() + 2 * L() + 32, right, H() + 2 * L() + 32, BLACK, 2), 1);
+    for (int i = 0; i < 6; ++i) {
+        const int y = 2 * H() + 4 * L() + 34 + i * R();
+        EXPECT_EQ(count_lines(ops, 0, y, right, y, BLACK, 2), 1) << "rule under row " << i;
+    }
+    const int bottom = 2 * H() + 4 * L() + 34 + 5 * R();
+    EXPECT_EQ(count_lines(ops, 0, 30, 0, bottom, BLACK, 2), 1) << "left border down to the last rule";
+
+    // Header texts in the header colour at each column's x, separators just before the next column.
+    const char* titles[] = {"Title", "First", "Last", "Pub.", "Subject", "Page", "Location"};
+    for (int j = 0; j <= grid.last_column; ++j) {
+        EXPECT_TRUE(has_text(ops, titles[j], column_x(j), 32, BLUE)) << titles[j];
+        const int x = column_x(j + 1) - L() - 1;
+        EXPECT_EQ(count_lines(ops, x, 30, x, bottom, BLACK, 2), 1) << "separator after " << titles[j];
+    }
+
+    // Rows in title order, each field in its colour: title, first name, last name, publisher.
+    const char* order[] = {"Anna Karenina", "Dune", "Emma", "Ivanhoe", "Middlemarch", "Walden"};
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(has_text(ops, order[i], column_x(0), row_y(i), rgb(50, 50, 0))) << i;
+    EXPECT_TRUE(has_text(ops, "Frank", column_x(1), row_y(1), rgb(0, 100, 200)));
+    EXPECT_TRUE(has_text(ops, "Herbert", column_x(2), row_y(1), rgb(0, 155, 0)));
+    if (grid.last_column >= 3) {
+        EXPECT_TRUE(has_text(ops, "Chilton", column_x(3), row_y(1), rgb(90, 90, 90)));
+    }
+
+    // The highlight on the first row, and the counter.
+    EXPECT_EQ(count_lines(ops, 0, H() + 2 * L() + 32, right, H() + 2 * L() + 32, RED, 2), 1);
+    EXPECT_EQ(count_lines(ops, 0, R() + H() + 2 * L() + 32, right, R() + H() + 2 * L() + 32, RED, 2), 1);
+    EXPECT_TRUE(has_text(ops, "00001", 65, 4, BLUE));
+    EXPECT_TRUE(has_text(ops, "00006", 144, 4, BLUE));
+}
+
+TEST_F(GridTest, EmptyCatalogueDrawsNoRowsNoHighlightAndNoRuleUnderTheFirstRow) {
+    make_catalogue("empty.db", {});
+    open("empty.db");
+    const std::vector<DrawOp> ops = paint();
+    const int right = grid.client.right;
+    EXPECT_EQ(grid.count, 0);
+    EXPECT_EQ(count_lines_in(ops, RED), 0);
+    const int under_first = 2 * H() + 4 * L() + 34;
+    EXPECT_EQ(count_lines(ops, 0, under_first, right, under_first, BLACK, 2), 0);
+    EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
+    // The border stops at the header rule; the counter says there is nothing.
+    EXPECT_EQ(count_lines(ops, 0, 30, 0, H() + 2 * L() + 32, BLACK, 2), 1);
+    EXPECT_TRUE(has_text(ops, "00000", 144, 4, BLUE));
+
+    // Keys and scrolling do nothing.
+    test_key(nullptr, VK_DOWN);
+    test_key(nullptr, VK_END);
+    send_message(window, WM_VSCROLL, SB_LINEDOWN, 0);
+    send_message(window, WM_VSCROLL, SB_THUMBPOSITION, 3);
+    EXPECT_EQ(grid.top, 0);
+    EXPECT_EQ(grid.highlight, 0);
+}
+
+TEST_F(GridTest, NoCatalogueOpenDrawsTheHeaderAlone) {
+    const std::vector<DrawOp> ops = paint();
+    EXPECT_TRUE(has_text(ops, "Title", L() + 1, 32, BLUE));
+    EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
+    for (const DrawOp& op : ops) EXPECT_FALSE(op.kind == DrawOp::Text && op.y1 == 4) << "no counter: " << op.text;
+}
+
+TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
+    make_numbered_catalogue("tall.db", 80);
+    open("tall.db");
+    Rect frame = get_window_rect(window);
+    move_window(window, frame.left, frame.top, frame.width(), 3000, true);
+    move_window(controls_bar, 0, 0, get_client_rect(window).right, get_client_rect(window).bottom, true);
+    process_pending_messages();
+    const std::vector<DrawOp> ops = paint();
+    ASSERT_GT(grid.client.bottom, 0);
+    EXPECT_EQ(grid.last - grid.top, GRID_ROWS - 1);
+    const std::vector<std::string> titles = column_texts(ops, column_x(0));
+    ASSERT_EQ(titles.size(), static_cast<size_t>(GRID_ROWS));
+    EXPECT_EQ(titles.back(), numbered_title(GRID_ROWS));
+    EXPECT_LE(grid.page, GRID_ROWS - 1);
+
+    // End still shows the last book highlighted.
+    test_key(nullptr, VK_END);
+    paint();
+    EXPECT_EQ(grid.last, 79);
+    EXPECT_EQ(grid.top + grid.highlight, 79);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
+    struct Case {
+        const char* name;
+        int32_t count, top;
+        int bottom;
+        int32_t want_last, want_page;
+    } cases[] = {
+        // H 16, L 0: rows every 18 pixels from y = 50.
+        {"far past 32767", 40000, 35000, 400, 35020, 19},
+        {"near the end of a big catalogue", 40000, 39990, 400, 39999, 19},
+        {"a window with no room for a row", 100, 0, 40, 0, 1},
+        {"a window taller than the rows buffer", 100, 0, 3000, GRID_ROWS - 1, GRID_ROWS - 1},
+        {"no books", 0, 0, 400, 0, 1},
+    };
+    const GridState saved = grid;
+    for (const Case& c : cases) {
+        grid.metrics = TextMetrics{16, 13, 3, 0, 0, 8, 16};
+        grid.client = Rect{0, 0, 600, c.bottom};
+        grid.count = c.count;
+        grid.top = c.top;
+        grid.left_column = 0;
+        Compute_Layout();
+        EXPECT_EQ(grid.last, c.want_last) << c.name;
+        EXPECT_EQ(grid.page, c.want_page) << c.name;
+    }
+    grid = saved;
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The grid's state and the routines every feature calls to recount, re-layout, re-read and repaint.
+#include <cstring>
+
+#include "session/catalogue_file.h"
+#include "session/grid.h"
+#include "session/grid_internal.h"
+#include "session/program_windows.h"
+
+GridState grid;
+Color grid_colors[GRID_COLORS];
+LogFont grid_font;
+uint8_t grid_font_chosen = 0;
+Window* grid_window = nullptr;
+void (*grid_modify_dialog)(Window* owner) = nullptr;
+void (*grid_delete_dialog)(Window* owner) = nullptr;
+
+const GridViewEntry grid_view_labels[GRID_COLUMNS] = {
+    {"Title", KEY_TITLE, 40},       {"First", KEY_AUTHOR_FIRST, 15}, {"Last", KEY_AUTHOR_LAST, 15},
+    {"Pub.", KEY_PUBLISHER, 15},    {"Subject", KEY_SUBJECT, 25},    {"Page", KEY_PAGES, 5},
+    {"Location", KEY_LOCATION, 25},
+};
+
+const char* grid_read_error = nullptr;
+bool grid_painting = false;
+
+namespace {
+
+constexpr Color default_colors[GRID_COLORS] = {
+    rgb(0, 0, 255),   rgb(0, 0, 0),     rgb(0, 0, 0),       rgb(255, 0, 0),
+    rgb(50, 50, 0),   rgb(0, 100, 200), rgb(0, 155, 0),     rgb(90, 90, 90),
+    rgb(100, 0, 100), rgb(100, 100, 100), rgb(0, 50, 50),
+};
+
+// A read failure: shown at once, or kept for right after the paint that met it.
+void read_error(const char* text) {
+    if (grid_painting) {
+        if (grid_read_error == nullptr) grid_read_error = text;
+        return;
+    }
+    Show_Grid_Read_Error(grid_window, text);
+}
+
+}  // namespace
+
+void Show_Grid_Read_Error(Window* owner, const char* text) {
+    message_box(owner, text, "READ ERROR!", MB_ICONERROR);
+}
+
+void Grid_Set_Column(int position, const GridViewEntry& entry) {
+    grid.column_field[position] = static_cast<uint8_t>(entry.field);
+    grid.column_width[position] = entry.width;
+    std::memset(grid.column_title[position], 0, GRID_TITLE_SIZE);
+    std::strncpy(grid.column_title[position], entry.label, GRID_TITLE_SIZE - 1);
+}
+
+void Grid_Set_Default_View() {
+    for (int i = 0; i < GRID_COLUMNS; ++i) Grid_Set_Column(i, grid_view_labels[i]);
+}
+
+void Grid_Set_Default_Colors() { std::memcpy(grid_colors, default_colors, sizeof grid_colors); }
+
+void Grid_Reset() {
+    grid.count = 0;
+    grid.top = 0;
+    grid.highlight = 0;
+    grid.last = 0;
+    grid.page = 0;
+    grid.left_column = 0;
+    grid.last_column = 0;
+}
+
+void Grid_Start_Defaults() {
+    Build_Field_Table();
+    Grid_Set_Default_View();
+    Grid_Set_Default_Colors();
+    Grid_Reset();
+}
+
+// Before the Controls bar exists (a catalogue reopened while the main window is being created) the
+// scroll bars are the main window's all the same.
+Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_window) : main_window; }
+
+int16_t Count_Records() {
+    grid.count = 0;
+    int32_t count = 0;
+    const int16_t status = rf_count(&catalogue, KEY_TITLE, &count);
+    if (status != RF_OK) return status;
+    grid.count = count;
+    // What ends a walk of the title key at its end, as callers have always been told.
+    return RF_NOT_FOUND;
+}
+
+void Compute_Layout() {
+    const int height = grid.metrics.height;
+    const int leading = grid.metrics.external_leading;
+    const int pitch = height + 2 * leading + 2;
+
+    grid.last_column = grid.left_column;
+    grid.last = grid.top;
+    if (grid.client.right >= 0) {
+        int sum = 0;
+        do {
+            sum += grid.column_width[grid.last_column] * grid.metrics.ave_char_width + 2 * leading + 2;
+            ++grid.last_column;
+            if (grid.last_column > GRID_COLUMNS - 1) {
+                grid.last_column = GRID_COLUMNS - 1;
+                break;
+            }
+        } while (sum <= grid.client.right);
+    }
+    if (grid.count == 0) {
+        grid.last = 0;
+        grid.page = 1;
+        return;
+    }
+    int y = height + 2 * leading + 34;
+    if (grid.client.bottom >= y) {
+        do {
+            ++grid.last;
+            y += pitch;
+        } while (y <= grid.client.bottom);
+    }
+    // A tall window shows no more rows than the buffer holds, and a page is never more than that
+    // nor less than one row.
+    if (grid.last > grid.top + GRID_ROWS - 1) grid.last = grid.top + GRID_ROWS - 1;
+    grid.page = grid.client.bottom / pitch - 3;
+    if (grid.page > GRID_ROWS - 1) grid.page = GRID_ROWS - 1;
+    if (grid.page < 1) grid.page = 1;
+    if (grid.last > grid.count - 1) grid.last = grid.count - 1;
+}
+
+void Read_Data(int32_t position) {
+    if (!Catalogue_Is_Open() || grid.count == 0) return;
+    if (position > grid.count) position = grid.count;
+    const int16_t key = grid.column_field[0];
+    // The position is reached in one call, where stepping from the first book would stand; when
+    // that fails, the first step tells which of the two steps would have failed.
+    if (rf_position(&catalogue, key, position) != RF_OK) {
+        if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) read_error("Error in Read_Data seeking FIRST");
+        else read_error("Error in Read_Data seeking NEXT");
+        return;
+    }
+    for (int32_t j = 0; j <= grid.last - grid.top && j < GRID_ROWS; ++j) {
+        Point_Fields_At(&grid.rows[j]);
+        if (rf_read(&catalogue, book_fields) != RF_OK) {
+            read_error("Error in Read_Data reading");
+            return;
+        }
+        if (rf_step(&catalogue, key, RF_NEXT) != RF_OK) return;   // the end of the catalogue
+    }
+}
+
+void Refresh_Grid() {
+    if (grid_window == nullptr || !is_window(grid_window)) return;
+    const Rect area{0, GRID_TOP, grid.client.right, grid.client.bottom};
+    invalidate_rect(grid_window, &area, true);
+    // The record counter lies in the strip above; its numbers change with every repositioning.
+    const Rect strip{0, 0, grid.client.right, GRID_TOP};
+    invalidate_rect(grid_window, &strip, true);
+}
+
+void Grid_Reposition() {
+    Compute_Layout();
+    if (Window* main = Grid_Main_Window()) set_scroll_pos(main, SB_VERT, grid.top, true);
+    Read_Data(grid.top);
+    Refresh_Grid();
+}
+
+void Measure_Grid_Font(DeviceContext* dc) {
+    Font* font = grid_font_chosen ? create_font(&grid_font) : nullptr;
+    Font* old = select_font(dc, font);
+    get_text_metrics(dc, &grid.metrics);
+    select_font(dc, old);
+    if (font != nullptr) delete_font(font);
+}

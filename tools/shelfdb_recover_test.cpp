@@ -1,0 +1,145 @@
+// shelfdb recover as a user runs it on damaged catalogues: what it saves, what it reports lost, and
+// that it never changes the damaged file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "books/book_fixture.h"
+#include "books/book_record.h"
+#include "engine/hdr.h"
+#include "engine/ix_node.h"
+#include "engine/le.h"
+#include "engine/node.h"
+#include "tools/shelfdb_fixture.h"
+
+namespace {
+
+using shelfdb_test::Outcome;
+using shelfdb_test::slurp;
+using shelfdb_test::spill;
+
+class ShelfdbRecover : public shelfdb_test::Shelfdb {
+protected:
+    void SetUp() override {
+        Shelfdb::SetUp();
+        fresh = prefix + ".new.db";
+        std::remove(fresh.c_str());
+        Build_Field_Table();
+        // Long comments make images of two pieces, which may lie in two leaves.
+        for (int n = 1; n <= 300; ++n)
+            books.push_back(TestBook(numbered_title(n), "Last" + std::to_string(n % 17), "First", "Pub",
+                                     "Subject", "0100", "Shelf", std::string(150, static_cast<char>('a' + n % 26))));
+        make_catalogue(db.c_str(), books);
+    }
+    void TearDown() override {
+        std::remove(fresh.c_str());
+        std::remove((db + "-journal").c_str());
+        Shelfdb::TearDown();
+    }
+    uint8_t* block(std::string& bytes, int n) { return reinterpret_cast<uint8_t*>(bytes.data()) + (n + 1) * BLOCK_SIZE; }
+    int blocks(const std::string& bytes) { return static_cast<int>(bytes.size() / BLOCK_SIZE) - 1; }
+
+    std::string fresh;
+    std::vector<TestBook> books;
+};
+
+TEST_F(ShelfdbRecover, RebuildsFromDamagedIndexNodesAndNamesWhatItLost) {
+    std::string bytes = slurp(db);
+    FileHeader header{};
+    ASSERT_TRUE(hdr_decode(reinterpret_cast<const uint8_t*>(bytes.data()), &header));
+    ASSERT_GE(header.tree_height, 3);
+    // Every inner node gets an impossible entry count: no walk from the root gets anywhere.
+    int inner = 0;
+    for (int b = 0; b < blocks(bytes); ++b) {
+        if (node_level(block(bytes, b)) > 0) {
+            le_put16(block(bytes, b) + NODE_COUNT, 999);
+            ++inner;
+        }
+    }
+    ASSERT_GE(inner, 3);
+    // And the last piece of book 7's image loses its end marker.
+    bool hit = false;
+    for (int b = 0; b < blocks(bytes) && !hit; ++b) {
+        uint8_t* node = block(bytes, b);
+        if (node_level(node) != 0) continue;
+        for (int slot = 0; slot < node_count(node); ++slot) {
+            const EntryView e = entry_view(node + entry_offset(node, slot));
+            if (e.at[1] == RF_DATA_INDEX && e.record == 7 && (e.piece & LAST_PIECE)) {
+                const_cast<uint8_t*>(e.data)[e.data_length - 1] ^= 0x5A;
+                hit = true;
+                break;
+            }
+        }
+    }
+    ASSERT_TRUE(hit);
+    spill(db, bytes);
+    ASSERT_EQ(shelfdb("check " + db).exit_code, 1);
+
+    const Outcome r = shelfdb("recover " + db + " " + fresh);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "299 books saved in " + fresh + ", 1 lost (" + std::to_string(blocks(bytes)) +
+                         " blocks read, 0 of them damaged leaves)\n"
+                         "saved: records 1-6, 8-300\n"
+                         "lost: record 7 \"Book 0007\": its image fails its checks (checksum or layout)\n");
+    EXPECT_EQ(slurp(db), bytes);  // the damaged file as it was
+
+    EXPECT_EQ(shelfdb("check " + fresh).exit_code, 0);
+    RecordFile file{};
+    char work[BOOK_WORK_BUFFER_SIZE];
+    ASSERT_EQ(rf_open(&file, fresh.c_str(), work, sizeof work), RF_OK);
+    std::vector<TestBook> want = books;
+    want.erase(want.begin() + 6);
+    EXPECT_EQ(read_books(&file, KEY_TITLE), want);
+    rf_close(&file);
+}
+
+TEST_F(ShelfdbRecover, ABrokenLeafLosesOnlyWhatItHeld) {
+    std::string bytes = slurp(db);
+    // A leaf of index 19 whose second half is overwritten: the entries before stay readable.
+    int leaf = -1;
+    for (int b = 0; b < blocks(bytes) && leaf < 0; ++b) {
+        const uint8_t* node = block(bytes, b);
+        if (node_level(node) == 0 && node_count(node) > 2 && node[NODE_ENTRIES + 1] == RF_DATA_INDEX) leaf = b;
+    }
+    ASSERT_GE(leaf, 0);
+    for (int i = 600; i < BLOCK_SIZE; ++i) block(bytes, leaf)[i] = 0xEE;
+    spill(db, bytes);
+
+    const Outcome r = shelfdb("recover " + db + " " + fresh);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.out.find("1 of them damaged leaves"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("lost: record "), std::string::npos) << r.out;
+    EXPECT_EQ(shelfdb("check " + fresh).exit_code, 0);
+    // Everything the report does not call lost is in the new file.
+    std::vector<TestBook> want;
+    for (int n = 1; n <= static_cast<int>(books.size()); ++n)
+        if (r.out.find("lost: record " + std::to_string(n) + " ") == std::string::npos) want.push_back(books[n - 1]);
+    EXPECT_GE(want.size(), books.size() - 4) << r.out;
+    RecordFile file{};
+    char work[BOOK_WORK_BUFFER_SIZE];
+    ASSERT_EQ(rf_open(&file, fresh.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(read_books(&file, KEY_TITLE), want);
+    rf_close(&file);
+}
+
+TEST_F(ShelfdbRecover, RefusesToOverwriteAndLeavesAJournalAlone) {
+    spill(db + "-journal", "left by a crash");
+    const std::string before = slurp(db);
+    const Outcome r = shelfdb("recover " + db + " " + fresh);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, 6 + db.size() + 16), "note: " + db + "-journal exists:");
+    EXPECT_NE(r.out.find("300 books saved"), std::string::npos) << r.out;
+    EXPECT_EQ(slurp(db), before);
+    EXPECT_EQ(slurp(db + "-journal"), "left by a crash");
+
+    const Outcome again = shelfdb("recover " + db + " " + fresh);
+    EXPECT_EQ(again.exit_code, 1);
+    EXPECT_EQ(again.err, "shelfdb: create " + fresh + ": RF_FILE_EXISTS (-29)\n");
+    EXPECT_EQ(shelfdb("recover " + db + " ./" + db).exit_code, 1);
+    EXPECT_EQ(slurp(db), before);
+}
+
+}  // namespace
