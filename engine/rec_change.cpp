@@ -25,12 +25,13 @@ int16_t rec_read_current_image(RecordFile* file, int& length) {
 
 namespace {
 
-// Failures that may leave a change half done (a block that could not be read, a tree that could
-// not take the entry), as opposed to a change refused before it did anything lasting.
+// Failures that may leave a change half done (a block that could not be read or kept, a tree found
+// damaged), as opposed to a change refused before it did anything lasting or one the record layer
+// undid itself (a full file, a unique key taken).
 bool half_done(int16_t result) {
     switch (result) {
     case RF_IO_ERROR: case RF_SEEK_ERROR: case RF_SHORT_WRITE: case RF_SHORT_READ: case RF_PIECE_GAP:
-    case RF_NO_DATA: case RF_TREE_DAMAGED: case RF_NO_BLOCKS: case RF_DISK_FULL: case RF_LOCK_FAILED:
+    case RF_TREE_DAMAGED: case RF_DISK_FULL: case RF_LOCK_FAILED:
         return true;
     default:
         return false;
