@@ -45,7 +45,7 @@ TEST_F(NewTest, CreatesAnEmptyCatalogueAndResetsTheGrid) {
     EXPECT_EQ(books_in_catalogue(), 0);
     const std::vector<DrawOp> ops = paint();
     EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
-    EXPECT_TRUE(has_text(ops, "00000", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
 TEST_F(NewTest, NamesThatAreNotCreated) {

@@ -55,7 +55,7 @@ TEST_F(OpenTest, ANameWithoutExtensionGetsTheDefaultOne) {
     get_scroll_range(window, SB_VERT, &lo, &hi);
     EXPECT_EQ(hi, 5);
     const std::vector<DrawOp> ops = paint();
-    EXPECT_TRUE(has_text(ops, "00006", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00006", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
     EXPECT_EQ(column_texts(ops, column_x(0)).front(), "Anna Karenina");
 }
 

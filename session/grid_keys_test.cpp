@@ -69,8 +69,8 @@ TEST_F(GridMoveTest, DownRedrawsHighlightAndCounterAtOnce) {
     const int old_y = H() + 2 * L() + 32, new_y = old_y + 2 * R();
     EXPECT_EQ(count_lines(ops, 0, old_y, right, old_y, rgb(0, 0, 0), 2), 1) << "old top line erased";
     EXPECT_EQ(count_lines(ops, 0, new_y, right, new_y, rgb(255, 0, 0), 2), 1) << "new bottom line drawn";
-    EXPECT_TRUE(has_text(ops, "00002", 65, 4, rgb(0, 0, 255)));
-    EXPECT_TRUE(has_text(ops, "00100", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00002", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00100", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
 TEST_F(GridMoveTest, KeysAreLeftAloneWhileADialogHasJustBeenShown) {
@@ -124,7 +124,7 @@ TEST_F(GridMoveTest, ThumbTrackShowsThePositionWithoutScrolling) {
     draw_recording_start();
     send_message(window, WM_VSCROLL, SB_THUMBTRACK, 41);
     const std::vector<DrawOp> ops = draw_recording_stop();
-    EXPECT_TRUE(has_text(ops, "00042", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00042", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
     EXPECT_EQ(grid.top, 0);
 }
 
@@ -161,7 +161,7 @@ TEST_F(GridTest, MouseSelectsRowsAndDoubleClicksOpenModifyAndDelete) {
     test_click_at(controls_bar, 100, row_y(3) + 2);
     std::vector<DrawOp> ops = draw_recording_stop();
     EXPECT_EQ(grid.highlight, 3);
-    EXPECT_TRUE(has_text(ops, "00004", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00004", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
 
     test_click_at(controls_bar, 100, H() + 2 * L() + 32);   // the header is not a row
     EXPECT_EQ(grid.highlight, 3);

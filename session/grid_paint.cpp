@@ -37,6 +37,11 @@ void highlight_lines(DeviceContext* dc, Color color) {
     line(dc, 0, y + row_pitch(), grid.client.right, y + row_pitch());
 }
 
+int counter_x(int which) {
+    if (grid.counter_x[which] > 0) return grid.counter_x[which];
+    return which == 0 ? COUNTER_POSITION_X : COUNTER_COUNT_X;
+}
+
 void counter_number(DeviceContext* dc, int x, int32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "%05d", static_cast<int>(value));
@@ -117,16 +122,41 @@ void Move_Highlight(DeviceContext* dc, int32_t delta, bool erase) {
 }
 
 void Show_Record_Counter(DeviceContext* dc) {
-    counter_number(dc, COUNTER_POSITION_X, grid.top + grid.highlight + 1);
-    counter_number(dc, COUNTER_COUNT_X, grid.count);
+    // Without books no book is highlighted: the counter reads 00000 of.. 00000.
+    counter_number(dc, counter_x(0), grid.count > 0 ? grid.top + grid.highlight + 1 : 0);
+    counter_number(dc, counter_x(1), grid.count);
 }
 
 void Show_Tracked_Position(int position) {
     if (grid_window == nullptr) return;
     DeviceContext* dc = get_dc(grid_window);
     if (dc == nullptr) return;
-    counter_number(dc, COUNTER_POSITION_X, position + 1);
+    counter_number(dc, counter_x(0), position + 1);
     release_dc(grid_window, dc);
+}
+
+void Layout_Record_Counter(Window* bar) {
+    Window* record = get_dlg_item(bar, IDC_BAR_RECORD_LABEL);
+    Window* of = get_dlg_item(bar, IDC_BAR_OF_LABEL);
+    DeviceContext* dc = record != nullptr && of != nullptr ? get_dc(bar) : nullptr;
+    if (dc == nullptr) return;
+    // The labels are drawn in the bar's font, which is the DC's own: measure them with it.
+    char record_text[16], of_text[16];
+    get_window_text(record, record_text, sizeof record_text);
+    get_window_text(of, of_text, sizeof of_text);
+    const int blank = get_text_extent(dc, " ", 1);
+    const int digits = get_text_extent(dc, "00000", 5);
+    const int of_width = get_text_extent(dc, of_text, -1);
+    const int record_end = get_text_extent(dc, record_text, -1);
+    release_dc(bar, dc);
+
+    const Rect bar_rect = get_window_rect(bar);
+    const Rect record_rect = get_window_rect(record);
+    const Rect of_rect = get_window_rect(of);
+    grid.counter_x[0] = record_rect.left - bar_rect.left + record_end + blank;
+    const int of_x = grid.counter_x[0] + digits + blank;
+    move_window(of, of_x, of_rect.top - bar_rect.top, of_width + 1, of_rect.height(), true);
+    grid.counter_x[1] = of_x + of_width + blank;
 }
 
 void Grid_Bar_Init(Window* bar) {

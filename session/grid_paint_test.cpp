@@ -44,8 +44,8 @@ TEST_F(GridTest, PaintsRulesHeaderRowsHighlightAndCounter) {
     // The highlight on the first row, and the counter.
     EXPECT_EQ(count_lines(ops, 0, H() + 2 * L() + 32, right, H() + 2 * L() + 32, RED, 2), 1);
     EXPECT_EQ(count_lines(ops, 0, R() + H() + 2 * L() + 32, right, R() + H() + 2 * L() + 32, RED, 2), 1);
-    EXPECT_TRUE(has_text(ops, "00001", 65, 4, BLUE));
-    EXPECT_TRUE(has_text(ops, "00006", 144, 4, BLUE));
+    EXPECT_TRUE(has_text(ops, "00001", grid.counter_x[0], COUNTER_Y, BLUE));
+    EXPECT_TRUE(has_text(ops, "00006", grid.counter_x[1], COUNTER_Y, BLUE));
 }
 
 TEST_F(GridTest, EmptyCatalogueDrawsNoRowsNoHighlightAndNoRuleUnderTheFirstRow) {
@@ -60,7 +60,8 @@ TEST_F(GridTest, EmptyCatalogueDrawsNoRowsNoHighlightAndNoRuleUnderTheFirstRow) 
     EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
     // The border stops at the header rule; the counter says there is nothing.
     EXPECT_EQ(count_lines(ops, 0, 30, 0, H() + 2 * L() + 32, BLACK, 2), 1);
-    EXPECT_TRUE(has_text(ops, "00000", 144, 4, BLUE));
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[0], COUNTER_Y, BLUE)) << "no book is the first";
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[1], COUNTER_Y, BLUE));
 
     // Keys and scrolling do nothing.
     test_key(nullptr, VK_DOWN);
@@ -130,6 +131,34 @@ TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
         EXPECT_EQ(grid.page, c.want_page) << c.name;
     }
     grid = saved;
+}
+
+TEST_F(GridTest, TheRecordCounterNumbersStandClearOfItsLabels) {
+    // Widths as the bar's font draws them: each number starts after its label's text and the
+    // "of.." label after the first number, with room for any five digits.
+    make_numbered_catalogue("many.db", 10);
+    open("many.db");
+    const std::vector<DrawOp> ops = paint();
+    DeviceContext* dc = get_dc(controls_bar);
+    const int record_width = get_text_extent(dc, "Record :", -1);
+    const int of_width = get_text_extent(dc, "of..", -1);
+    const int widest = get_text_extent(dc, "88888", -1);
+    release_dc(controls_bar, dc);
+    auto left_of = [this](int id) {
+        return get_window_rect(get_dlg_item(controls_bar, id)).left - get_window_rect(controls_bar).left;
+    };
+    const DrawOp* position = nullptr;
+    const DrawOp* count = nullptr;
+    for (const DrawOp& op : ops) {
+        if (op.kind == DrawOp::Text && op.y1 == COUNTER_Y && op.text == "00001") position = &op;
+        if (op.kind == DrawOp::Text && op.y1 == COUNTER_Y && op.text == "00010") count = &op;
+    }
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(count, nullptr);
+    EXPECT_GT(position->x1, left_of(IDC_BAR_RECORD_LABEL) + record_width);
+    EXPECT_GT(left_of(IDC_BAR_OF_LABEL), position->x1 + widest);
+    EXPECT_GT(count->x1, left_of(IDC_BAR_OF_LABEL) + of_width);
+    EXPECT_LT(count->x1 + widest, left_of(IDC_BAR_ADD)) << "and the counter ends before the Add button";
 }
 
 }  // namespace
