@@ -25,6 +25,13 @@ int32_t rows_shown() {
     return rows > GRID_ROWS ? GRID_ROWS : rows;
 }
 
+// The separator right of column position j, and the cell its text is kept inside: from the
+// column's text x to just short of the separator's two pixels, one text line high.
+int separator_x(int j) { return grid.column_x[j + 1] - grid.metrics.external_leading - 1; }
+Rect cell_rect(int j, int y) {
+    return {grid.column_x[j], y, separator_x(j) - GRID_LINE_WIDTH / 2, y + grid.metrics.height};
+}
+
 void line(DeviceContext* dc, int x1, int y1, int x2, int y2) {
     move_to(dc, x1, y1);
     line_to(dc, x2, y2);
@@ -82,9 +89,10 @@ void Paint_Grid(DeviceContext* dc) {
     grid.column_x[grid.left_column] = leading + 1;
     set_text_color(dc, grid_colors[COLOR_HEADER]);
     for (int j = grid.left_column; j <= grid.last_column; ++j) {
-        text_out(dc, grid.column_x[j], HEADER_Y, grid.column_title[j], -1);
         grid.column_x[j + 1] = grid.column_width[j] * grid.metrics.ave_char_width + grid.column_x[j] + 2 * leading + 1;
-        const int x = grid.column_x[j + 1] - leading - 1;
+        const Rect cell = cell_rect(j, HEADER_Y);
+        ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, grid.column_title[j], -1);
+        const int x = separator_x(j);
         line(dc, x, GRID_TOP, x, grid.client.bottom);
     }
 
@@ -95,7 +103,8 @@ void Paint_Grid(DeviceContext* dc) {
                 const int field = grid.column_field[j];
                 if (field < 1 || field > GRID_COLUMNS) continue;
                 set_text_color(dc, grid_colors[field_color[field]]);
-                text_out(dc, grid.column_x[j], y, Book_Field(&grid.rows[i], field - 1), -1);
+                const Rect cell = cell_rect(j, y);
+                ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, Book_Field(&grid.rows[i], field - 1), -1);
             }
         }
     }

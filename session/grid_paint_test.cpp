@@ -79,6 +79,64 @@ TEST_F(GridTest, NoCatalogueOpenDrawsTheHeaderAlone) {
     for (const DrawOp& op : ops) EXPECT_FALSE(op.kind == DrawOp::Text && op.y1 == 4) << "no counter: " << op.text;
 }
 
+TEST_F(GridTest, TheGridFollowsTheMainWindowAsItGrowsAndShrinks) {
+    make_numbered_catalogue("forty.db", 40);
+    open("forty.db");
+    const Rect frame = get_window_rect(window);
+    const int rows_before = grid.last - grid.top + 1;
+    const int16_t columns_before = grid.last_column;
+    struct Case {
+        const char* name;
+        int width, height;
+    } const cases[] = {
+        {"larger", frame.width() + 300, frame.height() + 200},
+        {"smaller", frame.width() - 200, frame.height() - 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move_window(window, frame.left, frame.top, c.width, c.height, true);   // no call to the bar
+        process_pending_messages();
+        const std::vector<DrawOp> ops = paint();
+        const Rect client = get_client_rect(window);
+        EXPECT_EQ(get_window_rect(controls_bar).width(), client.width()) << "the bar fills the client area";
+        EXPECT_EQ(get_window_rect(controls_bar).height(), client.height());
+        // As many rows as fit below the header, and the columns that fit across.
+        const int rows = grid.last - grid.top + 1;
+        const int fit = (client.height() - row_y(0)) / R() + 1;
+        EXPECT_NEAR(rows, std::min(fit, 40), 1);
+        EXPECT_EQ(column_texts(ops, column_x(0)).size(), static_cast<size_t>(rows));
+        const std::string last_row = numbered_title(rows);
+        EXPECT_TRUE(has_text(ops, last_row, column_x(0), row_y(rows - 1), rgb(50, 50, 0))) << "drawn where the bar now reaches";
+        if (c.width > frame.width()) {
+            EXPECT_GT(rows, rows_before);
+            EXPECT_GE(grid.last_column, columns_before);
+            EXPECT_EQ(window_pixel(controls_bar, 0, row_y(rows - 1) + H() / 2), rgb(0, 0, 0))
+                << "the left border is drawn down to the last row";
+        } else {
+            EXPECT_LT(rows, rows_before);
+        }
+    }
+}
+
+TEST_F(GridTest, EachCellIsClippedToItsColumn) {
+    // Forty W are wider than forty average characters: the title runs on past its column unless
+    // clipped, over the short first name beside it.
+    make_catalogue("wide.db", {{std::string(40, 'W'), "Le", "Al", "Pub", "Subject", "0100", "Here"}});
+    open("wide.db");
+    paint();
+    ASSERT_GT(grid.last_column, 1);
+    DeviceContext* dc = get_dc(controls_bar);
+    const int first_name = get_text_extent(dc, "Al", -1);
+    release_dc(controls_bar, dc);
+    const int separator = column_x(2) - L() - 1;
+    int ink = 0;
+    for (int x = column_x(1) + first_name + 2; x < separator - 2; x += 3) {
+        ink += window_pixel(controls_bar, x, row_y(0) + H() / 2) != rgb(255, 255, 255);
+    }
+    EXPECT_EQ(ink, 0) << "nothing of the title reaches into the First column";
+    EXPECT_NE(window_pixel(controls_bar, column_x(0) + 2, row_y(0) + H() / 2), rgb(255, 255, 255)) << "the title is drawn";
+}
+
 TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
     make_numbered_catalogue("tall.db", 80);
     open("tall.db");
