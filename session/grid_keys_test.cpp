@@ -61,6 +61,27 @@ TEST_F(GridMoveTest, KeysMoveTopAndHighlightWhicheverControlHasTheFocus) {
     EXPECT_EQ(highlighted(), BOOKS);
 }
 
+TEST_F(GridMoveTest, TheWheelScrollsThreeBooksANotchAsTheScrollBarArrowsDo) {
+    struct Case {
+        const char* name;
+        int32_t top, highlight;
+        int angle;
+        int32_t want_top, want_highlight;
+    } const cases[] = {
+        {"one notch towards the user", 0, 4, -120, 3, 1},
+        {"two notches away from the user", 10, 0, 240, 4, 6},
+        {"at the first book", 1, 0, 120, 0, 1},
+    };
+    for (const Case& c : cases) {
+        place(c.top, c.highlight);
+        test_wheel(controls_bar, 40, row_y(2), c.angle);
+        EXPECT_EQ(grid.top, c.want_top) << c.name;
+        EXPECT_EQ(grid.highlight, c.want_highlight) << c.name << ": the highlighted book stays highlighted";
+        EXPECT_EQ(get_scroll_pos(window, SB_VERT), grid.top) << c.name;
+        EXPECT_EQ(first_row(), numbered_title(grid.top + 1)) << c.name;
+    }
+}
+
 TEST_F(GridMoveTest, DownRedrawsHighlightAndCounterAtOnce) {
     draw_recording_start();
     test_key(nullptr, VK_DOWN);
