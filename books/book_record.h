@@ -24,6 +24,7 @@ constexpr int AUTHOR_FIRST_SIZE = 16;
 constexpr int PUBLISHER_SIZE = 16;
 constexpr int SUBJECT_SIZE = 26;
 constexpr int PAGES_SIZE = 6;
+constexpr int PAGES_DIGITS = 4;          // a page count as typed and stored: "%04d"
 constexpr int LOCATION_SIZE = 26;
 constexpr int COMMENTS_SIZE = 176;
 

@@ -11,8 +11,6 @@ using ix_test::long_key;
 
 class IxStore : public ix_test::TreeTest {
 protected:
-    static constexpr int LONG_ENTRY = MAX_KEY_TEXT + 8;  // bytes with the length byte, no data
-
     // Sizes (with length byte) of the entries of a raw node.
     static std::vector<int> entry_sizes(const std::vector<uint8_t>& node) {
         std::vector<int> sizes;

@@ -4,15 +4,11 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* ABOUT_TEMPLATE = "ABOUT";
 constexpr const char* START_SOUND = "vorante.wav";   // played at start-up and by the About box
 
-enum : int {
-    IDC_ABOUT_ICON = 102,
-    IDC_ABOUT_WELCOME = 109,
-    IDC_ABOUT_BOOKS = 110,
-};
 
 // Starts the start-up sound, then shows the About box modally.
 intptr_t Show_About(Window* owner);

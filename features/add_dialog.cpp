@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int add_pictures[] = {116, 123};
+constexpr int add_pictures[] = {IDC_BOOK_PICTURE_LEFT, IDC_BOOK_PICTURE_RIGHT};
 constexpr int MESSAGE_SIZE = 192;
 
 // Asks before a second book with a title already stored: true to go on.

@@ -14,19 +14,20 @@ namespace {
 // comments.
 constexpr int edit_fields[BOOK_EDITS] = {0, 2, 1, 3, 4, 5, 6, 7};
 // The longest text each edit box takes: the field's width less its NUL, and four digits of pages.
-constexpr int edit_limits[BOOK_EDITS] = {40, 15, 15, 15, 25, 4, 25, 175};
+constexpr int edit_limits[BOOK_EDITS] = {TITLE_SIZE - 1,     AUTHOR_FIRST_SIZE - 1, AUTHOR_LAST_SIZE - 1,
+                                         PUBLISHER_SIZE - 1, SUBJECT_SIZE - 1,      PAGES_DIGITS,
+                                         LOCATION_SIZE - 1,  COMMENTS_SIZE - 1};
 constexpr int PAGES_FIELD = 5;
 constexpr int MESSAGE_SIZE = 128;
-constexpr int book_pictures[] = {116, 123};
-constexpr int FIRST_BOOK_EDIT = 10041;   // Modify's and Delete's title box
+constexpr int book_pictures[] = {IDC_BOOK_PICTURE_LEFT, IDC_BOOK_PICTURE_RIGHT};
 
 // WM_INITDIALOG: the highlighted book into the edit boxes. False when the dialog has been ended or
 // the book was not reached (the boxes stay empty).
 bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
     dialog_shown = 1;
     for (int i = 0; i < BOOK_EDITS; ++i) {
-        if (kind.read_only) edit_set_read_only(dialog, FIRST_BOOK_EDIT + i, true);
-        else edit_limit_text(dialog, FIRST_BOOK_EDIT + i, edit_limits[i]);
+        if (kind.read_only) edit_set_read_only(dialog, IDC_BOOK_TITLE + i, true);
+        else edit_limit_text(dialog, IDC_BOOK_TITLE + i, edit_limits[i]);
     }
     Point_Fields_At(&current_book);
     if (Seek_Highlighted_Book(dialog, kind.first_failed, kind.next_failed) != SEEK_FOUND) return false;
@@ -35,7 +36,7 @@ bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
         end_dialog(dialog, BOOK_DIALOG_CANCELLED);
         return false;
     }
-    Fill_Book_Edits(dialog, FIRST_BOOK_EDIT, &current_book);
+    Fill_Book_Edits(dialog, IDC_BOOK_TITLE, &current_book);
     return true;
 }
 

@@ -9,8 +9,10 @@
 
 #include "books/book_record.h"
 #include "platform/win/win.h"
+#include "resources/ids.h"   // the edit boxes of the book dialogs
 
 constexpr int BOOK_EDITS = 8;
+static_assert(IDC_BOOK_COMMENTS - IDC_BOOK_TITLE + 1 == BOOK_EDITS && IDC_ADD_COMMENTS - IDC_ADD_TITLE + 1 == BOOK_EDITS);
 
 // The record field (0..7, record order) that the edit box at `offset` from the first id shows.
 int Book_Edit_Field(int offset);

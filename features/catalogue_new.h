@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* NEW_TEMPLATE = "NEW";
-enum : int { IDC_NEW_NAME = 10007, IDC_NEW_CREATE = 10006, IDC_NEW_PICTURE = 108 };
 
 // The New dialog's name box text.
 extern char new_dialog_text[128];

@@ -5,15 +5,9 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* OPEN_TEMPLATE = "OPEN";
-enum : int {
-    IDC_OPEN_LOAD = 10009,
-    IDC_OPEN_LIST = 10011,
-    IDC_OPEN_NAME = 10012,
-    IDC_OPEN_DIRECTORY = 10013,
-    IDC_OPEN_PICTURE = 103,
-};
 
 constexpr int OPEN_SPEC_SIZE = 128;
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* DELETE_TEMPLATE = "DELETE";
 
-enum : int { IDC_DELETE_RECORD = 10050 };   // "DELETE this Record"; the edit boxes are Modify's ids
 
 // Runs the dialog owned by `owner`; with no catalogue open or no books it says so and returns 1.
 intptr_t Open_Delete_Dialog(Window* owner);

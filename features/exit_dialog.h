@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* EXIT_TEMPLATE = "EXIT";
-enum : int { IDC_EXIT = 10014, IDC_EXIT_PICTURE = 101 };
 
 // Set by the Exit dialog's EXIT button, cleared by its launcher and by Cancel.
 extern uint8_t exit_confirmed;

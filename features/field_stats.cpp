@@ -8,27 +8,27 @@
 #include "session/grid.h"
 
 const FieldStats STATS_AUTHOR_LAST{
-    4024, "AUTHOR_LAST_STATS", "Stat_Last", KEY_AUTHOR_LAST, "You have not Selected an Author Name",
+    CMD_STATS_AUTHOR_LAST, "AUTHOR_LAST_STATS", "Stat_Last", KEY_AUTHOR_LAST, "You have not Selected an Author Name",
     {2, 3, 1, 4, 5, 6, 7},
     {"Last", "First", "Title", "Pub.", "Subject", "Pages", "Location"},
     {15, 15, 40, 15, 25, 5, 25}};
 const FieldStats STATS_AUTHOR_FIRST{
-    4023, "AUTHOR_FIRST_STATS", "Stat_First", KEY_AUTHOR_FIRST, "You have not Selected an Author Name",
+    CMD_STATS_AUTHOR_FIRST, "AUTHOR_FIRST_STATS", "Stat_First", KEY_AUTHOR_FIRST, "You have not Selected an Author Name",
     {3, 2, 1, 4, 5, 6, 7},
     {"First", "Last", "Title", "Pub.", "Subject", "Pages", "Location"},
     {15, 15, 40, 15, 25, 5, 25}};
 const FieldStats STATS_PUBLISHER{
-    4025, "AUTHOR_PUBLISHER_STATS", "Stat_Publisher", KEY_PUBLISHER, "You have not Selected A Publisher",
+    CMD_STATS_PUBLISHER, "AUTHOR_PUBLISHER_STATS", "Stat_Publisher", KEY_PUBLISHER, "You have not Selected A Publisher",
     {4, 1, 3, 2, 5, 6, 7},
     {"Pub.", "Title", "First", "Last", "Subject", "Pages", "Location"},
     {15, 40, 15, 15, 25, 5, 25}};
 const FieldStats STATS_SUBJECT{
-    4026, "AUTHOR_SUBJECT_STATS", "Stat_Subject", KEY_SUBJECT, "You have not Selected a Subject",
+    CMD_STATS_SUBJECT, "AUTHOR_SUBJECT_STATS", "Stat_Subject", KEY_SUBJECT, "You have not Selected a Subject",
     {5, 1, 3, 2, 4, 6, 7},
     {"Subject", "Title", "First", "Last", "Pub.", "Pages", "Location"},
     {25, 40, 15, 15, 15, 5, 25}};
 const FieldStats STATS_LOCATION{
-    4027, "AUTHOR_LOCATION_STATS", "Stat_Location", KEY_LOCATION, "You have not Selected a Location",
+    CMD_STATS_LOCATION, "AUTHOR_LOCATION_STATS", "Stat_Location", KEY_LOCATION, "You have not Selected a Location",
     {7, 1, 3, 2, 4, 5, 6},
     {"Location", "Title", "First", "Last", "Pub.", "Subject", "Pages"},
     {25, 40, 15, 15, 15, 25, 5}};

@@ -12,6 +12,7 @@
 #include "books/book_record.h"
 #include "engine/rf.h"
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr int STATS_COLUMNS = 7;
 constexpr int STATS_LINE_SIZE = 48;     // "%05d %s" of any count and the longest value, NUL included
@@ -60,12 +61,11 @@ StatsWalk Find_Value_Position(RecordFile* file, int16_t key, const char* value, 
 
 // ---- The five dialogs (they need the shell's open catalogue and grid).
 
-enum : int { IDC_STATS_HEADING = 102, IDC_STATS_PICTURE = 101, IDC_STATS_LIST = 10051, IDC_STATS_GOTO = 10052 };
 
 // Cleared by each launcher, set once the dialog's list has been tallied.
 extern uint8_t stats_tallied;
 
-// The statistics dialog of menu command 4023..4027, null for any other number.
+// The statistics dialog of menu command CMD_STATS_AUTHOR_FIRST..CMD_STATS_LOCATION, null for any other number.
 const FieldStats* Field_Stats_For(int command);
 
 // Runs the dialog of `stats` owned by `owner`; 0 without showing anything when no catalogue is open

@@ -4,15 +4,10 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr const char* MODIFY_TEMPLATE = "UPDATE";
 
-enum : int {
-    IDC_BOOK_TITLE = 10041,    // the first of the eight edit boxes of Modify and Delete (book_form.h)
-    IDC_BOOK_PAGES = 10046,
-    IDC_BOOK_COMMENTS = 10048,
-    IDC_MODIFY_RECORD = 10049, // "UPDATE this Record"
-};
 
 // Runs the dialog owned by `owner`; with no catalogue open or no books it says so and returns 1.
 intptr_t Open_Modify_Dialog(Window* owner);

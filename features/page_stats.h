@@ -6,6 +6,7 @@
 
 #include "engine/rf.h"
 #include "platform/win/win.h"
+#include "resources/ids.h"   // its controls
 
 constexpr int WORDS_PER_PAGE = 342;
 
@@ -25,7 +26,6 @@ PageWalk Tally_Pages(RecordFile* file, int32_t books, PageTally* tally);
 // ---- The dialog (it needs the shell's open catalogue and grid).
 
 constexpr const char* PAGE_STATS_TEMPLATE = "PAGE_STATS";
-enum : int { IDC_PAGE_STATS_PICTURE_RIGHT = 100, IDC_PAGE_STATS_PICTURE_LEFT = 101 };
 
 // Where the dialog draws its three numbers, in dialog units: just right of the labels 102, 103 and
 // 104 (which end at x 84), level with each. With the 8 x 16 pixel base units the template was drawn

@@ -7,16 +7,7 @@
 
 #include "engine/rf.h"
 #include "platform/win/win.h"
-
-// The report commands; 4002..4006 are the list reports.
-enum : int {
-    REPORT_TITLE_FIRST_LAST = 4002,
-    REPORT_AUTHOR_TITLE = 4003,
-    REPORT_PUBLISHER_TITLE = 4004,
-    REPORT_SUBJECT_TITLE = 4005,
-    REPORT_LOCATION_TITLE = 4006,
-    REPORT_COMPLETE = 4007,
-};
+#include "resources/ids.h"   // the report commands REPORT_*
 
 // What a report prints from: the shell's open catalogue.
 struct ReportSource {
@@ -26,7 +17,7 @@ struct ReportSource {
     Window* grid_window;     // owns the print set-up dialog and the "Printer Box Error" box
 };
 
-// Prints list report `command` (4002..4006), asking for the printer and whether to draw the boxes.
+// Prints list report `command` (REPORT_TITLE_FIRST_LAST..REPORT_LOCATION_TITLE), asking for the printer and whether to draw the boxes.
 // Returns 0 when no catalogue is open or it is empty (nothing is asked), when the catalogue failed on
 // the way (after its "File Error" box) or the printer did (after "Printer Box Error"); 1 when the
 // report was printed or the user cancelled the print dialog.

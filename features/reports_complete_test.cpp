@@ -95,4 +95,156 @@ TEST_F(CompleteReportTest, APageHoldsLMinusFiveOverEightBooksWithItsFooterOnLine
     }
 }
 
+// A comment as long as a comment can be, in words or in one piece, wraps onto the lines below its
+// label inside the page; the next book follows three empty lines after its last line.
+TEST_F(CompleteReportTest, ALongCommentWrapsInsideThePageWithNothingLost) {
+    std::string words;
+    for (int i = 1; words.size() < 170; ++i) words += (words.empty() ? "" : " ") + std::string("word") + std::to_string(i);
+    words.resize(175, 'x');
+    const std::string piece(175, 'q');
+    add(TestBook{"A Wordy One", "Adams", "Bea", "Pub", "Subj", "0100", "Shelf", words});
+    add(TestBook{"B Solid One", "Bauer", "Cy", "Pub", "Subj", "0200", "Shelf", piece});
+    add(TestBook{"C Short One", "Cole", "Di", "Pub", "Subj", "0300", "Shelf", "short"});
+    ASSERT_EQ(print(REPORT_COMPLETE), 1);
+    const PrintedJob& job = the_job();
+    ASSERT_EQ(job.pages.size(), 1u);
+    const int P = job.metrics.height + job.metrics.external_leading, W = job.metrics.ave_char_width;
+    const size_t columns = static_cast<size_t>(job.page_width / W);
+    ASSERT_LT(columns, std::string("  COMMENTS : ").size() + 175);   // the page is narrower than a full comment
+
+    const std::vector<DrawOp> texts = texts_of(job.pages[0]);
+    const std::string indent(13, ' ');   // below the first character after "  COMMENTS : "
+    size_t t = 1;
+    int line = 2;
+    for (const std::string& comment : {words, piece, std::string("short")}) {
+        SCOPED_TRACE(comment.substr(0, 10));
+        ASSERT_LT(t + 4, texts.size());
+        t += 4;   // title, names, publisher and subject, pages and location
+        line += 4;
+        ASSERT_EQ(texts[t].text.rfind("  COMMENTS : ", 0), 0u) << texts[t].text;
+        std::string joined = texts[t].text.substr(13);
+        int lines = 1;
+        for (++t; t + 1 < texts.size() && texts[t].text.rfind(indent, 0) == 0; ++t, ++lines) {
+            EXPECT_EQ(texts[t].y1, (line + lines) * P);
+            const std::string part = texts[t].text.substr(13);
+            // A comment in words is cut at a blank (dropped); one piece is cut where the line ends.
+            joined += (comment == piece ? "" : " ") + part;
+        }
+        for (size_t i = t - static_cast<size_t>(lines); i < t; ++i) {
+            EXPECT_LE(texts[i].text.size(), columns) << texts[i].text;
+            EXPECT_LE(texts[i].x2, job.page_width) << texts[i].text;
+        }
+        EXPECT_EQ(joined, comment);
+        EXPECT_EQ(lines, comment.size() > 100 ? 3 : 1);
+        line += lines + 3;
+        if (t < texts.size() - 1) {
+            EXPECT_EQ(texts[t].text.rfind("  TITLE : ", 0), 0u) << texts[t].text;
+            EXPECT_EQ(texts[t].y1, line * P);
+        }
+    }
+}
+
+// Books of many sizes: no block is split by a page end, a page takes books while they and the three
+// lines after them end by line L - 3, and the footer stands where the next book would have begun.
+TEST_F(CompleteReportTest, BooksOfManySizesFillPagesWithoutBeingSplit) {
+    for (int i = 1; i <= 60; ++i) {
+        char title[24];
+        std::snprintf(title, sizeof title, "Book %04d", i);
+        add(TestBook{title, "Last", "First", "Pub", "Subj", "0100", "Shelf", std::string(static_cast<size_t>(i * 29 % 176), 'c')});
+    }
+    ASSERT_EQ(print(REPORT_COMPLETE), 1);
+    const PrintedJob& job = the_job();
+    const int P = job.metrics.height + job.metrics.external_leading, L = job.page_height / P - 2;
+    ASSERT_GT(job.pages.size(), 2u);
+    int book = 0;
+    for (size_t p = 0; p < job.pages.size(); ++p) {
+        SCOPED_TRACE("page " + std::to_string(p + 1));
+        const std::vector<DrawOp> texts = texts_of(job.pages[p]);
+        ASSERT_GE(texts.size(), 3u);
+        EXPECT_EQ(texts.front().text, title_line("books.db"));
+        EXPECT_EQ(texts.back().text, footer(static_cast<int>(p) + 1));
+        const int footer_line = texts.back().y1 / P;
+        int next = 2;   // where the next book would start
+        for (size_t t = 1; t + 1 < texts.size(); ++t) {
+            if (texts[t].text.rfind("  TITLE : ", 0) == 0) {
+                EXPECT_EQ(texts[t].y1, next * P) << texts[t].text;
+                ++book;
+            }
+            next = texts[t].y1 / P + 4;   // three empty lines after a book's last line
+        }
+        EXPECT_LE(next - 1, L - 3);
+        if (p + 1 < job.pages.size()) {
+            EXPECT_EQ(footer_line, next);
+            // The next page's first book would not have fitted here.
+            const std::vector<DrawOp> following = texts_of(job.pages[p + 1]);
+            int lines = 0;
+            for (size_t t = 1; t + 1 < following.size() && (t == 1 || following[t].text.rfind("  TITLE : ", 0) != 0); ++t) ++lines;
+            EXPECT_GT(next + lines + 3, L - 3);
+        } else if (next + 5 + 3 <= L - 3) {
+            EXPECT_EQ(footer_line, L - 1);
+        } else {
+            EXPECT_EQ(footer_line, next);   // the books filled the last page too
+        }
+    }
+    EXPECT_EQ(book, 60);
+}
+
+// Every character of every field of real books and of books that fill their fields with the
+// characters of Windows-1252 reaches the PDF of every report, inside margins of at least 12 mm.
+TEST_F(CompleteReportTest, EveryCharacterOfEveryFieldIsPrintedInsideTheMargins) {
+    ASSERT_TRUE(add_csv(SHELFLOG_TEST_DATA "/goodbooks-excerpt.csv", false));
+    std::string specials;
+    for (int c = 0x21; c < 0x100; ++c) {
+        // (0x7F and the bytes 1252 leaves undefined are no characters; 0xAD is an invisible hyphen)
+        if (c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D || c == 0xA0 || c == 0xAD) continue;
+        specials += static_cast<char>(c);
+    }
+    for (size_t at = 0; at < specials.size(); at += 175) {
+        std::string part;
+        for (size_t i = 0; i < 175; ++i) part += specials[(at + i) % specials.size()];
+        add(TestBook{"Zz " + part.substr(0, 37), part.substr(0, 15), part.substr(15, 15), part.substr(30, 15),
+                     part.substr(45, 25), "9999", part.substr(70, 25), part});
+    }
+    add(TestBook{std::string(40, 'T'), std::string(15, 'L'), std::string(15, 'F'), std::string(15, 'P'),
+                 std::string(25, 'S'), "0001", std::string(25, 'O'), std::string(175, 'C')});
+    ASSERT_GT(count, 290);
+
+    ASSERT_EQ(print(REPORT_COMPLETE), 1);
+    const ReportCheck check = check_complete_report(pdf, books_in_order(&file, KEY_TITLE));
+    EXPECT_EQ(check.books, count);
+    EXPECT_EQ(check.wrong, 0) << check.first_wrong;
+    const PdfExtent extent = pdf_text_extent(pdf);
+    ASSERT_GT(extent.words, 1000);
+    EXPECT_GE(extent.left, 12 * MM - 0.5);
+    EXPECT_GE(extent.top, 12 * MM - 0.5);
+    EXPECT_LE(extent.right, extent.page_width - 12 * MM + 0.5);
+    EXPECT_LE(extent.bottom, extent.page_height - 12 * MM + 0.5);
+
+    struct ListCase {
+        int command;
+        int16_t key;
+        std::vector<int> fields;
+        const char* heading;
+    };
+    const ListCase lists[] = {
+        {REPORT_TITLE_FIRST_LAST, KEY_TITLE, {0, 2, 1}, "TITLE FIRST LAST"},
+        {REPORT_AUTHOR_TITLE, KEY_AUTHOR_LAST, {1, 2, 0}, "LAST FIRST TITLE"},
+        {REPORT_PUBLISHER_TITLE, KEY_PUBLISHER, {3, 0}, "PUBLISHER TITLE"},
+        {REPORT_SUBJECT_TITLE, KEY_SUBJECT, {4, 0}, "SUBJECT TITLE"},
+        {REPORT_LOCATION_TITLE, KEY_LOCATION, {6, 0}, "LOCATION TITLE"},
+    };
+    for (const ListCase& c : lists) {
+        SCOPED_TRACE(c.command);
+        printed_jobs_clear();
+        ASSERT_EQ(print(c.command, false), 1);
+        const ReportCheck list = check_list_report(pdf, books_in_order(&file, c.key), c.fields, c.heading);
+        EXPECT_GT(list.books, 290);
+        EXPECT_EQ(list.wrong, 0) << list.first_wrong;
+        const PdfExtent e = pdf_text_extent(pdf);
+        EXPECT_GE(e.left, 12 * MM - 0.5);
+        EXPECT_LE(e.right, e.page_width - 12 * MM + 0.5);
+        EXPECT_LE(e.bottom, e.page_height - 12 * MM + 0.5);
+    }
+}
+
 }  // namespace

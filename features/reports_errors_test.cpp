@@ -48,7 +48,7 @@ TEST_F(ReportErrorTest, CancellingThePrintDialogShowsPrinterBoxErrorAndPrintsNot
         EXPECT_EQ(common_dialog_history()[0].kind, CommonDialogCall::Print);
         EXPECT_EQ(common_dialog_history()[0].owner, grid_window);
         EXPECT_EQ(common_dialog_history()[0].flags,
-                  static_cast<uint32_t>(PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE));
+                  static_cast<uint32_t>(PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION));
         // No grid question: the box is the only one.
         ASSERT_EQ(msgbox_history().size(), 1u);
         EXPECT_EQ(msgbox_history()[0].text, "Printer Box Error");
@@ -60,14 +60,18 @@ TEST_F(ReportErrorTest, CancellingThePrintDialogShowsPrinterBoxErrorAndPrintsNot
     }
 }
 
-// A printer that refuses the document (here a PDF file that cannot be written) is reported, not
-// passed over as a printed report.
+// A printer that refuses the document (a PDF file that cannot be written, a print queue that has
+// gone since the dialog listed it) is reported, not passed over as a printed report.
 TEST_F(ReportErrorTest, APrinterThatRefusesTheDocumentIsReported) {
     add_numbered(2);
-    for (const int command : {REPORT_AUTHOR_TITLE, REPORT_COMPLETE}) {
-        SCOPED_TRACE(command);
+    PrintChoice unwritable, vanished;
+    unwritable.file = "no-such-folder/report.pdf";
+    vanished.printer = "shelflog-vanished-queue";
+    for (const auto& [command, choice] : {std::pair{REPORT_AUTHOR_TITLE, unwritable}, std::pair{REPORT_COMPLETE, unwritable},
+                                          std::pair{REPORT_AUTHOR_TITLE, vanished}, std::pair{REPORT_COMPLETE, vanished}}) {
+        SCOPED_TRACE(std::to_string(command) + " " + choice.file + choice.printer);
         msgbox_clear();
-        print_queue_answer(true, "no-such-folder/report.pdf");
+        print_queue_choice(true, choice);
         if (command != REPORT_COMPLETE) msgbox_queue_answer(IDYES);
         EXPECT_EQ(run(command), 0);
         ASSERT_FALSE(msgbox_history().empty());

@@ -20,7 +20,8 @@ void printer_box_error(Window* grid_window) {
 
 bool Print_Setup(Window* grid_window, PrintDialogRequest& setup) {
     std::memset(&setup, 0, sizeof setup);
-    setup.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE;
+    // Print to File stays: without it a user who has no printer could print nothing.
+    setup.flags = PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION;
     const bool confirmed = print_dialog(grid_window, setup);
     if (confirmed && setup.printer_dc != nullptr) return true;
     delete_dc(setup.printer_dc);
@@ -78,20 +79,32 @@ int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source
     int line = paging.first_line;
     int page_number = 1;
     bool page_open = true;   // something stands on the page the footer has not closed yet
+    // Ends the page with its footer on `line` and begins the next one's top.
+    const auto end_page = [&] {
+        Print_Footer(dc, page, line, paging.footer_leading, page_number);
+        new_frame(dc);
+        ++page_number;
+        page_open = false;
+    };
+    const auto begin_page = [&] {
+        Print_Title_Line(dc, source.file_name);
+        paging.page_top(paging.context, dc, page);
+        page_open = true;
+        line = paging.first_line;
+    };
     for (;;) {
         if (rf_read(source.file, book_fields) != RF_OK) return Abandon_Report_Job(owner, job, paging.read_error);
+        const int lines = paging.book_lines(paging.context, page);
+        if (line > paging.first_line && line + lines + paging.gap > paging.full_line) {
+            end_page();
+            begin_page();
+        }
         paging.book(paging.context, dc, page, line);
-        line += paging.stride;
-        if (line >= paging.full_line) {
-            Print_Footer(dc, page, line, paging.footer_leading, page_number);
-            new_frame(dc);
-            ++page_number;
-            page_open = false;
+        line += lines + paging.gap;
+        if (line + paging.least_lines + paging.gap > paging.full_line) {
+            end_page();
             if (rf_step(source.file, paging.key, RF_NEXT) != RF_OK) break;
-            Print_Title_Line(dc, source.file_name);
-            paging.page_top(paging.context, dc, page);
-            page_open = true;
-            line = paging.first_line;
+            begin_page();
             continue;
         }
         if (rf_step(source.file, paging.key, RF_NEXT) != RF_OK) break;

@@ -17,8 +17,9 @@ struct ReportJob {
     ReportPage page;
 };
 
-// Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range,
-// no selection and no print to file. True when the user confirmed and a printer DC came back.
+// Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range
+// and no selection; printing to a file is offered. True when the user confirmed and a printer DC
+// came back.
 bool Print_Setup(Window* grid_window, PrintDialogRequest& setup);
 
 // Print_Setup; when it fails, "Printer Box Error" owned by `grid_window`, and false.
@@ -37,22 +38,27 @@ int Finish_Report_Job(Window* grid_window, ReportJob& job);
 int Abandon_Report_Job(Window* owner, ReportJob& job, const char* text);
 
 // How a report lays its books on pages: each page begins with the title line and `page_top`; books
-// follow from `first_line`, `stride` lines each; a page whose next book would start on
-// `full_line` or below is full and gets its footer there. The last page's footer stands on
-// `last_footer_line`, or on the line after its books should they reach further.
+// follow from `first_line`, each taking as many lines as `book_lines` says and `gap` empty lines
+// after it. A book fits on a page when it and its gap end no lower than `full_line`; one that does
+// not is put on the next page (a page always takes at least one book). A page with no room left for
+// a book of `least_lines` lines is full. A page that ends gets its footer on the line where the next
+// book would have started; the last page's on `last_footer_line`, or lower should its books reach
+// further.
 struct ReportPaging {
     int16_t key;                  // the order of the books
     int first_line;
-    int stride;
+    int gap;
+    int least_lines;
     int full_line;
     int last_footer_line;
     int footer_leading;           // handed to Print_Footer
     const char* first_error;      // the File Error texts of a failed first step and a failed read
     const char* read_error;
     void (*page_top)(const void* context, DeviceContext* dc, const ReportPage& page);
-    // Prints current_book from `line` on.
+    // The lines current_book takes, and its printing from `line` on.
+    int (*book_lines)(const void* context, const ReportPage& page);
     void (*book)(const void* context, DeviceContext* dc, const ReportPage& page, int line);
-    const void* context;          // handed to both
+    const void* context;          // handed to all three
 };
 
 // Prints every book of `source` in `paging.key`'s order onto the started document of `job` and ends

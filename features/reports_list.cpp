@@ -13,6 +13,7 @@ namespace {
 constexpr int MAX_CELLS = 3;
 constexpr int HEADING_LINE = 2;
 constexpr int FIRST_BOOK_LINE = 3;
+constexpr int CELL_GAP = 1;   // blank characters at the end of every cell
 
 constexpr const char* GRID_QUESTION_TEXT = "Print Report with a Grid?";
 constexpr const char* GRID_QUESTION_CAPTION = "Grid Setup";
@@ -20,7 +21,7 @@ constexpr const char* FIRST_ERROR_TEXT = "Error Seq'ing FIRST in Print_Report";
 constexpr const char* READ_ERROR_TEXT = "Error Reading in Print_Report";
 
 struct ReportCell {
-    int characters;   // the box's width in average character widths
+    int characters;   // the widest field the cell holds, in average character widths
     int field;        // BookRecord field index
 };
 
@@ -54,7 +55,8 @@ const ListReport* find_report(int command) {
 }  // namespace
 
 // Cell i's box starts after the widths of the cells before it and 2E for each of their margins; its
-// text is E further in and E lower.
+// text is E further in and E lower. A box is one character wider than its field, so that a field
+// that fills its cell stays a blank apart from the next one, with or without the boxes.
 bool Print_List_Line(DeviceContext* dc, const ReportPage& page, int command, const BookRecord& book, int line,
                      bool boxes) {
     const ListReport* report = find_report(command);
@@ -63,9 +65,10 @@ bool Print_List_Line(DeviceContext* dc, const ReportPage& page, int command, con
     int x = 0;
     for (int i = 0; i < report->cells; ++i) {
         const ReportCell& cell = report->cell[i];
-        if (boxes) Draw_Cell_Box(dc, page, x, top, cell.characters);
+        const int width = cell.characters + CELL_GAP;
+        if (boxes) Draw_Cell_Box(dc, page, x, top, width);
         text_out(dc, x + page.leading, top + page.leading, Book_Field(&book, cell.field), -1);
-        x += cell.characters * page.char_width + 2 * page.leading;
+        x += width * page.char_width + 2 * page.leading;
     }
     return true;
 }
@@ -80,6 +83,8 @@ struct ListPrinting {
 void print_heading(const void* context, DeviceContext* dc, const ReportPage& page) {
     text_out(dc, 0, Line_Top(page, HEADING_LINE), static_cast<const ListPrinting*>(context)->report->heading, -1);
 }
+
+int one_line(const void*, const ReportPage&) { return 1; }
 
 void print_current_line(const void* context, DeviceContext* dc, const ReportPage& page, int line) {
     const ListPrinting& printing = *static_cast<const ListPrinting*>(context);
@@ -96,9 +101,9 @@ int run_list_report(Window* owner, const ListReport& report, const ReportSource&
     const ListPrinting printing{&report, boxes};
     // The last page's footer stands one line below a full page's.
     return Print_Report_Pages(owner, job, source,
-                              ReportPaging{report.key, FIRST_BOOK_LINE, 1, page.lines - 1, page.lines, page.leading,
-                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, print_heading, print_current_line,
-                                           &printing});
+                              ReportPaging{report.key, FIRST_BOOK_LINE, 0, 1, page.lines - 1, page.lines, page.leading,
+                                           FIRST_ERROR_TEXT, READ_ERROR_TEXT, print_heading, one_line,
+                                           print_current_line, &printing});
 }
 
 }  // namespace

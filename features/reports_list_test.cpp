@@ -13,7 +13,7 @@ struct ListCase {
     int command;
     const char* heading;
     std::vector<std::string> rows[3];   // the cells of each book line, in the report's order
-    int cell_chars[3];                  // the cells' widths in characters (0: no such cell)
+    int cell_chars[3];                  // the boxes' widths in characters: the field's and a blank (0: no cell)
 };
 
 // Three books whose fields sort differently under every key.
@@ -25,15 +25,15 @@ const TestBook books[] = {
 
 const ListCase list_cases[] = {
     {REPORT_TITLE_FIRST_LAST, "                TITLE                       FIRST           LAST",
-     {{"A Short One", "Carl", "Moss"}, {"Middle Title", "Anna", "Zeller"}, {"Zoo Stories", "Bea", "Adams"}}, {40, 15, 15}},
+     {{"A Short One", "Carl", "Moss"}, {"Middle Title", "Anna", "Zeller"}, {"Zoo Stories", "Bea", "Adams"}}, {41, 16, 16}},
     {REPORT_AUTHOR_TITLE, "      LAST           FIRST                     TITLE",
-     {{"Adams", "Bea", "Zoo Stories"}, {"Moss", "Carl", "A Short One"}, {"Zeller", "Anna", "Middle Title"}}, {15, 15, 40}},
+     {{"Adams", "Bea", "Zoo Stories"}, {"Moss", "Carl", "A Short One"}, {"Zeller", "Anna", "Middle Title"}}, {16, 16, 41}},
     {REPORT_PUBLISHER_TITLE, "   PUBLISHER                   TITLE",
-     {{"Bantam", "Middle Title"}, {"Macmillan", "Zoo Stories"}, {"Zephyr", "A Short One"}}, {15, 40, 0}},
+     {{"Bantam", "Middle Title"}, {"Macmillan", "Zoo Stories"}, {"Zephyr", "A Short One"}}, {16, 41, 0}},
     {REPORT_SUBJECT_TITLE, "         SUBJECT                          TITLE",
-     {{"Art", "A Short One"}, {"History", "Middle Title"}, {"Zoology", "Zoo Stories"}}, {25, 40, 0}},
+     {{"Art", "A Short One"}, {"History", "Middle Title"}, {"Zoology", "Zoo Stories"}}, {26, 41, 0}},
     {REPORT_LOCATION_TITLE, "         LOCATION                         TITLE",
-     {{"Attic", "Middle Title"}, {"Box 3", "Zoo Stories"}, {"Cellar", "A Short One"}}, {25, 40, 0}},
+     {{"Attic", "Middle Title"}, {"Box 3", "Zoo Stories"}, {"Cellar", "A Short One"}}, {26, 41, 0}},
 };
 
 class ListReportTest : public ReportTest {};
@@ -106,6 +106,39 @@ TEST_F(ListReportTest, EachReportPrintsItsHeadingAndCellsInKeyOrderWithOrWithout
     }
 }
 
+// Fields that fill their cells stay a blank apart, so that without the boxes a 40-character title
+// does not run into the name after it.
+TEST_F(ListReportTest, FieldsThatFillTheirCellsStayABlankApartWithoutTheBoxes) {
+    const TestBook full{std::string(40, 'T'), std::string(15, 'L'), std::string(15, 'F'), std::string(15, 'P'),
+                        std::string(25, 'S'), "0100", std::string(25, 'O'), ""};
+    add(full);
+    for (const ListCase& c : list_cases) {
+        SCOPED_TRACE(c.command);
+        printed_jobs_clear();
+        ASSERT_EQ(print(c.command, false), 1);
+        const std::vector<DrawOp> texts = texts_of(the_job().pages.at(0));
+        const int W = the_job().metrics.ave_char_width;
+        std::vector<std::string> words;
+        for (size_t t = 2; t + 1 < texts.size(); ++t) {
+            words.push_back(texts[t].text);
+            if (t + 2 < texts.size()) {
+                EXPECT_GE(texts[t + 1].x1 - texts[t].x2, W) << texts[t].text;
+            }
+        }
+        ASSERT_EQ(words.size(), c.rows[0].size());
+        // In the PDF each field is a word of its own.
+        std::string line;
+        for (const std::string& w : words) line += (line.empty() ? "" : " ") + w;
+        std::string shown;
+        for (const std::string& page : pdf_pages_text(pdf)) shown += page;
+        std::string respaced;
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (shown[i] != ' ' || (!respaced.empty() && respaced.back() != ' ')) respaced += shown[i];
+        }
+        EXPECT_NE(respaced.find(line), std::string::npos) << shown;
+    }
+}
+
 // The printer's default font has no external leading, so a cell's text starts on its box's left side
 // and its cell's top and bottom rows lie on the box's top and bottom sides: text that filled its cell
 // with the background colour would wipe those sides out and leave a boxed report without its boxes.
@@ -174,11 +207,12 @@ TEST_F(ListReportTest, FullPagesHoldLMinusFourBooksAndAFooterOnLineLMinusOne) {
 
 namespace {
 
-// With a printer font that has an external leading, each cell keeps E inside its box on every side.
+// With a printer font that has an external leading, each cell keeps E inside its box on every side;
+// a box is one character wider than the field it holds.
 class ListReportLine : public ReportTest {};
 
 TEST_F(ListReportLine, CellsStandTwoLeadingsApartWithTheirTextOneLeadingIn) {
-    const ReportPage page{40, 3, 20, 46, 60};   // H, E, W, P = H + 2E, L
+    const ReportPage page{40, 3, 20, 46, 60, 90};   // H, E, W, P = H + 2E, L, C
     const BookRecord book = to_record({"Title", "Last", "First", "Publisher", "Subject", "0100", "Location", ""});
     struct Case {
         int command;
@@ -186,11 +220,11 @@ TEST_F(ListReportLine, CellsStandTwoLeadingsApartWithTheirTextOneLeadingIn) {
         std::vector<int> box_x, text_x, box_right;
     };
     const Case cases[] = {
-        {REPORT_TITLE_FIRST_LAST, {"Title", "First", "Last"}, {0, 806, 1112}, {3, 809, 1115}, {806, 1112, 1418}},
-        {REPORT_AUTHOR_TITLE, {"Last", "First", "Title"}, {0, 306, 612}, {3, 309, 615}, {306, 612, 1418}},
-        {REPORT_PUBLISHER_TITLE, {"Publisher", "Title"}, {0, 306}, {3, 309}, {306, 1112}},
-        {REPORT_SUBJECT_TITLE, {"Subject", "Title"}, {0, 506}, {3, 509}, {506, 1312}},
-        {REPORT_LOCATION_TITLE, {"Location", "Title"}, {0, 506}, {3, 509}, {506, 1312}},
+        {REPORT_TITLE_FIRST_LAST, {"Title", "First", "Last"}, {0, 826, 1152}, {3, 829, 1155}, {826, 1152, 1478}},
+        {REPORT_AUTHOR_TITLE, {"Last", "First", "Title"}, {0, 326, 652}, {3, 329, 655}, {326, 652, 1478}},
+        {REPORT_PUBLISHER_TITLE, {"Publisher", "Title"}, {0, 326}, {3, 329}, {326, 1152}},
+        {REPORT_SUBJECT_TITLE, {"Subject", "Title"}, {0, 526}, {3, 529}, {526, 1352}},
+        {REPORT_LOCATION_TITLE, {"Location", "Title"}, {0, 526}, {3, 529}, {526, 1352}},
     };
     const int line = 7, top = 7 * 46;
     for (const Case& c : cases) {

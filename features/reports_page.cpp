@@ -21,7 +21,36 @@ ReportPage Measure_Report_Page(DeviceContext* dc, ReportPitch pitch) {
     // A printer without a font would have no pitch; one pixel keeps the division defined.
     page.pitch = p > 0 ? p : 1;
     page.lines = get_device_caps(dc, VERTRES) / page.pitch - MARGIN_LINES;
+    page.columns = page.char_width > 0 ? get_device_caps(dc, HORZRES) / page.char_width : 1;
+    if (page.columns < 1) page.columns = 1;
     return page;
+}
+
+std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns) {
+    const size_t width = static_cast<size_t>(columns > 0 ? columns : 1);
+    // A page too narrow for the indent continues its lines at the left edge.
+    const size_t margin = indent > 0 && static_cast<size_t>(indent) < width ? static_cast<size_t>(indent) : 0;
+    std::vector<std::string> lines;
+    std::string rest = text;
+    for (bool first = true;; first = false) {
+        const std::string lead = first ? std::string() : std::string(margin, ' ');
+        const size_t room = width - lead.size();
+        if (rest.size() <= room) {
+            lines.push_back(lead + rest);
+            return lines;
+        }
+        // The last blank that fits, past the first line's label and not at a continuation's start.
+        const size_t earliest = first ? margin : 0;
+        const size_t cut = rest.rfind(' ', room);
+        if (cut == std::string::npos || cut <= earliest) {
+            lines.push_back(lead + rest.substr(0, room));
+            rest.erase(0, room);
+        } else {
+            lines.push_back(lead + rest.substr(0, cut));
+            rest.erase(0, cut + 1);
+        }
+        if (rest.empty()) return lines;
+    }
 }
 
 int Line_Top(const ReportPage& page, int line) { return line * page.pitch; }

@@ -8,9 +8,12 @@
 //   complete report    P = H + E    L = V / P - 2   every line at n * P
 //
 // Line 0 of every page holds the title line at x 0; the footer "Page - N" stands near the bottom.
+// A line is C = HORZRES / W characters wide; longer texts are wrapped (Wrap_Report_Line).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win/gdi.h"
 
@@ -23,6 +26,7 @@ struct ReportPage {
     int char_width;    // W
     int pitch;         // P, at least 1
     int lines;         // L
+    int columns;       // C, at least 1
 };
 
 enum class ReportPitch { List, Complete };
@@ -31,6 +35,12 @@ enum class ReportPitch { List, Complete };
 ReportPage Measure_Report_Page(DeviceContext* dc, ReportPitch pitch);
 
 int Line_Top(const ReportPage& page, int line);   // n * P
+
+// `text` cut into lines of at most `columns` characters, each cut at the last blank that fits (the
+// blank itself dropped), or in the middle of a word longer than a line. Every line after the first
+// is indented by `indent` blanks, so that it continues below the first line's value. Nothing of the
+// text is lost but the blanks the lines were cut at.
+std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns);
 
 // The title line "                VORANTE Software's SHELFLog  File : NAME" at the top of a page.
 void Print_Title_Line(DeviceContext* dc, const char* file_name);

@@ -1,16 +1,17 @@
 // The templates of the catalogue's own dialogs: the Controls bar, the five field statistics and
 // the page statistics.
+#include "resources/ids.h"
 #include "resources/tables.h"
 
 namespace {
 
 // The bar's style is made a borderless child of the main window when the bar is created.
 constexpr DialogItem controls_items[] = {
-    {10028, ControlKind::Edit, "", 204, 0, 101, 12, CTL_KEEP_SELECTION},
-    {10025, ControlKind::PushButton, "Delete", 147, 0, 26, 12, 0},
-    {10024, ControlKind::PushButton, "Modify", 121, 0, 26, 12, 0},
+    {IDC_BAR_SEARCH, ControlKind::Edit, "", 204, 0, 101, 12, CTL_KEEP_SELECTION},
+    {IDC_BAR_DELETE, ControlKind::PushButton, "Delete", 147, 0, 26, 12, 0},
+    {IDC_BAR_MODIFY, ControlKind::PushButton, "Modify", 121, 0, 26, 12, 0},
     {105, ControlKind::Text, "Search...", 174, 2, 30, 10, 0},
-    {10026, ControlKind::PushButton, "Add", 95, 0, 26, 12, 0},
+    {IDC_BAR_ADD, ControlKind::PushButton, "Add", 95, 0, 26, 12, 0},
     {108, ControlKind::Text, "Record :", 2, 2, 28, 9, 0},
     {110, ControlKind::Text, "of..", 58, 2, 10, 8, 0},
 };
@@ -21,11 +22,11 @@ constexpr uint32_t STATS_LIST = CTL_SORTED | CTL_VSCROLL | CTL_BORDER | CTL_NOTI
 // location) differ in the list's width and the places of "Done" and the picture.
 #define STATS_ITEMS(list_cx, done_x, picture_x, picture_y, heading)                        \
     {                                                                                       \
-        {10051, ControlKind::ListBox, "", 6, 11, list_cx, 193, STATS_LIST},                 \
-        {10052, ControlKind::DefaultPushButton, "GO TO", 6, 209, 30, 14, 0},               \
+        {IDC_STATS_LIST, ControlKind::ListBox, "", 6, 11, list_cx, 193, STATS_LIST},                 \
+        {IDC_STATS_GOTO, ControlKind::DefaultPushButton, "GO TO", 6, 209, 30, 14, 0},               \
         {2, ControlKind::PushButton, "Done", done_x, 209, 30, 14, 0},                      \
-        {101, ControlKind::PictureButton, "", picture_x, picture_y, 16, 16, 0},            \
-        {102, ControlKind::Text, heading, 8, 1, 62, 9, 0},                                 \
+        {IDC_STATS_PICTURE, ControlKind::PictureButton, "", picture_x, picture_y, 16, 16, 0},            \
+        {IDC_STATS_HEADING, ControlKind::Text, heading, 8, 1, 62, 9, 0},                                 \
     }
 
 constexpr DialogItem last_items[] = STATS_ITEMS(97, 73, 46, 208, "Total - Last Name");
@@ -37,8 +38,8 @@ constexpr DialogItem location_items[] = STATS_ITEMS(130, 105, 64, 206, "Total - 
 
 constexpr DialogItem page_stats_items[] = {
     {1, ControlKind::DefaultPushButton, "OK", 52, 70, 30, 14, 0},
-    {100, ControlKind::PictureButton, "", 100, 69, 16, 16, 0},
-    {101, ControlKind::PictureButton, "", 19, 69, 16, 16, 0},
+    {IDC_PAGE_STATS_PICTURE_RIGHT, ControlKind::PictureButton, "", 100, 69, 16, 16, 0},
+    {IDC_PAGE_STATS_PICTURE_LEFT, ControlKind::PictureButton, "", 19, 69, 16, 16, 0},
     {102, ControlKind::Text, "Total Page Count :", 23, 2, 61, 10, 0},
     {103, ControlKind::Text, "Average Page per Book :", 2, 14, 82, 10, 0},
     {104, ControlKind::Text, "Total Words:", 41, 26, 43, 10, 0},

@@ -1,70 +1,71 @@
 // The menu bar, the shortcut keys and the string table of the main window.
+#include "resources/ids.h"
 #include "resources/tables.h"
 
 namespace {
 
 constexpr MenuItem shelflog_menu_items[] = {
     {0, MENU_POPUP, "&File", 0},
-    {1, 0, "&New...", 4000},
-    {1, 0, "&Open...", 4001},
+    {1, 0, "&New...", CMD_NEW},
+    {1, 0, "&Open...", CMD_OPEN},
     {1, MENU_SEPARATOR, "", 0},
     {1, MENU_POPUP, "&Reports", 0},
-    {2, 0, "&Title - First - Last", 4002},
-    {2, 0, "&Author - Title", 4003},
-    {2, 0, "&Publisher - Title", 4004},
-    {2, 0, "&Subject - Title", 4005},
-    {2, 0, "&Location - Title", 4006},
+    {2, 0, "&Title - First - Last", REPORT_TITLE_FIRST_LAST},
+    {2, 0, "&Author - Title", REPORT_AUTHOR_TITLE},
+    {2, 0, "&Publisher - Title", REPORT_PUBLISHER_TITLE},
+    {2, 0, "&Subject - Title", REPORT_SUBJECT_TITLE},
+    {2, 0, "&Location - Title", REPORT_LOCATION_TITLE},
     {2, MENU_SEPARATOR, "", 0},
-    {2, 0, "&Complete Report", 4007},
+    {2, 0, "&Complete Report", REPORT_COMPLETE},
     {1, MENU_SEPARATOR, "", 0},
-    {1, 0, "E&xit", 4008},
+    {1, 0, "E&xit", CMD_EXIT},
 
     {0, MENU_POPUP, "&Edit", 0},
-    {1, 0, "&Add...\tINSERT", 4009},
-    {1, 0, "&Modify...\tCtrl+M", 4010},
-    {1, 0, "&Delete\tDELETE", 4011},
+    {1, 0, "&Add...\tINSERT", CMD_ADD},
+    {1, 0, "&Modify...\tCtrl+M", CMD_MODIFY},
+    {1, 0, "&Delete\tDELETE", CMD_DELETE},
 
     {0, MENU_POPUP, "&Configure", 0},
     {1, MENU_POPUP, "Colo&r...", 0},
-    {2, 0, "Column Headers", 4012},
+    {2, 0, "Column Headers", CMD_COLOR_HEADERS},
     {2, MENU_POPUP, "Font Color", 0},
-    {3, 0, "Title", 4013},
-    {3, 0, "FirstName", 4014},
-    {3, 0, "LastName", 4015},
-    {3, 0, "Publisher", 4016},
-    {3, 0, "Subject", 4017},
-    {3, 0, "Pages", 10039},
-    {3, 0, "Location", 4018},
-    {2, 0, "Grid Color", 10038},
-    {2, 0, "Highlight Color", 4019},
-    {1, 0, "&Fonts...", 4020},
+    {3, 0, "Title", CMD_COLOR_TITLE},
+    {3, 0, "FirstName", CMD_COLOR_AUTHOR_FIRST},
+    {3, 0, "LastName", CMD_COLOR_AUTHOR_LAST},
+    {3, 0, "Publisher", CMD_COLOR_PUBLISHER},
+    {3, 0, "Subject", CMD_COLOR_SUBJECT},
+    {3, 0, "Pages", CMD_COLOR_PAGES},
+    {3, 0, "Location", CMD_COLOR_LOCATION},
+    {2, 0, "Grid Color", CMD_COLOR_GRID},
+    {2, 0, "Highlight Color", CMD_COLOR_HIGHLIGHT},
+    {1, 0, "&Fonts...", CMD_FONTS},
     {1, MENU_SEPARATOR, "", 0},
-    {1, 0, "&Save Configuration", 4021},
+    {1, 0, "&Save Configuration", CMD_SAVE_CONFIGURATION},
 
     {0, MENU_POPUP, "&View", 0},
-    {1, 0, "View &By...", 4022},
+    {1, 0, "View &By...", CMD_VIEW_BY},
     {1, MENU_POPUP, "S&tatistics", 0},
-    {2, 0, "Author &First Name", 4023},
-    {2, 0, "Author &Last Name", 4024},
+    {2, 0, "Author &First Name", CMD_STATS_AUTHOR_FIRST},
+    {2, 0, "Author &Last Name", CMD_STATS_AUTHOR_LAST},
     {2, MENU_SEPARATOR, "", 0},
-    {2, 0, "&Publisher", 4025},
-    {2, 0, "&Subject", 4026},
-    {2, 0, "&Location", 4027},
+    {2, 0, "&Publisher", CMD_STATS_PUBLISHER},
+    {2, 0, "&Subject", CMD_STATS_SUBJECT},
+    {2, 0, "&Location", CMD_STATS_LOCATION},
     {2, MENU_SEPARATOR, "", 0},
-    {2, 0, "Page Statistics", 4028},
+    {2, 0, "Page Statistics", CMD_PAGE_STATS},
 
     {0, MENU_POPUP, "&Help", 0},
-    {1, 0, "Contents...", 4029},
-    {1, 0, "Search for Help On...", 4030},
-    {1, 0, "How to Use Help...", 4031},
+    {1, 0, "Contents...", CMD_HELP_CONTENTS},
+    {1, 0, "Search for Help On...", CMD_HELP_SEARCH},
+    {1, 0, "How to Use Help...", CMD_HELP_ON_HELP},
     {1, MENU_SEPARATOR, "", 0},
-    {1, 0, "About VORANTE Software's SHELFLog", 4032},
+    {1, 0, "About VORANTE Software's SHELFLog", CMD_ABOUT},
 };
 
 constexpr Accelerator shelflog_accelerator_entries[] = {
-    {VK_INSERT, 0, 4009},
-    {'M', ACC_CONTROL, 4010},
-    {VK_DELETE, 0, 4011},
+    {VK_INSERT, 0, CMD_ADD},
+    {'M', ACC_CONTROL, CMD_MODIFY},
+    {VK_DELETE, 0, CMD_DELETE},
 };
 
 }  // namespace
@@ -78,11 +79,11 @@ constexpr AcceleratorTable accelerator_resources[] = {
 
 // Every text ends in one blank: the resource's name is appended after another one.
 constexpr StringEntry string_resources[] = {
-    {4000, "Cannot run "},
-    {4001, "Cannot create dialog box "},
-    {4002, "Cannot load menu "},
-    {4003, "Cannot load icon "},
-    {4004, "Cannot load bitmap "},
+    {STR_CANNOT_RUN, "Cannot run "},
+    {STR_CANNOT_CREATE_DIALOG, "Cannot create dialog box "},
+    {STR_CANNOT_LOAD_MENU, "Cannot load menu "},
+    {STR_CANNOT_LOAD_ICON, "Cannot load icon "},
+    {STR_CANNOT_LOAD_BITMAP, "Cannot load bitmap "},
 };
 
 const MenuResource* find_menu(const char* name) {

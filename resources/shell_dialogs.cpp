@@ -1,11 +1,12 @@
 // The templates of the shell's dialogs: NEW, OPEN, EXIT, VIEW_AS and ABOUT.
+#include "resources/ids.h"
 #include "resources/tables.h"
 
 namespace {
 
 constexpr DialogItem new_items[] = {
-    {10007, ControlKind::Edit, "Database.db", 4, 24, 86, 13, CTL_AUTO_HSCROLL},
-    {10006, ControlKind::DefaultPushButton, "Create", 102, 10, 30, 14, 0},
+    {IDC_NEW_NAME, ControlKind::Edit, "Database.db", 4, 24, 86, 13, CTL_AUTO_HSCROLL},
+    {IDC_NEW_CREATE, ControlKind::DefaultPushButton, "Create", 102, 10, 30, 14, 0},
     {2, ControlKind::PushButton, "Cancel", 102, 31, 30, 14, 0},
     {101, ControlKind::Text, "FileName:", 6, 8, 64, 12, 0},
     {102, ControlKind::Text,
@@ -13,45 +14,45 @@ constexpr DialogItem new_items[] = {
      "multiple databases or for those who whish to start over without deleting all records.",
      12, 66, 166, 35, 0},
     {105, ControlKind::Frame, "", 6, 60, 172, 45, 0},
-    {108, ControlKind::PictureButton, "", 149, 19, 16, 16, 0},
+    {IDC_NEW_PICTURE, ControlKind::PictureButton, "", 149, 19, 16, 16, 0},
     {109, ControlKind::Text, "eg.. [FILENAME].db, extender  (.db) is recommended.", 8, 48, 171, 11, 0},
 };
 
 constexpr DialogItem open_items[] = {
-    {10009, ControlKind::DefaultPushButton, "Load", 87, 53, 30, 14, 0},
+    {IDC_OPEN_LOAD, ControlKind::DefaultPushButton, "Load", 87, 53, 30, 14, 0},
     {2, ControlKind::PushButton, "Cancel", 87, 72, 30, 14, 0},
     {101, ControlKind::Text, "Filename:", 10, 3, 67, 11, 0},
-    {103, ControlKind::PictureButton, "", 93, 8, 16, 16, CTL_DISABLED},
-    {10011, ControlKind::ListBox, "", 5, 44, 74, 81, CTL_SORTED | CTL_NOTIFY},
-    {10012, ControlKind::Edit, "", 5, 14, 74, 13, 0},
-    {10013, ControlKind::Text, "", 39, 31, 79, 11, 0},  // the current directory
+    {IDC_OPEN_PICTURE, ControlKind::PictureButton, "", 93, 8, 16, 16, CTL_DISABLED},
+    {IDC_OPEN_LIST, ControlKind::ListBox, "", 5, 44, 74, 81, CTL_SORTED | CTL_NOTIFY},
+    {IDC_OPEN_NAME, ControlKind::Edit, "", 5, 14, 74, 13, 0},
+    {IDC_OPEN_DIRECTORY, ControlKind::Text, "", 39, 31, 79, 11, 0},  // the current directory
     {104, ControlKind::Text, "Files in...", 5, 31, 33, 11, 0},
 };
 
 constexpr DialogItem exit_items[] = {
     {2, ControlKind::PushButton, "Cancel", 57, 22, 30, 14, 0},
-    {10014, ControlKind::DefaultPushButton, "EXIT", 17, 22, 30, 14, 0},
+    {IDC_EXIT, ControlKind::DefaultPushButton, "EXIT", 17, 22, 30, 14, 0},
     {100, ControlKind::Text, "Exit VORANTE Software's SHELFLog?", 7, 9, 124, 9, 0},
-    {101, ControlKind::PictureButton, "", 98, 21, 16, 16, 0},
+    {IDC_EXIT_PICTURE, ControlKind::PictureButton, "", 98, 21, 16, 16, 0},
 };
 
 // One drop-down per column position, left to right; the height includes the dropped list.
 constexpr int16_t VIEW_LIST_Y = 5, VIEW_LIST_CX = 38, VIEW_LIST_CY = 54;
 
 constexpr DialogItem view_as_items[] = {
-    {10030, ControlKind::DropDownList, "", 3, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10031, ControlKind::DropDownList, "", 43, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10032, ControlKind::DropDownList, "", 83, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10033, ControlKind::DropDownList, "", 123, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10034, ControlKind::DropDownList, "", 163, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10035, ControlKind::DropDownList, "", 203, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10036, ControlKind::DropDownList, "", 243, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
-    {10037, ControlKind::DefaultPushButton, "SET VIEW", 58, 116, 42, 14, 0},
-    {10040, ControlKind::PushButton, "Default", 119, 116, 42, 14, 0},
+    {IDC_VIEW_FIRST_LIST + 0, ControlKind::DropDownList, "", 3, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 1, ControlKind::DropDownList, "", 43, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 2, ControlKind::DropDownList, "", 83, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 3, ControlKind::DropDownList, "", 123, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 4, ControlKind::DropDownList, "", 163, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 5, ControlKind::DropDownList, "", 203, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_FIRST_LIST + 6, ControlKind::DropDownList, "", 243, VIEW_LIST_Y, VIEW_LIST_CX, VIEW_LIST_CY, 0},
+    {IDC_VIEW_SET, ControlKind::DefaultPushButton, "SET VIEW", 58, 116, 42, 14, 0},
+    {IDC_VIEW_DEFAULT, ControlKind::PushButton, "Default", 119, 116, 42, 14, 0},
     {2, ControlKind::PushButton, "Cancel", 181, 116, 42, 14, 0},
     {130, ControlKind::Frame, "", 30, 63, 228, 46, 0},
-    {131, ControlKind::PictureButton, "", 6, 77, 16, 16, 0},
-    {132, ControlKind::PictureButton, "", 265, 76, 16, 16, 0},
+    {IDC_VIEW_PICTURE_LEFT, ControlKind::PictureButton, "", 6, 77, 16, 16, 0},
+    {IDC_VIEW_PICTURE_RIGHT, ControlKind::PictureButton, "", 265, 76, 16, 16, 0},
     {128, ControlKind::Text,
      "Change the Column Order by selecting the Field Label from the drop down. Remember, the Rows "
      "will be sorted by the left column selection. eg... You want to know the which book has the "
@@ -69,9 +70,9 @@ constexpr DialogItem about_items[] = {
     {101, ControlKind::Text, "Version 1.0", 90, 55, 44, 8, 0},
     {108, ControlKind::Text, "VORANTE Software's", 75, 38, 72, 8, 0},
     {1, ControlKind::DefaultPushButton, "OK", 26, 111, 98, 12, 0},
-    {102, ControlKind::PictureButton, "", 35, 46, 16, 16, CTL_DISABLED},
-    {109, ControlKind::PictureButton, "", 43, 7, 64, 28, 0},
-    {110, ControlKind::PictureButton, "", 28, 132, 100, 87, 0},
+    {IDC_ABOUT_ICON, ControlKind::PictureButton, "", 35, 46, 16, 16, CTL_DISABLED},
+    {IDC_ABOUT_WELCOME, ControlKind::PictureButton, "", 43, 7, 64, 28, 0},
+    {IDC_ABOUT_BOOKS, ControlKind::PictureButton, "", 28, 132, 100, 87, 0},
 };
 
 constexpr DialogTemplate templates[] = {

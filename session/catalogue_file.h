@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "books/book_record.h"
 #include "engine/rf.h"
 #include "platform/win/win.h"
 
 constexpr int CATALOGUE_NAME_SIZE = 128;       // current_file and every name typed: 127 bytes + NUL
-constexpr int CATALOGUE_WORK_SIZE = 400;       // packed-record buffer handed to rf_create / rf_open
+constexpr int CATALOGUE_WORK_SIZE = BOOK_WORK_BUFFER_SIZE;   // handed to rf_create / rf_open
 
 constexpr const char* DATABASE_ERROR_CAPTION = "DataBase Error";
 

@@ -5,17 +5,9 @@
 #include <cstdint>
 
 #include "platform/win/win.h"
+#include "resources/ids.h"   // STR_*: the string table's texts of missing resources
 
 constexpr const char* PROGRAM_NAME = "SHELFLog";   // the caption of the program's own messages
-
-// The string table's texts of missing resources.
-enum : int16_t {
-    STR_CANNOT_RUN = 4000,
-    STR_CANNOT_CREATE_DIALOG = 4001,
-    STR_CANNOT_LOAD_MENU = 4002,
-    STR_CANNOT_LOAD_ICON = 4003,
-    STR_CANNOT_LOAD_BITMAP = 4004,
-};
 
 // Set when a dialog opens, cleared when the Controls bar is created and after every paint of the
 // grid; while set, the grid leaves the keys alone.

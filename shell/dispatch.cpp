@@ -12,6 +12,7 @@
 #include "features/exit_dialog.h"
 #include "features/fonts.h"
 #include "shell/frame.h"
+#include "resources/ids.h"
 #include "features/help_commands.h"
 #include "features/catalogue_new.h"
 #include "session/catalogue_file.h"
@@ -55,37 +56,48 @@ void help_search_command(Window* owner, int) { Help_Search(owner); }
 void help_on_help_command(Window* owner, int) { Help_On_Help(owner); }
 
 constexpr CommandRoute command_routes[] = {
-    {4000, 4000, new_command},
-    {4001, 4001, open_command},
-    {4002, 4006, list_report_command},
-    {4007, 4007, complete_report_command},
-    {4008, 4008, exit_command},
-    {4009, 4009, add_command},
-    {4010, 4010, modify_command},
-    {4011, 4011, delete_command},
-    {4012, 4019, color_command},           // a colour slot
-    {10038, 10039, color_command},         // the grid colour, the pages colour
-    {4020, 4020, font_command},
-    {4021, 4021, save_configuration_command},
-    {4022, 4022, view_as_command},
-    {4023, 4027, field_stats_command},
-    {4028, 4028, page_stats_command},
-    {4029, 4029, help_contents_command},
-    {4030, 4030, help_search_command},
-    {4031, 4031, help_on_help_command},
-    {4032, 4032, about_command},
+    {CMD_NEW, CMD_NEW, new_command},
+    {CMD_OPEN, CMD_OPEN, open_command},
+    {REPORT_TITLE_FIRST_LAST, REPORT_LOCATION_TITLE, list_report_command},
+    {REPORT_COMPLETE, REPORT_COMPLETE, complete_report_command},
+    {CMD_EXIT, CMD_EXIT, exit_command},
+    {CMD_ADD, CMD_ADD, add_command},
+    {CMD_MODIFY, CMD_MODIFY, modify_command},
+    {CMD_DELETE, CMD_DELETE, delete_command},
+    {CMD_COLOR_HEADERS, CMD_COLOR_HIGHLIGHT, color_command},   // a colour slot
+    {CMD_COLOR_GRID, CMD_COLOR_PAGES, color_command},         // the grid colour, the pages colour
+    {CMD_FONTS, CMD_FONTS, font_command},
+    {CMD_SAVE_CONFIGURATION, CMD_SAVE_CONFIGURATION, save_configuration_command},
+    {CMD_VIEW_BY, CMD_VIEW_BY, view_as_command},
+    {CMD_STATS_AUTHOR_FIRST, CMD_STATS_LOCATION, field_stats_command},
+    {CMD_PAGE_STATS, CMD_PAGE_STATS, page_stats_command},
+    {CMD_HELP_CONTENTS, CMD_HELP_CONTENTS, help_contents_command},
+    {CMD_HELP_SEARCH, CMD_HELP_SEARCH, help_search_command},
+    {CMD_HELP_ON_HELP, CMD_HELP_ON_HELP, help_on_help_command},
+    {CMD_ABOUT, CMD_ABOUT, about_command},
 };
+
+const CommandRoute* route_of(uintptr_t command) {
+    for (const CommandRoute& route : command_routes) {
+        if (command >= static_cast<uintptr_t>(route.first) && command <= static_cast<uintptr_t>(route.last)) {
+            return &route;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
+bool Command_Has_Action(uintptr_t command) {
+    const CommandRoute* route = route_of(command);
+    return route != nullptr && route->action != nullptr;
+}
+
 intptr_t Dispatch_Command(Window* window, uint32_t, uintptr_t command, intptr_t) {
-    for (const CommandRoute& route : command_routes) {
-        if (command >= static_cast<uintptr_t>(route.first) && command <= static_cast<uintptr_t>(route.last)) {
-            if (route.action != nullptr) route.action(window, static_cast<int>(command));
-            return 1;
-        }
-    }
-    return 0;
+    const CommandRoute* route = route_of(command);
+    if (route == nullptr) return 0;
+    if (route->action != nullptr) route->action(window, static_cast<int>(command));
+    return 1;
 }
 
 bool Translate_Shortcuts(const Message& message) {

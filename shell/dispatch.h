@@ -9,5 +9,8 @@
 // Returns 1 for every command of the menu (whatever the feature did), 0 for any other number.
 intptr_t Dispatch_Command(Window* window, uint32_t message, uintptr_t command, intptr_t lparam);
 
+// Whether Dispatch_Command has an action for `command` (without running it).
+bool Command_Has_Action(uintptr_t command);
+
 // The shortcut keys of the main window, then the Controls bar's tabbing (true: consumed).
 bool Translate_Shortcuts(const Message& message);

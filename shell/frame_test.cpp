@@ -169,6 +169,28 @@ TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
     common_dialogs_set_auto_cancel(false);
 }
 
+// A command whose number the resources and the dispatcher spell differently would be claimed by
+// nothing: every menu item and every shortcut key must reach an action.
+TEST(Dispatch, EveryMenuItemAndShortcutReachesAnAction) {
+    const MenuResource* menu = find_menu("SHELFLOG");
+    ASSERT_NE(menu, nullptr);
+    int items = 0;
+    for (int i = 0; i < menu->item_count; ++i) {
+        const MenuItem& item = menu->items[i];
+        if (item.flags & (MENU_POPUP | MENU_SEPARATOR)) continue;
+        EXPECT_TRUE(Command_Has_Action(static_cast<uintptr_t>(item.command))) << item.text << " " << item.command;
+        ++items;
+    }
+    EXPECT_EQ(items, 35);
+    const AcceleratorTable* keys = find_accelerators("SHELFLOG");
+    ASSERT_NE(keys, nullptr);
+    ASSERT_GT(keys->entry_count, 0);
+    for (int i = 0; i < keys->entry_count; ++i) {
+        EXPECT_TRUE(Command_Has_Action(static_cast<uintptr_t>(keys->entries[i].command))) << keys->entries[i].command;
+    }
+    for (uintptr_t other : {0u, 1u, 3999u, 4033u, 10037u, 10040u}) EXPECT_FALSE(Command_Has_Action(other)) << other;
+}
+
 TEST_F(FrameTest, HelpCommandsOpenTheirPagesAndExitClosesHelp) {
     AboutSeen seen;
     Window* window = start_and_close_about(&seen);

@@ -1,11 +1,9 @@
-// The colour, font and print set-up pickers, and the scripted answers tests give them.
+// The colour and font pickers, and the scripted answers tests give them (the print set-up dialog:
+// print_dialog.cpp).
 #include <QApplication>
 #include <QColorDialog>
-#include <QDir>
 #include <QFontDialog>
 #include <QFontInfo>
-#include <QPrintDialog>
-#include <QPrinter>
 
 #include <cstring>
 #include <deque>
@@ -18,12 +16,10 @@ namespace {
 
 struct ScriptedColor { bool confirm; Color color; };
 struct ScriptedFont { bool confirm; LogFont font; int points; };
-struct ScriptedPrint { bool confirm; std::string path; };
 
 struct Scripts {
     std::deque<ScriptedColor> colors;
     std::deque<ScriptedFont> fonts;
-    std::deque<ScriptedPrint> prints;
     bool auto_cancel = false;
     std::vector<CommonDialogCall> history;
 };
@@ -32,19 +28,7 @@ Scripts& scripts() {
     return s;
 }
 
-constexpr int PRINTER_DPI = 300;
-constexpr const char* DEFAULT_PDF_NAME = "shelflog-report.pdf";
-
-QWidget* parent_of(Window* owner) {
-    if (alive(owner) && owner->widget) return owner->widget->window();
-    return QApplication::activeModalWidget();
-}
-
 QColor qcolor(Color c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
-
-void note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed) {
-    scripts().history.push_back({kind, owner, flags, confirmed});
-}
 
 // A font's description as the program keeps it: the height as a negative character height.
 void describe(const QFont& f, LogFont* lf) {
@@ -63,16 +47,26 @@ void describe(const QFont& f, LogFont* lf) {
 
 }  // namespace
 
+QWidget* common_dialog_parent(Window* owner) {
+    if (alive(owner) && owner->widget) return owner->widget->window();
+    return QApplication::activeModalWidget();
+}
+
+void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed) {
+    scripts().history.push_back({kind, owner, flags, confirmed});
+}
+
+bool common_dialogs_auto_cancel() { return scripts().auto_cancel; }
+
 void color_queue_answer(bool confirm, Color color) { scripts().colors.push_back({confirm, color}); }
 void font_queue_answer(bool confirm, const LogFont& font, int points) { scripts().fonts.push_back({confirm, font, points}); }
-void print_queue_answer(bool confirm, const char* path) { scripts().prints.push_back({confirm, path ? path : ""}); }
 void common_dialogs_set_auto_cancel(bool on) { scripts().auto_cancel = on; }
 const std::vector<CommonDialogCall>& common_dialog_history() { return scripts().history; }
 void common_dialogs_clear() {
     Scripts& s = scripts();
     s.colors.clear();
     s.fonts.clear();
-    s.prints.clear();
+    print_answers_clear();
     s.history.clear();
 }
 
@@ -82,10 +76,10 @@ bool choose_color(Window* owner, ChooseColor& request) {
         const ScriptedColor answer = s.colors.empty() ? ScriptedColor{false, 0} : s.colors.front();
         if (!s.colors.empty()) s.colors.pop_front();
         if (answer.confirm) request.color = answer.color;
-        note(CommonDialogCall::Color, owner, request.flags, answer.confirm);
+        common_dialog_note(CommonDialogCall::Color, owner, request.flags, answer.confirm);
         return answer.confirm;
     }
-    QColorDialog dialog(parent_of(owner));
+    QColorDialog dialog(common_dialog_parent(owner));
     if (request.flags & CC_RGBINIT) dialog.setCurrentColor(qcolor(request.color));
     if (request.custom_colors) {
         for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, qcolor(request.custom_colors[i]));
@@ -104,7 +98,7 @@ bool choose_color(Window* owner, ChooseColor& request) {
                                            static_cast<uint8_t>(c.blue()));
         }
     }
-    note(CommonDialogCall::Color, owner, request.flags, ok);
+    common_dialog_note(CommonDialogCall::Color, owner, request.flags, ok);
     return ok;
 }
 
@@ -119,14 +113,14 @@ bool choose_font(Window* owner, ChooseFont& request) {
             *request.log_font = answer.font;
             request.point_size = answer.points;
         }
-        note(CommonDialogCall::Font, owner, request.flags, answer.confirm);
+        common_dialog_note(CommonDialogCall::Font, owner, request.flags, answer.confirm);
         return answer.confirm;
     }
     QFont initial = system_font();
     if ((request.flags & CF_INITTOLOGFONTSTRUCT) && request.log_font) initial = qfont_from_logfont(*request.log_font);
     // Without a style name the dialog would start on an oblique face.
     initial.setStyleName(QFontInfo(initial).styleName());
-    QFontDialog dialog(initial, parent_of(owner));
+    QFontDialog dialog(initial, common_dialog_parent(owner));
     modal_stack().push_back({nullptr, nullptr});
     bool ok = dialog.exec() == QDialog::Accepted;
     modal_stack().pop_back();
@@ -139,47 +133,6 @@ bool choose_font(Window* owner, ChooseFont& request) {
         describe(chosen, request.log_font);
         request.point_size = static_cast<int>(chosen.pointSizeF() * 10 + 0.5);
     }
-    note(CommonDialogCall::Font, owner, request.flags, ok);
-    return ok;
-}
-
-DeviceContext* make_printer_dc(const QString& pdf_path) {
-    auto* dc = new DeviceContext;
-    dc->target = DeviceContext::Printer;
-    dc->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    dc->printer->setResolution(PRINTER_DPI);
-    dc->printer->setOutputFormat(QPrinter::PdfFormat);
-    dc->printer->setOutputFileName(pdf_path);
-    dc->default_font = QFont(QStringLiteral("DejaVu Sans Mono"));
-    dc->default_font.setStyleHint(QFont::Monospace);
-    dc->default_font.setFixedPitch(true);
-    dc->default_font.setPointSize(10);
-    return dc;
-}
-
-bool print_dialog(Window* owner, PrintDialogRequest& request) {
-    request.printer_dc = nullptr;
-    Scripts& s = scripts();
-    if (!s.prints.empty() || s.auto_cancel) {
-        const ScriptedPrint answer = s.prints.empty() ? ScriptedPrint{false, {}} : s.prints.front();
-        if (!s.prints.empty()) s.prints.pop_front();
-        if (answer.confirm && (request.flags & PD_RETURNDC)) {
-            request.printer_dc = make_printer_dc(QString::fromStdString(answer.path));
-        }
-        note(CommonDialogCall::Print, owner, request.flags, answer.confirm);
-        return answer.confirm;
-    }
-    DeviceContext* dc = make_printer_dc(QDir::current().absoluteFilePath(QString::fromLatin1(DEFAULT_PDF_NAME)));
-    QPrintDialog dialog(dc->printer.get(), parent_of(owner));
-    QPrintDialog::PrintDialogOptions options = QPrintDialog::PrintToFile;
-    if (!(request.flags & PD_NOSELECTION)) options |= QPrintDialog::PrintSelection;
-    if (!(request.flags & PD_NOPAGENUMS)) options |= QPrintDialog::PrintPageRange;
-    dialog.setOptions(options);
-    modal_stack().push_back({nullptr, nullptr});
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    modal_stack().pop_back();
-    if (ok && (request.flags & PD_RETURNDC)) request.printer_dc = dc;
-    else dc_free(dc);
-    note(CommonDialogCall::Print, owner, request.flags, ok);
+    common_dialog_note(CommonDialogCall::Font, owner, request.flags, ok);
     return ok;
 }

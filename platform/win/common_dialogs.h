@@ -37,7 +37,11 @@ struct ChooseFont {
 // the character height in screen pixels). On cancel the description is left unchanged.
 bool choose_font(Window* owner, ChooseFont& request);
 
-// ---- Print set-up. Returns a printer DC (printer.h) when the user confirms.
+// ---- Print set-up. Returns a printer DC (printer.h) when the user confirms. The dialog offers the
+// print queues and "Print to File (PDF)", copies, the paper (A4 or Letter) and the orientation; it
+// never offers a page range or a selection (the program prints whole documents), so PD_NOSELECTION
+// and PD_NOPAGENUMS only say what the caller expects. PD_HIDEPRINTTOFILE leaves Print to File out
+// unless there is no queue at all.
 enum : uint32_t {
     PD_RETURNDC = 1u << 0,
     PD_NOSELECTION = 1u << 1,

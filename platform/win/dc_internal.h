@@ -8,7 +8,9 @@
 #include <QPoint>
 #include <QRegion>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/win/gdi.h"
@@ -41,7 +43,18 @@ struct DeviceContext {
     bool page_pending = false;     // the last page was ended; the next drawing begins a new one
     bool failed = false;
     int job = -1;                  // this DC's entry in printed_jobs() while a document runs
+    std::string queue;             // the print queue printed to; empty for a PDF file
+    int queue_jobs_before = -1;    // the queue's newest job of ours when the document started
+    // Copies the DC makes itself (a PDF file): every page's drawing, to be played again at the end.
+    int copies = 1;
+    std::vector<std::vector<std::function<void(QPainter&)>>> played_pages;
+    std::vector<std::function<void(QPainter&)>> playing_page;
 };
+
+// A printer DC of the set-up chosen in the print dialog.
+DeviceContext* make_printer_dc(const PrintChoice& choice);
+// Paints `draw` on the DC now, and keeps it when the DC prints its copies itself.
+void dc_paint(DeviceContext* dc, std::function<void(QPainter&)> draw);
 
 // The printer DCs' log of jobs (testing.h): what each page of a running document received.
 void printer_note_op(DeviceContext* dc, const DrawOp& op);

@@ -162,6 +162,11 @@ bool dc_ready(DeviceContext* dc) {
     return dc->painter.isActive();
 }
 
+void dc_paint(DeviceContext* dc, std::function<void(QPainter&)> draw) {
+    draw(dc->painter);
+    if (dc->target == DeviceContext::Printer && dc->copies > 1) dc->playing_page.push_back(std::move(draw));
+}
+
 const QFont& dc_font(const DeviceContext* dc) { return dc->font ? dc->font->qfont : dc->default_font; }
 
 void record_op(DeviceContext* dc, const DrawOp& op) {
@@ -287,7 +292,11 @@ void line_to(DeviceContext* dc, int x, int y) {
     if (!dc_ready(dc)) return;
     const QPoint from = dc->position;
     if (dc->pen.style != PS_NULL) {
-        dc->painter.drawLine(QLineF(from, QPointF(x, y)));
+        const QLineF line(from, QPointF(x, y));
+        dc_paint(dc, [pen = dc->painter.pen(), line](QPainter& p) {
+            p.setPen(pen);
+            p.drawLine(line);
+        });
     }
     record_op(dc, {DrawOp::Line, from.x(), from.y(), x, y, dc->pen.color, dc->pen.width, {}, {}, 0, false});
     dc->position = QPoint(x, y);
@@ -299,11 +308,17 @@ void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
     const QString s = from_1252(text, n);
     const QFontMetrics fm = dc->painter.fontMetrics();
     const int width = fm.horizontalAdvance(s);
-    if (dc->bk_mode == OPAQUE) dc->painter.fillRect(QRect(x, y, width, fm.height()), qcolor(dc->bk_color));
-    const QPen saved = dc->painter.pen();
-    dc->painter.setPen(qcolor(dc->text_color));
-    dc->painter.drawText(QPoint(x, y + fm.ascent()), s);
-    dc->painter.setPen(saved);
+    const QRect cell(x, y, width, fm.height());
+    const bool opaque = dc->bk_mode == OPAQUE;
+    dc_paint(dc, [font = dc->painter.font(), cell, opaque, bk = qcolor(dc->bk_color), ink = qcolor(dc->text_color),
+                  at = QPoint(x, y + fm.ascent()), s](QPainter& p) {
+        if (opaque) p.fillRect(cell, bk);
+        const QPen saved = p.pen();
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(at, s);
+        p.setPen(saved);
+    });
     DrawOp op{DrawOp::Text, x, y, x + width, y + fm.height(), dc->text_color, 0,
               std::string(text, static_cast<size_t>(n)), QFontInfo(dc_font(dc)).family().toStdString(),
               fm.height(), dc->bk_mode == OPAQUE};
@@ -312,28 +327,30 @@ void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
 
 void fill_rect(DeviceContext* dc, const Rect& r, Color color) {
     if (!dc_ready(dc)) return;
-    dc->painter.fillRect(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), qcolor(color));
+    dc_paint(dc, [rect = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), fill = qcolor(color)](QPainter& p) {
+        p.fillRect(rect, fill);
+    });
     record_op(dc, {DrawOp::Fill, r.left, r.top, r.right, r.bottom, color, 0, {}, {}, 0, false});
 }
 
 void draw_icon(DeviceContext* dc, int x, int y, const Icon* icon) {
     if (!icon || !dc_ready(dc)) return;
     const QPixmap& pixmap = icon_pixmap(icon);
-    dc->painter.drawPixmap(x, y, pixmap);
+    dc_paint(dc, [x, y, pixmap](QPainter& p) { p.drawPixmap(x, y, pixmap); });
     record_op(dc, {DrawOp::IconImage, x, y, x + pixmap.width(), y + pixmap.height(), 0, 0, {}, {}, 0, false});
 }
 
 void draw_bitmap(DeviceContext* dc, int x, int y, const Bitmap* bitmap) {
     if (!bitmap || !dc || !dc->can_copy_bitmaps || !dc_ready(dc)) return;
     const QImage& image = bitmap_image(bitmap);
-    dc->painter.drawImage(x, y, image);
+    dc_paint(dc, [x, y, image](QPainter& p) { p.drawImage(x, y, image); });
     record_op(dc, {DrawOp::BitmapImage, x, y, x + image.width(), y + image.height(), 0, 0, {}, {}, 0, false});
 }
 
 void stretch_bitmap(DeviceContext* dc, const Rect& dest, const Bitmap* bitmap) {
     if (!bitmap || !dc || !dc->can_copy_bitmaps || !dc_ready(dc)) return;
     const QRect target(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
-    dc->painter.drawImage(target, bitmap_image(bitmap));
+    dc_paint(dc, [target, image = bitmap_image(bitmap)](QPainter& p) { p.drawImage(target, image); });
     record_op(dc, {DrawOp::BitmapImage, dest.left, dest.top, dest.right, dest.bottom, 0, 0, {}, {}, 0, false});
 }
 

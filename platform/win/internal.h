@@ -154,6 +154,12 @@ std::vector<ModalEntry>& modal_stack();
 bool modal_running();
 void end_modal_for_quit();
 
+// ---- Common dialogs: what their files share.
+QWidget* common_dialog_parent(Window* owner);
+void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed);
+bool common_dialogs_auto_cancel();
+void print_answers_clear();
+
 // ---- Fonts and DCs shared by painting, printing and dialogs.
 QFont system_font();
 QFont font_for_cell_height(const QString& family, int cell_height, bool fixed);

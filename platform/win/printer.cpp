@@ -1,8 +1,13 @@
 // The printer DC's document steps. A page is begun lazily, by the first drawing after a page ends.
+//
+// A document sent to a print queue is checked twice: the queue must accept jobs when the document
+// starts, and once it ends the queue must hold a new job of ours, since the toolkit hands the
+// document over without telling whether the print system took it.
 #include <QPrinter>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
+#include "platform/win/print_spooler.h"
 #include "platform/win/printer.h"
 
 namespace {
@@ -22,6 +27,7 @@ void open_job(DeviceContext* dc, const char* name) {
     job.document = name;
     job.page_width = get_device_caps(dc, HORZRES);
     job.page_height = get_device_caps(dc, VERTRES);
+    job.copies = dc->copies;
     get_text_metrics(dc, &job.metrics);
     jobs().push_back(std::move(job));
     dc->job = static_cast<int>(jobs().size()) - 1;
@@ -36,8 +42,38 @@ void printer_note_op(DeviceContext* dc, const DrawOp& op) {
     if (PrintedJob* job = job_of(dc)) job->unended.push_back(op);
 }
 
+namespace {
+
+// The queue the DC prints to takes jobs; a print system that cannot be asked gets the document.
+bool queue_ready(DeviceContext* dc) {
+    if (dc->queue.empty()) return true;
+    const QueueState state = spooler_queue_state(dc->queue);
+    if (state == QueueState::Missing || state == QueueState::Refusing) return false;
+    dc->queue_jobs_before = spooler_newest_job(dc->queue);
+    return true;
+}
+
+// The DC's own copies of a PDF document: every page played again, in order, copies - 1 times.
+bool play_copies(DeviceContext* dc) {
+    if (dc->copies <= 1) return true;
+    if (!dc->playing_page.empty()) dc->played_pages.push_back(std::move(dc->playing_page));
+    for (int copy = 1; copy < dc->copies; ++copy) {
+        for (const auto& page : dc->played_pages) {
+            if (!dc->printer->newPage()) return false;
+            for (const auto& draw : page) draw(dc->painter);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int start_doc(DeviceContext* dc, const char* name) {
-    if (!dc || dc->target != DeviceContext::Printer || dc->doc_started) return -1;
+    if (!dc || dc->target != DeviceContext::Printer || dc->doc_started || dc->failed) return -1;
+    if (!queue_ready(dc)) {
+        dc->failed = true;
+        return -1;
+    }
     dc->printer->setDocName(from_1252(name ? name : ""));
     if (!dc->painter.begin(dc->printer.get())) {
         dc->failed = true;
@@ -59,6 +95,10 @@ int new_frame(DeviceContext* dc) {
         return -1;
     }
     dc->page_pending = true;
+    if (dc->copies > 1) {
+        dc->played_pages.push_back(std::move(dc->playing_page));
+        dc->playing_page.clear();
+    }
     if (PrintedJob* job = job_of(dc)) {
         job->pages.push_back(std::move(job->unended));
         job->unended.clear();
@@ -68,7 +108,10 @@ int new_frame(DeviceContext* dc) {
 
 int end_doc(DeviceContext* dc) {
     if (!dc || dc->target != DeviceContext::Printer || !dc->doc_started) return -1;
-    const bool ok = dc->painter.end() && !dc->failed;
+    bool ok = !dc->failed && play_copies(dc);
+    ok = dc->painter.end() && ok;
+    // A print system that cannot be asked (queue_jobs_before < 0) is trusted with the job.
+    if (ok && !dc->queue.empty() && dc->queue_jobs_before >= 0) ok = spooler_job_taken(dc->queue, dc->queue_jobs_before);
     dc->doc_started = false;
     if (PrintedJob* job = job_of(dc)) job->ended = true;
     dc->job = -1;

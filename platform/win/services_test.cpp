@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstring>
 #include <unistd.h>
@@ -68,7 +72,7 @@ TEST_F(ServicesTest, APrintedJobHasOnePagePerFrameAndNoEmptyPageAtTheEnd) {
     for (const Case& c : {Case{1, 1}, Case{3, 3}}) {
         const QString path = dir.filePath(QStringLiteral("report%1.pdf").arg(c.frames));
         print_queue_answer(true, path.toLocal8Bit().constData());
-        PrintDialogRequest request{PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION | PD_HIDEPRINTTOFILE, nullptr};
+        PrintDialogRequest request{PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION, nullptr};
         ASSERT_TRUE(print_dialog(nullptr, request));
         DeviceContext* dc = request.printer_dc;
         ASSERT_NE(dc, nullptr);
@@ -92,6 +96,139 @@ TEST_F(ServicesTest, APrintedJobHasOnePagePerFrameAndNoEmptyPageAtTheEnd) {
     PrintDialogRequest cancelled{PD_RETURNDC, nullptr};
     EXPECT_FALSE(print_dialog(nullptr, cancelled));   // nothing queued: auto-cancel
     EXPECT_EQ(cancelled.printer_dc, nullptr);
+}
+
+QString run_tool(const QString& command) {
+    QProcess process;
+    process.startCommand(command);
+    process.waitForFinished(30000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Prints `pages` pages, each with "Page N" at its top-left corner and "end N" at its bottom-right.
+void print_marked_pages(DeviceContext* dc, int pages) {
+    ASSERT_GT(start_doc(dc, "marks"), 0);
+    TextMetrics tm{};
+    get_text_metrics(dc, &tm);
+    for (int page = 1; page <= pages; ++page) {
+        const std::string top = "Page " + std::to_string(page), end = "end " + std::to_string(page);
+        text_out(dc, 0, 0, top.c_str(), -1);
+        text_out(dc, get_device_caps(dc, HORZRES) - get_text_extent(dc, end.c_str(), -1),
+                 get_device_caps(dc, VERTRES) - tm.height, end.c_str(), -1);
+        EXPECT_GT(new_frame(dc), 0);
+    }
+    EXPECT_GT(end_doc(dc), 0);
+    delete_dc(dc);
+}
+
+// Print to File makes the copies asked for, on the paper and in the orientation chosen, and every
+// page keeps 12 mm free on each side.
+TEST_F(ServicesTest, PrintToFileFollowsCopiesPaperAndOrientationInsideTwelveMillimetreMargins) {
+    QTemporaryDir dir;
+    struct Case {
+        PaperChoice paper;
+        bool landscape;
+        int copies;
+        const char* size;        // as pdfinfo reports the page
+        double width, height;    // of the paper, in mm
+    };
+    const Case cases[] = {
+        {PAPER_A4, false, 1, "595 x 842 pts (A4)", 210, 297},
+        {PAPER_LETTER, true, 3, "792 x 612 pts (letter)", 279.4, 215.9},
+    };
+    constexpr int pages = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        PrintChoice choice;
+        choice.file = dir.filePath(QStringLiteral("copies%1.pdf").arg(c.copies)).toStdString();
+        choice.paper = c.paper;
+        choice.landscape = c.landscape;
+        choice.copies = c.copies;
+        print_queue_choice(true, choice);
+        PrintDialogRequest request{PD_RETURNDC, nullptr};
+        ASSERT_TRUE(print_dialog(nullptr, request));
+        DeviceContext* dc = request.printer_dc;
+        ASSERT_NE(dc, nullptr);
+        // The printable part of the page at 300 dots an inch.
+        EXPECT_NEAR(get_device_caps(dc, HORZRES), (c.width - 24) / 25.4 * 300, 2);
+        EXPECT_NEAR(get_device_caps(dc, VERTRES), (c.height - 24) / 25.4 * 300, 2);
+        print_marked_pages(dc, pages);
+
+        const QString pdf = QString::fromStdString(choice.file);
+        const QString info = run_tool(QStringLiteral("pdfinfo ") + pdf);
+        EXPECT_TRUE(info.contains(QString::fromLatin1(c.size))) << info.toStdString();
+        EXPECT_EQ(pdf_pages(pdf), pages * c.copies);
+        for (int n = 1; n <= pages * c.copies; ++n) {
+            const int page = (n - 1) % pages + 1;   // the copies come one after the other
+            const QString text = run_tool(QStringLiteral("pdftotext -f %1 -l %1 %2 -").arg(n).arg(pdf));
+            EXPECT_TRUE(text.contains(QStringLiteral("Page %1").arg(page)) && text.contains(QStringLiteral("end %1").arg(page)))
+                << n << ": " << text.toStdString();
+        }
+        // The marks' corners, in points: 12 mm = 34.02 pt from each edge.
+        const QString boxes = run_tool(QStringLiteral("pdftotext -f 1 -l 1 -bbox %1 -").arg(pdf));
+        const QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\""));
+        double left = 1e9, top = 1e9, right = 0, bottom = 0;
+        for (auto m = word.globalMatch(boxes); m.hasNext();) {
+            const QRegularExpressionMatch w = m.next();
+            left = std::min(left, w.captured(1).toDouble());
+            top = std::min(top, w.captured(2).toDouble());
+            right = std::max(right, w.captured(3).toDouble());
+            bottom = std::max(bottom, w.captured(4).toDouble());
+        }
+        const double mm = 72 / 25.4;
+        EXPECT_NEAR(left, 12 * mm, 1.5);
+        EXPECT_NEAR(top, 12 * mm, 1.5);
+        EXPECT_NEAR(right, (c.width - 12) * mm, 1.5);
+        EXPECT_NEAR(bottom, (c.height - 12) * mm, 3);
+    }
+}
+
+// The dialog itself, as a user sees it: the queues and "Print to File (PDF)", one copy, the paper
+// of the region (or of the default queue); what is picked there is what the DC prints on.
+TEST_F(ServicesTest, ThePrintDialogHandsOutWhatTheUserPicked) {
+    QTemporaryDir dir;
+    common_dialogs_set_auto_cancel(false);
+    PrintChoice shown;
+    std::vector<std::string> printers;
+    PrintChoice picked;
+    picked.file = dir.filePath(QStringLiteral("picked.pdf")).toStdString();
+    picked.copies = 2;
+    picked.paper = PAPER_LETTER;
+    picked.landscape = true;
+    const auto when_shown = [&](bool confirm) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll, confirm] {
+            if (!print_dialog_shown(&shown, &printers)) return;
+            poll->stop();
+            poll->deleteLater();
+            print_dialog_pick(picked, confirm);
+        });
+        poll->start(10);
+    };
+    when_shown(true);
+    PrintDialogRequest request{PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION, nullptr};
+    ASSERT_TRUE(print_dialog(nullptr, request));
+    ASSERT_FALSE(printers.empty());
+    EXPECT_EQ(printers.back(), "Print to File (PDF)");
+    EXPECT_EQ(shown.copies, 1);
+    EXPECT_FALSE(shown.landscape);
+    if (printers.size() == 1) {
+        EXPECT_EQ(shown.paper, QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? PAPER_LETTER : PAPER_A4);
+    }
+    ASSERT_NE(request.printer_dc, nullptr);
+    EXPECT_GT(get_device_caps(request.printer_dc, HORZRES), get_device_caps(request.printer_dc, VERTRES));
+    print_marked_pages(request.printer_dc, 1);
+    const QString pdf = QString::fromStdString(picked.file);
+    EXPECT_TRUE(run_tool(QStringLiteral("pdfinfo ") + pdf).contains(QStringLiteral("792 x 612 pts (letter)")));
+    EXPECT_EQ(pdf_pages(pdf), 2);
+
+    when_shown(false);
+    PrintDialogRequest cancelled{PD_RETURNDC, nullptr};
+    EXPECT_FALSE(print_dialog(nullptr, cancelled));
+    EXPECT_EQ(cancelled.printer_dc, nullptr);
+    ASSERT_EQ(common_dialog_history().size(), 2u);
+    EXPECT_TRUE(common_dialog_history()[0].confirmed);
+    EXPECT_FALSE(common_dialog_history()[1].confirmed);
 }
 
 intptr_t List_Proc(Window*, uint32_t message, uintptr_t, intptr_t) { return message == WM_INITDIALOG ? 1 : 0; }

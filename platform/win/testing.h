@@ -37,6 +37,16 @@ void color_queue_answer(bool confirm, Color color);
 void font_queue_answer(bool confirm, const LogFont& font, int point_size_tenths);
 // A confirmed print dialog prints to the PDF file `pdf_path`.
 void print_queue_answer(bool confirm, const char* pdf_path);
+// What a user picks in the print dialog.
+enum PaperChoice { PAPER_PRINTER_DEFAULT, PAPER_A4, PAPER_LETTER };
+struct PrintChoice {
+    std::string printer;   // a print queue's name; "" prints to the PDF file `file`
+    std::string file;      // relative names are taken from the current directory
+    int copies = 1;
+    PaperChoice paper = PAPER_PRINTER_DEFAULT;   // the default: the queue's own (A4 or Letter)
+    bool landscape = false;
+};
+void print_queue_choice(bool confirm, const PrintChoice& choice);
 void common_dialogs_set_auto_cancel(bool on);
 struct CommonDialogCall {
     enum Kind { Color, Font, Print } kind;
@@ -75,6 +85,7 @@ bool save_window_png(Window* window, const char* path);
 struct PrintedJob {
     std::string document;                    // the name given to start_doc
     int page_width, page_height;             // HORZRES and VERTRES at start_doc
+    int copies;                              // copies the DC printed itself (to a PDF file)
     TextMetrics metrics;                     // of the printer's default font at start_doc
     std::vector<std::vector<DrawOp>> pages;  // one per new_frame: what was drawn on that page
     std::vector<DrawOp> unended;             // drawn after the last new_frame (end_doc still prints it)
@@ -125,6 +136,11 @@ void test_pick(Window* dialog, int id, int index, bool double_click = false);
 void test_scroll(Window* window, ScrollBar bar, uint16_t code, int position = 0);
 // Asks the window to close as its title bar's close button would.
 void test_close(Window* window);
+
+// The print dialog while it runs (the toolkit's widgets, not a template dialog): what it shows, and
+// a user's picks made on its widgets, then Print (confirm) or Cancel. False when none is running.
+bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers);
+bool print_dialog_pick(const PrintChoice& choice, bool confirm);
 
 // The modal dialog or message box now running (innermost), or null. A message box has no Window:
 // see modal_message_box_text.

@@ -1,0 +1,289 @@
+// The print set-up dialog and the printer DC it hands out.
+//
+// The dialog offers the print queues and "Print to File (PDF)" (for users without a printer), the
+// number of copies, the paper (A4 or Letter, the queue's own by default) and the orientation. It
+// offers no page range and no selection: the program always prints whole reports.
+//
+// A queue's copies are made by the print system; those of a PDF file by the printer DC itself,
+// which plays every page of the document again (printer.cpp). Every page keeps a margin of at least
+// PRINT_MARGIN_MM on each side, more where the printer cannot print that close to the edge.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/win/common_dialogs.h"
+#include "platform/win/dc_internal.h"
+#include "platform/win/internal.h"
+
+namespace {
+
+constexpr int PRINTER_DPI = 300;
+constexpr double PRINT_MARGIN_MM = 12.0;
+constexpr int MAX_COPIES = 99;
+constexpr const char* DEFAULT_PDF_NAME = "shelflog-report.pdf";
+constexpr const char* TO_FILE_ENTRY = "Print to File (PDF)";
+
+struct ScriptedPrint {
+    bool confirm;
+    PrintChoice choice;
+};
+std::deque<ScriptedPrint>& scripted() {
+    static std::deque<ScriptedPrint> answers;
+    return answers;
+}
+
+// A paper that is neither A4 nor Letter counts as the one of the user's region.
+QPageSize::PageSizeId regional_paper() {
+    return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
+}
+
+QPageSize::PageSizeId default_paper(const std::string& queue) {
+    if (!queue.empty()) {
+        const QPageSize::PageSizeId id = QPrinterInfo::printerInfo(QString::fromStdString(queue)).defaultPageSize().id();
+        if (id == QPageSize::A4 || id == QPageSize::Letter) return id;
+    }
+    return regional_paper();
+}
+
+QPageSize::PageSizeId paper_id(PaperChoice paper, const std::string& queue) {
+    switch (paper) {
+        case PAPER_A4: return QPageSize::A4;
+        case PAPER_LETTER: return QPageSize::Letter;
+        case PAPER_PRINTER_DEFAULT: break;
+    }
+    return default_paper(queue);
+}
+
+// The page: the paper and orientation chosen, margins of PRINT_MARGIN_MM or the printer's least.
+void lay_out_page(QPrinter& printer, QPageSize::PageSizeId paper, bool landscape) {
+    printer.setPageSize(QPageSize(paper));
+    printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    QPageLayout layout = printer.pageLayout();
+    layout.setUnits(QPageLayout::Millimeter);
+    const QMarginsF least = layout.minimumMargins();
+    layout.setMargins(QMarginsF(std::max(PRINT_MARGIN_MM, least.left()), std::max(PRINT_MARGIN_MM, least.top()),
+                                std::max(PRINT_MARGIN_MM, least.right()), std::max(PRINT_MARGIN_MM, least.bottom())));
+    printer.setPageLayout(layout);
+}
+
+}  // namespace
+
+DeviceContext* make_printer_dc(const PrintChoice& choice) {
+    auto* dc = new DeviceContext;
+    dc->target = DeviceContext::Printer;
+    dc->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrinter& printer = *dc->printer;
+    if (choice.printer.empty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString file = QString::fromStdString(choice.file.empty() ? DEFAULT_PDF_NAME : choice.file);
+        printer.setOutputFileName(QDir::current().absoluteFilePath(file));
+        dc->copies = std::max(1, choice.copies);
+    } else {
+        const QString queue = QString::fromStdString(choice.printer);
+        printer.setPrinterName(queue);
+        // The toolkit puts another printer, or a nameless file, in place of a queue that has gone.
+        if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue) dc->failed = true;
+        dc->queue = choice.printer;
+        printer.setCopyCount(std::max(1, choice.copies));
+        printer.setCollateCopies(true);
+    }
+    printer.setResolution(PRINTER_DPI);
+    lay_out_page(printer, paper_id(choice.paper, choice.printer), choice.landscape);
+    dc->default_font = QFont(QStringLiteral("DejaVu Sans Mono"));
+    dc->default_font.setStyleHint(QFont::Monospace);
+    dc->default_font.setFixedPitch(true);
+    dc->default_font.setPointSize(10);
+    return dc;
+}
+
+namespace {
+
+class PrintSetupDialog : public QDialog {
+public:
+    explicit PrintSetupDialog(QWidget* parent, bool offer_file) : QDialog(parent) {
+        setWindowTitle(QStringLiteral("Print"));
+        auto* form = new QFormLayout;
+        printers = new QComboBox;
+        const QString default_queue = QPrinterInfo::defaultPrinterName();
+        for (const QString& name : QPrinterInfo::availablePrinterNames()) printers->addItem(name, name);
+        if (offer_file || printers->count() == 0) printers->addItem(QString::fromLatin1(TO_FILE_ENTRY), QString());
+        const int preferred = printers->findData(default_queue);
+        printers->setCurrentIndex(preferred >= 0 && !default_queue.isEmpty() ? preferred : 0);
+        form->addRow(QStringLiteral("&Printer:"), printers);
+
+        file = new QLineEdit(QDir::current().absoluteFilePath(QString::fromLatin1(DEFAULT_PDF_NAME)));
+        browse = new QPushButton(QStringLiteral("&Browse..."));
+        auto* file_row = new QHBoxLayout;
+        file_row->addWidget(file, 1);
+        file_row->addWidget(browse);
+        form->addRow(QStringLiteral("&File:"), file_row);
+
+        copies = new QSpinBox;
+        copies->setRange(1, MAX_COPIES);
+        form->addRow(QStringLiteral("&Copies:"), copies);
+        paper = new QComboBox;
+        paper->addItem(QStringLiteral("A4"), static_cast<int>(QPageSize::A4));
+        paper->addItem(QStringLiteral("Letter"), static_cast<int>(QPageSize::Letter));
+        form->addRow(QStringLiteral("P&aper:"), paper);
+        orientation = new QComboBox;
+        orientation->addItem(QStringLiteral("Portrait"));
+        orientation->addItem(QStringLiteral("Landscape"));
+        form->addRow(QStringLiteral("&Orientation:"), orientation);
+
+        buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Print"));
+        auto* all = new QVBoxLayout(this);
+        all->addLayout(form);
+        all->addWidget(buttons);
+
+        connect(printers, &QComboBox::currentIndexChanged, this, [this] { printer_changed(); });
+        connect(browse, &QPushButton::clicked, this, [this] { browse_file(); });
+        connect(buttons, &QDialogButtonBox::accepted, this, [this] { try_accept(); });
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        printer_changed();
+    }
+
+    PrintChoice choice() const {
+        PrintChoice c;
+        c.printer = printers->currentData().toString().toStdString();
+        c.file = to_file() ? QDir::current().absoluteFilePath(file->text()).toStdString() : std::string();
+        c.copies = copies->value();
+        c.paper = paper->currentData().toInt() == QPageSize::Letter ? PAPER_LETTER : PAPER_A4;
+        c.landscape = orientation->currentIndex() == 1;
+        return c;
+    }
+    std::vector<std::string> printer_entries() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < printers->count(); ++i) out.push_back(printers->itemText(i).toStdString());
+        return out;
+    }
+    // As a user would: the printer first (it resets the paper to its own), then the rest.
+    void pick(const PrintChoice& c) {
+        const int index = printers->findData(QString::fromStdString(c.printer));
+        if (index >= 0) printers->setCurrentIndex(index);
+        if (!c.file.empty()) file->setText(QString::fromStdString(c.file));
+        copies->setValue(c.copies);
+        if (c.paper != PAPER_PRINTER_DEFAULT) paper->setCurrentIndex(c.paper == PAPER_LETTER ? 1 : 0);
+        orientation->setCurrentIndex(c.landscape ? 1 : 0);
+    }
+    void press(bool confirm) { buttons->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click(); }
+
+private:
+    bool to_file() const { return printers->currentData().toString().isEmpty(); }
+
+    void printer_changed() {
+        file->setEnabled(to_file());
+        browse->setEnabled(to_file());
+        const int id = default_paper(printers->currentData().toString().toStdString());
+        paper->setCurrentIndex(std::max(0, paper->findData(id)));
+    }
+
+    void browse_file() {
+        const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Print to File"), file->text(),
+                                                            QStringLiteral("PDF files (*.pdf)"), nullptr,
+                                                            QFileDialog::DontConfirmOverwrite);
+        if (!chosen.isEmpty()) file->setText(chosen);
+    }
+
+    // A file to print to must be a writable file in an existing folder; replacing one is asked first.
+    void try_accept() {
+        if (to_file()) {
+            const QFileInfo target(QDir::current().absoluteFilePath(file->text()));
+            QString problem;
+            if (file->text().trimmed().isEmpty()) problem = QStringLiteral("Please give the name of the file to print to.");
+            else if (target.isDir()) problem = QStringLiteral("%1 is a folder.").arg(target.filePath());
+            else if (!target.dir().exists()) problem = QStringLiteral("The folder %1 does not exist.").arg(target.path());
+            if (!problem.isEmpty()) {
+                QMessageBox::warning(this, windowTitle(), problem);
+                return;
+            }
+            if (target.exists() &&
+                QMessageBox::question(this, windowTitle(),
+                                      QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(target.filePath()),
+                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+                return;
+            }
+        }
+        accept();
+    }
+
+    QComboBox* printers;
+    QLineEdit* file;
+    QPushButton* browse;
+    QSpinBox* copies;
+    QComboBox* paper;
+    QComboBox* orientation;
+    QDialogButtonBox* buttons;
+};
+
+QPointer<PrintSetupDialog>& running_dialog() {
+    static QPointer<PrintSetupDialog> dialog;
+    return dialog;
+}
+
+}  // namespace
+
+void print_queue_answer(bool confirm, const char* path) {
+    PrintChoice choice;
+    choice.file = path ? path : "";
+    scripted().push_back({confirm, choice});
+}
+void print_queue_choice(bool confirm, const PrintChoice& choice) { scripted().push_back({confirm, choice}); }
+void print_answers_clear() { scripted().clear(); }
+
+bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) {
+    PrintSetupDialog* dialog = running_dialog();
+    if (dialog == nullptr || !dialog->isVisible()) return false;
+    if (shown) *shown = dialog->choice();
+    if (printers) *printers = dialog->printer_entries();
+    return true;
+}
+
+bool print_dialog_pick(const PrintChoice& choice, bool confirm) {
+    PrintSetupDialog* dialog = running_dialog();
+    if (dialog == nullptr || !dialog->isVisible()) return false;
+    dialog->pick(choice);
+    dialog->press(confirm);
+    return true;
+}
+
+bool print_dialog(Window* owner, PrintDialogRequest& request) {
+    request.printer_dc = nullptr;
+    PrintChoice choice;
+    bool confirmed = false;
+    if (!scripted().empty() || common_dialogs_auto_cancel()) {
+        if (!scripted().empty()) {
+            confirmed = scripted().front().confirm;
+            choice = scripted().front().choice;
+            scripted().pop_front();
+        }
+    } else {
+        PrintSetupDialog dialog(common_dialog_parent(owner), !(request.flags & PD_HIDEPRINTTOFILE));
+        running_dialog() = &dialog;
+        modal_stack().push_back({nullptr, nullptr});
+        confirmed = dialog.exec() == QDialog::Accepted;
+        modal_stack().pop_back();
+        running_dialog() = nullptr;
+        choice = dialog.choice();
+    }
+    if (confirmed && (request.flags & PD_RETURNDC)) request.printer_dc = make_printer_dc(choice);
+    common_dialog_note(CommonDialogCall::Print, owner, request.flags, confirmed);
+    return confirmed;
+}
