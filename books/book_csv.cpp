@@ -38,8 +38,10 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
         result.error = std::to_string(fields.size()) + " fields, expected " + std::to_string(BOOK_FIELDS);
         return result;
     }
+    constexpr int COMMENTS_FIELD = BOOK_FIELDS - 1;
     BookRecord built;
     std::memset(&built, 0, sizeof built);
+    std::string overflow;  // whole texts of cut fields, for the comments
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         const std::string column = BOOK_CSV_COLUMNS[i];
         int unmapped = 0;
@@ -62,15 +64,21 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
             result.refused = true;
             return result;
         }
+        if (i == COMMENTS_FIELD && !overflow.empty()) text = text.empty() ? overflow : overflow + "; " + text;
         if (text.size() > room) {
             const std::string what = column + ": " + std::to_string(text.size()) + " characters, ";
-            if (!options.truncate) {
+            if (!options.truncate && !options.overflow_to_comments) {
                 result.refused = true;
                 result.error = what + "longer than " + std::to_string(room);
                 return result;
             }
-            result.warnings.push_back(what + "cut to " + std::to_string(room));
+            const bool kept = options.overflow_to_comments && i != COMMENTS_FIELD;
+            if (kept) overflow += (overflow.empty() ? "" : "; ") + column + ": " + text;
+            result.warnings.push_back(what + "cut to " + std::to_string(room) +
+                                      (kept ? ", the whole text kept in the comments" : ""));
+            result.truncated = true;
             text.resize(room);
+            while (!text.empty() && text.back() == ' ') text.pop_back();  // a cut between two words
         }
         std::memcpy(dest, text.data(), text.size());
         if (!options.raw) Title_Case(dest);
@@ -79,15 +87,19 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
     return result;
 }
 
-void Book_Csv_Append_Header(std::string& out) {
-    Csv_Append_Row(out, std::vector<std::string>(BOOK_CSV_COLUMNS, BOOK_CSV_COLUMNS + BOOK_FIELDS));
+void Book_Csv_Append_Header(std::string& out, char delimiter) {
+    Csv_Append_Row(out, std::vector<std::string>(BOOK_CSV_COLUMNS, BOOK_CSV_COLUMNS + BOOK_FIELDS), delimiter);
 }
 
-void Book_Csv_Append(std::string& out, const BookRecord& book) {
+std::vector<std::string> Book_Csv_Fields(const BookRecord& book) {
     std::vector<std::string> row(BOOK_FIELDS);
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         const char* text = Book_Field(&book, i);
         Ansi_To_Utf8(text, strnlen(text, static_cast<size_t>(Book_Field_Size(i))), row[i]);
     }
-    Csv_Append_Row(out, row);
+    return row;
+}
+
+void Book_Csv_Append(std::string& out, const BookRecord& book, char delimiter) {
+    Csv_Append_Row(out, Book_Csv_Fields(book), delimiter);
 }

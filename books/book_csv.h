@@ -12,12 +12,16 @@ extern const char* const BOOK_CSV_COLUMNS[BOOK_FIELDS];
 struct BookImportOptions {
     bool truncate;   // cut an over-long field (with a warning) instead of refusing the row
     bool raw;        // store the texts as given: no Title_Case, no page-count check
+    // Cut an over-long field and keep its whole text in the comments, ahead of the comments given
+    // ("Title: <whole title>; <comments>"), as far as the comments' width allows.
+    bool overflow_to_comments = false;
 };
 
 struct BookImportResult {
     bool refused;                       // the row must not be stored; `error` says why
     std::string error;
     std::vector<std::string> warnings;  // characters replaced by '?', fields cut
+    bool truncated = false;             // some field was cut to its width
 };
 
 // True when `fields` is exactly the header row.
@@ -26,11 +30,13 @@ bool Book_Csv_Is_Header(const std::vector<std::string>& fields);
 // Builds `book` from one row of eight UTF-8 fields, normalised as the Add dialog normalises typed
 // text unless options.raw: Title_Case on every field but the page count, and the page-count check.
 // A character Windows-1252 cannot hold becomes '?' (with a warning). A field longer than its width
-// refuses the row unless options.truncate. `book` is fully written (all fields zero-padded) whenever
-// the row is not refused.
+// refuses the row unless options.truncate or options.overflow_to_comments. `book` is fully written
+// (all fields zero-padded) whenever the row is not refused.
 BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const BookImportOptions& options,
                                BookRecord& book);
 
-// Appends the header row / one book as a row (page counts as stored).
-void Book_Csv_Append_Header(std::string& out);
-void Book_Csv_Append(std::string& out, const BookRecord& book);
+// Appends the header row / one book as a row (page counts as stored), fields separated by `delimiter`.
+void Book_Csv_Append_Header(std::string& out, char delimiter = ',');
+void Book_Csv_Append(std::string& out, const BookRecord& book, char delimiter = ',');
+// The eight fields of `book` as UTF-8 texts, in record order.
+std::vector<std::string> Book_Csv_Fields(const BookRecord& book);

@@ -26,8 +26,8 @@ void skip_line(CsvReader& r) {
 
 }  // namespace
 
-CsvReader Csv_Open(const std::string& text) {
-    CsvReader r{&text, 0, 1};
+CsvReader Csv_Open(const std::string& text, char delimiter) {
+    CsvReader r{&text, 0, 1, delimiter, delimiter == '\t'};
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) r.pos = 3;  // a byte-order mark is not data
     return r;
 }
@@ -57,13 +57,13 @@ CsvResult Csv_Next_Row(CsvReader& r, std::vector<std::string>& fields, long& row
                 field += c;
                 ++r.pos;
             }
-            if (r.pos < t.size() && t[r.pos] != ',' && t[r.pos] != '\r' && t[r.pos] != '\n') {
+            if (r.pos < t.size() && t[r.pos] != r.delimiter && t[r.pos] != '\r' && t[r.pos] != '\n') {
                 skip_line(r);
                 return CSV_BAD_QUOTE;
             }
         } else {
-            while (r.pos < t.size() && t[r.pos] != ',' && t[r.pos] != '\r' && t[r.pos] != '\n') {
-                if (t[r.pos] == '"') {
+            while (r.pos < t.size() && t[r.pos] != r.delimiter && t[r.pos] != '\r' && t[r.pos] != '\n') {
+                if (t[r.pos] == '"' && !r.bare_quotes) {
                     skip_line(r);
                     return CSV_BAD_QUOTE;
                 }
@@ -72,7 +72,7 @@ CsvResult Csv_Next_Row(CsvReader& r, std::vector<std::string>& fields, long& row
         }
         fields.push_back(field);
         field.clear();
-        if (r.pos < t.size() && t[r.pos] == ',') {
+        if (r.pos < t.size() && t[r.pos] == r.delimiter) {
             ++r.pos;
             continue;
         }
@@ -81,11 +81,29 @@ CsvResult Csv_Next_Row(CsvReader& r, std::vector<std::string>& fields, long& row
     }
 }
 
-void Csv_Append_Row(std::string& out, const std::vector<std::string>& fields) {
+char Csv_Guess_Delimiter(const std::string& text) {
+    const char candidates[] = {'\t', ';', ','};
+    int counts[3] = {0, 0, 0};
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (quoted) continue;
+        if (c == '\r' || c == '\n') break;
+        for (int i = 0; i < 3; ++i)
+            if (c == candidates[i]) ++counts[i];
+    }
+    int best = 2;
+    for (int i = 0; i < 2; ++i)
+        if (counts[i] > counts[best]) best = i;
+    return candidates[best];
+}
+
+void Csv_Append_Row(std::string& out, const std::vector<std::string>& fields, char delimiter) {
+    const char special[] = {delimiter, '"', '\r', '\n', '\0'};
     for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) out += ',';
+        if (i > 0) out += delimiter;
         const std::string& f = fields[i];
-        if (f.find_first_of(",\"\r\n") == std::string::npos) {
+        if (f.find_first_of(special) == std::string::npos) {
             out += f;
             continue;
         }

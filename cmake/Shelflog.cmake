@@ -1,4 +1,6 @@
-include(GoogleTest)
+if(BUILD_TESTING)
+  include(GoogleTest)
+endif()
 
 # shelflog_library(NAME [DEPS ...]): a static library of every .cpp in the calling folder except the
 # *_test.cpp files, with the project root on the include path.
@@ -14,8 +16,12 @@ endfunction()
 
 # shelflog_tests(NAME [DEPS ...]): one GoogleTest program of every *_test.cpp in the calling folder,
 # each test registered with ctest. The program runs in a scratch directory under the build tree, and
-# its main (tests/test_main.cpp) gives every test a fresh directory of its own inside it.
+# its main (tests/test_main.cpp) gives every test a fresh directory of its own inside it. Nothing is
+# built when BUILD_TESTING is off.
 function(shelflog_tests name)
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT sources)
     return()

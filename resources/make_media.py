@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the program's pictures and makes its start-up sound, with the standard library only.
 
-Writes into media/: shelflog.ico (32 x 32, 16 colours, and the same in 2 colours) and the same
-picture as shelflog.png for the desktop entry, welcome.bmp
+Writes into media/: shelflog.ico (32 x 32, 16 colours, and the same in 2 colours), the same
+picture as shelflog.png for the desktop entry and, drawn again at 48, 64, 128 and 256 pixels,
+shelflog-48.png .. shelflog-256.png for the desktop's larger icon sizes, welcome.bmp
 (128 x 57, 16 colours), books.bmp (200 x 175, 16 colours) and vorante.wav (a short chime,
 22050 Hz, 16-bit mono). The output is the same at every run; the files are committed, so that
 the build never needs to run this.
@@ -87,6 +88,21 @@ class Canvas:
         return len(text) * 6 * scale - scale
 
 
+class ScaledCanvas(Canvas):
+    """A canvas of size x size pixels on which the 32 x 32 icon's drawing is made: each of its
+    pixels covers the square of the larger picture that it maps to."""
+
+    def __init__(self, size, colour):
+        super().__init__(size, size, colour)
+        self.scale = size / 32
+
+    def put(self, x, y, colour):
+        s = self.scale
+        for yy in range(int(y * s), max(int((y + 1) * s), int(y * s) + 1)):
+            for xx in range(int(x * s), max(int((x + 1) * s), int(x * s) + 1)):
+                Canvas.put(self, xx, yy, colour)
+
+
 def book(c, x, base, w, h, colour, band):
     """A book standing on the shelf at `base`: a spine with a dark edge and two bands."""
     top = base - h
@@ -159,9 +175,12 @@ def draw_welcome():
     return c
 
 
-def draw_icon():
+ICON_SIZES = (48, 64, 128, 256)
+
+
+def draw_icon(size=32):
     """SHELFLOG: three books on a board, with a transparent background."""
-    c = Canvas(32, 32, None)
+    c = Canvas(32, 32, None) if size == 32 else ScaledCanvas(size, None)
     book(c, 3, 27, 7, 22, RED, YELLOW)
     book(c, 10, 27, 6, 18, BLUE, WHITE)
     book(c, 16, 27, 7, 24, GREEN, LIME)
@@ -289,6 +308,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write_ico(os.path.join(OUT, "shelflog.ico"), draw_icon())
     write_png(os.path.join(OUT, "shelflog.png"), draw_icon())
+    for size in ICON_SIZES:
+        write_png(os.path.join(OUT, "shelflog-%d.png" % size), draw_icon(size))
     write_bmp(os.path.join(OUT, "welcome.bmp"), draw_welcome())
     write_bmp(os.path.join(OUT, "books.bmp"), draw_books())
     write_wav(os.path.join(OUT, "vorante.wav"))

@@ -1,6 +1,7 @@
 // The templates of the shell's dialogs: NEW, OPEN, EXIT, VIEW_AS and ABOUT.
 #include "resources/ids.h"
 #include "resources/tables.h"
+#include "shelflog_version.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ constexpr DialogItem view_as_items[] = {
 // The texts' sizes and the button's caption are this program's own: wide enough for their text.
 constexpr DialogItem about_items[] = {
     {100, ControlKind::Text, "SHELFLog", 92, 46, 40, 8, 0},
-    {101, ControlKind::Text, "Version 1.0", 90, 55, 44, 8, 0},
+    {101, ControlKind::Text, "Version " SHELFLOG_VERSION, 90, 55, 44, 8, 0},
     {108, ControlKind::Text, "VORANTE Software's", 75, 38, 72, 8, 0},
     {1, ControlKind::DefaultPushButton, "OK", 26, 111, 98, 12, 0},
     {IDC_ABOUT_ICON, ControlKind::PictureButton, "", 35, 46, 16, 16, CTL_DISABLED},

@@ -1,45 +1,89 @@
 // The command table, the help text and the shared ways of failing.
 #include "tools/shelfdb.h"
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "engine/hdr.h"
 #include "engine/rf.h"
+#include "platform/dos/dos.h"
+#include "shelflog_version.h"
 
-namespace {
-
-const ShelfdbCommand commands[] = {
+const ShelfdbCommand shelfdb_commands[] = {
     {"create", "FILE", "create a new, empty catalogue file (never overwrites one)", shelfdb_create},
-    {"info", "FILE", "print the header fields and the size of a catalogue file", shelfdb_info},
+    {"info", "FILE", "print the number of books, how full the file is and its header fields", shelfdb_info},
     {"list", "FILE [--key K]", "print the books in the order of key K (1 title .. 7 location)", shelfdb_list},
-    {"import", "FILE CSV [--truncate] [--raw]", "add the books of a CSV file (creates FILE if needed)",
+    {"find", "FILE TEXT [--field F] [--csv]", "print the books whose fields contain TEXT (any case)",
+     shelfdb_find},
+    {"import", "FILE CSV [OPTIONS]", "add the books of a CSV or TSV file, '-' for standard input (creates FILE)",
      shelfdb_import},
-    {"export", "FILE [--key K]", "write the books as CSV in the order of key K (default 1)", shelfdb_export},
-    {"check", "FILE", "verify the whole index tree: ok (exit 0) or the first damage (exit 1)", shelfdb_check},
+    {"export", "FILE [--key K] [--format F]", "write the books as csv (default), tsv or json in key K's order",
+     shelfdb_export},
+    {"check", "FILE", "verify the whole index tree and the books: ok (exit 0) or the first damage (exit 1)",
+     shelfdb_check},
     {"dump", "FILE [--index N]", "print every tree entry in tree order, or those of index N", shelfdb_dump},
     {"recover", "FILE NEWFILE", "build a new catalogue from every readable book of a damaged one", shelfdb_recover},
 };
+const int shelfdb_command_count = sizeof shelfdb_commands / sizeof shelfdb_commands[0];
+
+const ShelfdbExitCode shelfdb_exit_codes[] = {
+    {SHELFDB_OK, "success"},
+    {SHELFDB_FAILED, "the command failed (a write, a full disk or catalogue, damage found), with one line on "
+                     "standard error naming what failed and why"},
+    {SHELFDB_USAGE, "the command line is wrong"},
+    {SHELFDB_REFUSED, "import: some rows were refused; every other row was stored"},
+    {SHELFDB_CANNOT_OPEN, "the catalogue could not be opened: no such file, permission denied, is a directory, "
+                          "not a catalogue, in use by another program, damaged or needs recovery"},
+};
+const int shelfdb_exit_code_count = sizeof shelfdb_exit_codes / sizeof shelfdb_exit_codes[0];
+
+namespace {
 
 void print_help() {
     std::printf("Usage: shelfdb [--shared] COMMAND ARGUMENTS...\n"
-                "       shelfdb --help\n"
+                "       shelfdb --help | --version\n"
+                "       shelfdb import --help\n"
                 "\n"
-                "Creates and inspects SHELFLog catalogue files.\n"
+                "Creates, inspects, verifies, fills and searches SHELFLog catalogue files.\n"
                 "\n"
                 "  --shared             open the catalogue in shared access, so that several\n"
                 "                       processes can use it at once; each operation waits while\n"
                 "                       another process is in the middle of one\n"
                 "\n"
                 "Commands:\n");
-    for (const ShelfdbCommand& c : commands) {
+    for (int i = 0; i < shelfdb_command_count; ++i) {
+        const ShelfdbCommand& c = shelfdb_commands[i];
         char head[64];
         std::snprintf(head, sizeof head, "%s %s", c.name, c.arguments);
-        std::printf("  %-20s %s\n", head, c.summary);
+        std::printf("  %-30s %s\n", head, c.summary);
     }
-    std::printf("\n"
-                "Exit status: 0 on success; 1 when the command failed, with one line on standard\n"
-                "error naming what failed and the engine status; 2 when the command line is wrong.\n"
-                "check and dump: 1 when the file is damaged, 2 when it cannot be opened or read.\n");
+    std::printf("\nExit status:\n");
+    for (int i = 0; i < shelfdb_exit_code_count; ++i)
+        std::printf("  %d  %s\n", shelfdb_exit_codes[i].code, shelfdb_exit_codes[i].meaning);
+}
+
+bool is_damage(int16_t status) {
+    return status == RF_TREE_DAMAGED || status == RF_PIECE_GAP || status == RF_BAD_CHECKSUM ||
+           status == RF_SHORT_READ || status == RF_SLOT_LOST || status == RF_BAD_HEADER;
+}
+
+// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
+// letters, 2 a catalogue's header (whatever its numbers).
+int header_kind(const char* name) {
+    FILE* f = std::fopen(name, "rb");
+    if (f == nullptr) return -1;
+    unsigned char bytes[HEADER_SIZE];
+    const size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    if (n == 0) return 0;
+    if (n < sizeof bytes) return 1;
+    for (int i = 0; i < HDR_MARKERS; ++i)
+        if (bytes[hdr_marker_offset[i]] != static_cast<unsigned char>(hdr_marker_letter[i])) return 1;
+    return 2;
 }
 
 }  // namespace
@@ -51,8 +95,58 @@ int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int1
     return rf_open(file, name, work_buffer, work_buffer_size);
 }
 
+int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
+    return shelfdb_open(file, name, work_buffer, work_buffer_size);
+}
+
+int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
+    std::string cause;
+    switch (dos_name_state(file_name)) {
+        case DOS_NAME_MISSING: cause = "no such file"; break;
+        case DOS_NAME_NO_ACCESS: cause = "permission denied"; break;
+        case DOS_NAME_DIRECTORY: cause = "is a directory"; break;
+        case DOS_NAME_NOT_A_FILE: cause = "not a catalogue (not a regular file)"; break;
+        case DOS_NAME_READ_ONLY:
+            if (to_write) cause = "permission denied (the file is read-only)";
+            break;
+        case DOS_NAME_READ_WRITE: break;
+    }
+    if (cause.empty()) {
+        const int kind = header_kind(file_name);
+        // An open refused on a file that this process may use is refused by the lock of another
+        // opener: the file services report it as a failed open.
+        if (status == RF_OPEN_LOCK_FAILED || status == RF_LOCK_FAILED || (status == RF_NOT_FOUND && kind == 2))
+            cause = "in use by another program";
+        else if (kind == 0)
+            cause = "not a catalogue (the file is empty)";
+        else if (kind == 1)
+            cause = "not a catalogue";
+        else if (is_damage(status))
+            cause = "damaged: " + shelfdb_status_text(status);
+        else
+            cause = shelfdb_status_text(status);
+    }
+    std::fprintf(stderr, "shelfdb: open %s: %s\n", file_name, cause.c_str());
+    return SHELFDB_CANNOT_OPEN;
+}
+
+std::string shelfdb_status_text(int16_t status) {
+    const std::string name = std::string(rf_status_name(status)) + " (" + std::to_string(status) + ")";
+    if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + ")";
+    return name;
+}
+
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
-    std::fprintf(stderr, "shelfdb: %s %s: %s (%d)\n", what, file_name, rf_status_name(status), status);
+    std::fprintf(stderr, "shelfdb: %s %s: %s\n", what, file_name, shelfdb_status_text(status).c_str());
+    return SHELFDB_FAILED;
+}
+
+int shelfdb_flush_output() {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return SHELFDB_OK;
+    const int e = errno;
+    std::fprintf(stderr, "shelfdb: write standard output: %s\n",
+                 e == ENOSPC ? "the disk is full" : e != 0 ? std::strerror(e) : "the output was not written");
     return SHELFDB_FAILED;
 }
 
@@ -69,7 +163,9 @@ int shelfdb_expect_arguments(const char* command, int argc, int count) {
     return shelfdb_usage_error(message);
 }
 
-int shelfdb_main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--shared") == 0) {
         shelfdb_shared = true;
         --argc;
@@ -81,10 +177,27 @@ int shelfdb_main(int argc, char** argv) {
         print_help();
         return SHELFDB_OK;
     }
-    for (const ShelfdbCommand& c : commands) {
+    if (std::strcmp(name, "--version") == 0) {
+        std::printf("shelfdb (SHELFLog) %s\n", SHELFLOG_VERSION);
+        return SHELFDB_OK;
+    }
+    for (int i = 0; i < shelfdb_command_count; ++i) {
+        const ShelfdbCommand& c = shelfdb_commands[i];
         if (std::strcmp(name, c.name) == 0) return c.run(argc - 2, argv + 2);
     }
     char message[160];
     std::snprintf(message, sizeof message, "unknown command '%.100s'", name);
     return shelfdb_usage_error(message);
+}
+
+}  // namespace
+
+int shelfdb_main(int argc, char** argv) {
+    // A file that grows past the size limit fails its write instead of ending the process, so that
+    // the failure is reported and the catalogue closed.
+    signal(SIGXFSZ, SIG_IGN);
+    const int rc = run(argc, argv);
+    // Whatever a command printed must have reached its destination for it to have succeeded.
+    const int flushed = shelfdb_flush_output();
+    return rc == SHELFDB_OK ? flushed : rc;
 }

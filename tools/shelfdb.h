@@ -3,19 +3,39 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/rf.h"
 
+// Exit codes: the same failure gives the same code in every command.
 constexpr int SHELFDB_OK = 0;
-constexpr int SHELFDB_FAILED = 1;  // one line "shelfdb: <what failed>: <status name> (<number>)"
-constexpr int SHELFDB_USAGE = 2;   // the command line itself is wrong
-constexpr int SHELFDB_UNREADABLE = 2;  // check, dump: the file cannot be opened or read at all
+constexpr int SHELFDB_FAILED = 1;       // one line "shelfdb: <what failed> FILE: <cause>"; also damage found
+constexpr int SHELFDB_USAGE = 2;        // the command line itself is wrong
+constexpr int SHELFDB_REFUSED = 3;      // import: some rows were refused, the others stored
+constexpr int SHELFDB_CANNOT_OPEN = 4;  // the catalogue could not be opened; the message names why
+
+struct ShelfdbExitCode {
+    int code;
+    const char* meaning;  // for the help and the manual page
+};
+extern const ShelfdbExitCode shelfdb_exit_codes[];
+extern const int shelfdb_exit_code_count;
 
 struct ShelfdbCommand {
     const char* name;
     const char* arguments;  // as shown in the help, e.g. "FILE"
     const char* summary;    // one line for the help
     int (*run)(int argc, char** argv);  // argv[0] is the first argument after the command name
+};
+
+// The command table, in the order the help lists it.
+extern const ShelfdbCommand shelfdb_commands[];
+extern const int shelfdb_command_count;
+
+// An option of a command, for its help and the manual page.
+struct ShelfdbOption {
+    const char* name;     // e.g. "--from P"
+    const char* summary;
 };
 
 int shelfdb_main(int argc, char** argv);
@@ -25,9 +45,27 @@ int shelfdb_main(int argc, char** argv);
 extern bool shelfdb_shared;
 // Opens an existing catalogue, in shared access when shelfdb_shared: the engine status.
 int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+// Opens an existing catalogue for a command that only reads it, so that a read-only file can be
+// read; in shared access when shelfdb_shared. The engine status.
+int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
 
-// Prints the failure line for an engine status and returns SHELFDB_FAILED.
+// After a failed open: prints "shelfdb: open FILE: <cause>" with the cause found from the file
+// itself (no such file, permission denied, is a directory, ...) or from the engine's status (not a
+// catalogue, in use by another program, damaged, needs recovery); returns SHELFDB_CANNOT_OPEN.
+int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write);
+
+// Why a catalogue could not be created under `name`: "is a directory", "no such directory" or
+// "permission denied".
+const char* shelfdb_create_cause(const char* name);
+
+// What an engine status means to a user, e.g. "the catalogue is full: 32,767 blocks", or its name
+// and number "RF_NO_DATA (-18)" when it has no plainer meaning.
+std::string shelfdb_status_text(int16_t status);
+// Prints "shelfdb: <what> FILE: <status text>" and returns SHELFDB_FAILED.
 int shelfdb_fail(const char* what, const char* file_name, int16_t status);
+// Flushes standard output: SHELFDB_OK, or SHELFDB_FAILED after "shelfdb: write standard output: <cause>"
+// when anything written to it was lost (a full disk, a closed pipe).
+int shelfdb_flush_output();
 // Prints "shelfdb: <message>" and where to find help; returns SHELFDB_USAGE.
 int shelfdb_usage_error(const char* message);
 // SHELFDB_OK when the command got exactly `count` arguments, else a usage error about `command`.
@@ -42,3 +80,8 @@ int shelfdb_export(int argc, char** argv);  // shelfdb_export.cpp
 int shelfdb_check(int argc, char** argv);   // shelfdb_check.cpp
 int shelfdb_dump(int argc, char** argv);    // shelfdb_dump.cpp
 int shelfdb_recover(int argc, char** argv); // shelfdb_recover.cpp
+int shelfdb_find(int argc, char** argv);    // shelfdb_find.cpp
+
+// The options of import, for its help and the manual page.
+extern const ShelfdbOption shelfdb_import_options[];
+extern const int shelfdb_import_option_count;

@@ -17,8 +17,8 @@ char any_image_buffer[MAX_DATA_LENGTH];
 
 int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image) {
     Build_Field_Table();
-    if (any_image) return shelfdb_open(file, name, any_image_buffer, sizeof any_image_buffer);
-    return shelfdb_open(file, name, work_buffer, sizeof work_buffer);
+    if (any_image) return shelfdb_open_to_read(file, name, any_image_buffer, sizeof any_image_buffer);
+    return shelfdb_open_to_read(file, name, work_buffer, sizeof work_buffer);
 }
 
 bool shelfdb_key_option(const char* command, int argc, char** argv, int first, int16_t& key) {
@@ -45,9 +45,13 @@ int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWal
     if (argc < 1) return shelfdb_usage_error((std::string(command) + " takes a catalogue file").c_str());
     int16_t key = KEY_TITLE;
     if (!shelfdb_key_option(command, argc, argv, 1, key)) return SHELFDB_USAGE;
+    return shelfdb_walk_catalogue(argv[0], key, walk);
+}
+
+int shelfdb_walk_catalogue(const char* file_name, int16_t key, const BookWalk& walk) {
     RecordFile file{};
-    const int16_t opened = shelfdb_open_books(&file, argv[0]);
-    if (opened != RF_OK) return shelfdb_fail("open", argv[0], opened);
+    const int16_t opened = shelfdb_open_books(&file, file_name);
+    if (opened != RF_OK) return shelfdb_open_failed(file_name, opened, false);
 
     walk.begin();
     int16_t r = rf_step(&file, key, RF_FIRST);
@@ -57,13 +61,13 @@ int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWal
         const int16_t read = rf_read(&file, book_fields);
         if (read != RF_OK) {
             rf_close(&file);
-            return shelfdb_fail("read a book of", argv[0], read);
+            return shelfdb_fail("read a book of", file_name, read);
         }
         walk.book(number);
     }
     walk.end();
     const int16_t closed = rf_close(&file);
-    if (r != RF_NOT_FOUND) return shelfdb_fail("walk", argv[0], r);
-    if (closed != RF_OK) return shelfdb_fail("close", argv[0], closed);
+    if (r != RF_NOT_FOUND) return shelfdb_fail("walk", file_name, r);
+    if (closed != RF_OK) return shelfdb_fail("close", file_name, closed);
     return SHELFDB_OK;
 }

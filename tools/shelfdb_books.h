@@ -8,8 +8,8 @@
 
 #include "engine/rf.h"
 
-// Opens an existing catalogue into `file` with the catalogue's 400-byte work buffer, or, for check,
-// with one that holds the longest image the tree can store; the engine status.
+// Opens an existing catalogue to read it into `file` with the catalogue's 400-byte work buffer, or,
+// for check, with one that holds the longest image the tree can store; the engine status.
 int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image = false);
 
 // Reads "--key K" (K = 1..7) from argv[first..argc); `key` keeps its default when absent. False
@@ -26,6 +26,12 @@ struct BookWalk {
     std::function<void()> end;
 };
 int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWalk& walk);
+// The walk alone, for commands that read their own arguments.
+int shelfdb_walk_catalogue(const char* file_name, int16_t key, const BookWalk& walk);
+
+// The lines of list (and find): the heading, and one book (current_book) with its record number.
+void shelfdb_print_list_heading();
+void shelfdb_print_list_line(int32_t record);
 
 struct BookCheck {
     bool catalogue;          // the file holds books: no records, or some written with the book table

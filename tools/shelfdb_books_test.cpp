@@ -66,12 +66,16 @@ size_t count(const std::string& text, const std::string& what) {
 }  // namespace
 
 TEST_F(ShelfdbBooks, RealBooksComeBackInKeyOrder) {
-    const Outcome imported = shelfdb("import " + db + " " + EXCERPT + " --truncate");
+    const std::string report = prefix + ".txt";
+    const Outcome imported = shelfdb("import " + db + " " + EXCERPT + " --truncate --report " + report);
     EXPECT_EQ(imported.exit_code, 0) << imported.err;
-    EXPECT_EQ(imported.out, "imported 295 books, refused 0\n");
+    EXPECT_EQ(imported.out, "imported 295 books, truncated 81, refused 0\n");
     EXPECT_NE(imported.err.find(EXCERPT + " line 3: warning: Title: 56 characters, cut to 40\n"), std::string::npos)
         << imported.err;
-    EXPECT_GT(count(imported.err, "Windows-1252 cannot hold became \"?\""), 20u);
+    // Standard error shows the first ten problems; the report holds every one.
+    EXPECT_EQ(count(imported.err, "\n"), 11u) << imported.err;
+    EXPECT_GT(count(slurp(report), "Windows-1252 cannot hold became \"?\""), 20u);
+    EXPECT_NE(slurp(report).find(EXCERPT + " line 3: warning: Title: 56 characters, cut to 40\n"), std::string::npos);
 
     const std::vector<BookRecord> books = normalised(slurp(EXCERPT), {true, false});
     ASSERT_EQ(books.size(), 295u);
@@ -87,7 +91,8 @@ TEST_F(ShelfdbBooks, RealBooksComeBackInKeyOrder) {
     EXPECT_NE(checked.out.find(" 295 records, 295 books\n"), std::string::npos) << checked.out;
 
     // Importing again adds every book a second time: titles may repeat.
-    EXPECT_EQ(shelfdb("import " + db + " " + EXCERPT + " --truncate").out, "imported 295 books, refused 0\n");
+    EXPECT_EQ(shelfdb("import " + db + " " + EXCERPT + " --truncate").out,
+              "imported 295 books, truncated 81, refused 0\n");
     const Outcome listed = shelfdb("list " + db + " --key 2");
     EXPECT_EQ(listed.exit_code, 0);
     EXPECT_EQ(count(listed.out, "\n"), 1u + 2 * 295);
@@ -105,14 +110,14 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
                    "\xE6\x97\xA5\xE6\x9C\xAC,x,y,,,,,\r\n");
     const Outcome r = shelfdb("import " + db + " " + csv);
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.out, "imported 2 books, refused 5\n");
+    EXPECT_EQ(r.out, "imported 2 books, truncated 0, refused 5\n");
     const std::string at = "shelfdb: " + csv + " line ";
     EXPECT_EQ(r.err,
               at + "3: refused: Title: 42 characters, longer than 40\n" +
               at + "4: refused: Total Pages [12a] contains a letter\n" +
               at + "5: refused: Total Pages [10000] is above 9999\n" +
               at + "6: refused: Author Last: 16 characters, longer than 15\n" +
-              at + "8: refused: 2 fields, expected 8\n" +
+              at + "8: refused: 2 fields, the header has 8\n" +
               at + "9: warning: Title: 2 character(s) Windows-1252 cannot hold became \"?\"\n");
     EXPECT_EQ(shelfdb("export " + db).out, HEADER +
                                               "??,X,Y,,,0000,,\r\n"
@@ -128,19 +133,21 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
                                               "the hobbit,tolkien,,,,12a,,\r\n");
 }
 
-TEST_F(ShelfdbBooks, BadInputFailsWithOne) {
-    spill(csv, "Title,Author\r\nx,y\r\n");
+TEST_F(ShelfdbBooks, BadInputFailsAndNamesItsCause) {
+    spill(csv, "Name,Writer\r\nx,y\r\n");
     const Outcome header = shelfdb("import " + db + " " + csv);
     EXPECT_EQ(header.exit_code, 1);
-    EXPECT_EQ(header.err, "shelfdb: " + csv + " line 1: the header must be " + HEADER.substr(0, HEADER.size() - 2) + "\n");
+    EXPECT_EQ(header.err, "shelfdb: " + csv + " line 1: the header is none that import knows: our own "
+                          "(Title,Author Last,...), a Goodreads, LibraryThing or calibre export; name the program "
+                          "with --from or the columns with --map\n");
     EXPECT_EQ(slurp(db), "");                      // no catalogue made for nothing
     const Outcome missing = shelfdb("import " + db + " " + prefix + ".none");
     EXPECT_EQ(missing.exit_code, 1);
     spill(db, "Title,Author Last,Author First,Publisher\r\n");
     spill(csv, HEADER + "x,y,z,,,,,\r\n");
     const Outcome not_db = shelfdb("import " + db + " " + csv);
-    EXPECT_EQ(not_db.exit_code, 1);
-    EXPECT_EQ(not_db.err, "shelfdb: open " + db + ": RF_BAD_HEADER (-5)\n");
+    EXPECT_EQ(not_db.exit_code, 4);
+    EXPECT_EQ(not_db.err, "shelfdb: open " + db + ": not a catalogue\n");
     EXPECT_EQ(shelfdb("export " + db + " --key 8").exit_code, 2);
     EXPECT_EQ(shelfdb("list " + db + " --bogus").exit_code, 2);
 }

@@ -9,20 +9,16 @@
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 
-// ok: exit 0; damaged: exit 1; a file that cannot be opened or read at all: exit 2.
+// ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
-    if (opened != RF_OK) {
-        shelfdb_fail("open", argv[0], opened);
-        return SHELFDB_UNREADABLE;
-    }
+    if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
     // One read around the whole check: in shared access nobody changes the file meanwhile.
     if (const int16_t begun = op_begin_read(&file); begun != RF_OK) {
         rf_close(&file);
-        shelfdb_fail("lock", argv[0], RF_LOCK_FAILED);
-        return SHELFDB_UNREADABLE;
+        return shelfdb_fail("lock", argv[0], begun);
     }
     TreeCheck result{};
     const int16_t r = ix_check(&file, dos_file_size(file.file_handle), &result);
@@ -37,10 +33,7 @@ int shelfdb_check(int argc, char** argv) {
     const int16_t read = shelfdb_check_books(&file, books);
     op_end_read(&file);
     rf_close(&file);
-    if (read != RF_OK) {
-        shelfdb_fail("read the books of", argv[0], read);
-        return SHELFDB_UNREADABLE;
-    }
+    if (read != RF_OK) return shelfdb_fail("read the books of", argv[0], read);
     if (!books.problem.empty()) {
         std::printf("damaged: %s\n", books.problem.c_str());
         return SHELFDB_FAILED;

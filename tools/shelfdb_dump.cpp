@@ -47,11 +47,8 @@ int shelfdb_dump(int argc, char** argv) {
         return rc;
     }
     RecordFile file{};
-    const int16_t opened = shelfdb_open(&file, argv[0], work_buffer, sizeof work_buffer);
-    if (opened != RF_OK) {
-        shelfdb_fail("open", argv[0], opened);
-        return SHELFDB_UNREADABLE;
-    }
+    const int16_t opened = shelfdb_open_to_read(&file, argv[0], work_buffer, sizeof work_buffer);
+    if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
     TreeCheck result{};
     // One read around the whole walk: in shared access nobody changes the tree meanwhile.
     int16_t r = op_begin_read(&file);

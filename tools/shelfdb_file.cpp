@@ -1,7 +1,10 @@
 // shelfdb create and info: a new empty catalogue, and the header of an existing one.
 #include <cstdio>
+#include <string>
 
 #include "engine/hdr.h"
+#include "engine/node.h"
+#include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
@@ -12,11 +15,23 @@ char work_buffer[400];
 
 }  // namespace
 
+const char* shelfdb_create_cause(const char* name) {
+    if (dos_name_state(name) == DOS_NAME_DIRECTORY) return "is a directory";
+    std::string directory = name;
+    const size_t slash = directory.rfind('/');
+    directory = slash == std::string::npos ? "." : slash == 0 ? "/" : directory.substr(0, slash);
+    return dos_name_state(directory.c_str()) == DOS_NAME_DIRECTORY ? "permission denied" : "no such directory";
+}
+
 // A new file has no other users yet: it is made exclusively, with --shared too.
 int shelfdb_create(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("create", argc, 1); rc != SHELFDB_OK) return rc;
     RecordFile file{};
     const int16_t created = rf_create(&file, argv[0], work_buffer, sizeof work_buffer);
+    if (created == RF_NOT_FOUND || (created == RF_FILE_EXISTS && dos_name_state(argv[0]) == DOS_NAME_DIRECTORY)) {
+        std::fprintf(stderr, "shelfdb: create %s: %s\n", argv[0], shelfdb_create_cause(argv[0]));
+        return SHELFDB_FAILED;
+    }
     if (created != RF_OK) return shelfdb_fail("create", argv[0], created);
     const int16_t closed = rf_close(&file);
     if (closed != RF_OK) return shelfdb_fail("close", argv[0], closed);
@@ -27,12 +42,25 @@ int shelfdb_create(int argc, char** argv) {
 int shelfdb_info(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("info", argc, 1); rc != SHELFDB_OK) return rc;
     RecordFile file{};
-    const int16_t opened = shelfdb_open(&file, argv[0], work_buffer, sizeof work_buffer);
-    if (opened != RF_OK) return shelfdb_fail("open", argv[0], opened);
+    const int16_t opened = shelfdb_open_to_read(&file, argv[0], work_buffer, sizeof work_buffer);
+    if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
+    // A book is one record image in the data index.
+    long books = 0;
+    int16_t r = op_begin_read(&file);
+    if (r == RF_OK) {
+        for (r = rf_step(&file, RF_DATA_INDEX, RF_FIRST); r == RF_OK; r = rf_step(&file, RF_DATA_INDEX, RF_NEXT))
+            ++books;
+        op_end_read(&file);
+    }
     const FileHeader header = hdr_from_handle(&file);
     const long long size = static_cast<long long>(dos_file_size(file.file_handle));
     const int16_t closed = rf_close(&file);
+    if (r != RF_NOT_FOUND) return shelfdb_fail("count the books of", argv[0], r);
     if (closed != RF_OK) return shelfdb_fail("close", argv[0], closed);
+    // Blocks 0 .. next_free_block - 1 have been handed out; a file holds at most MAX_BLOCK_NUMBER + 1.
+    const int used = header.next_free_block, most = MAX_BLOCK_NUMBER + 1;
+    std::printf("books: %ld\n", books);
+    std::printf("blocks: %d of %d used (%.1f%% full)\n", used, most, 100.0 * used / most);
     std::printf("root_block: %d\n", header.root_block);
     std::printf("tree_height: %d\n", header.tree_height);
     std::printf("next_free_block: %d\n", header.next_free_block);

@@ -48,9 +48,13 @@ protected:
     void TearDown() override {
         for (const char* suffix : {".db", ".out", ".err", ".txt", ".csv"}) std::remove((prefix + suffix).c_str());
     }
-    Outcome shelfdb(const std::string& arguments) {
+    Outcome shelfdb(const std::string& arguments) { return shelfdb_as("", arguments); }
+    // shelfdb run by another user: `setpriv` takes `user_options` (e.g. "--reuid=65534 ..."), none
+    // when they are empty.
+    Outcome shelfdb_as(const std::string& user_options, const std::string& arguments) {
         const std::string out = prefix + ".out", err = prefix + ".err";
-        const std::string command = std::string("'") + SHELFDB_PATH + "' " + arguments + " >" + out + " 2>" + err;
+        const std::string command = (user_options.empty() ? "" : "setpriv " + user_options) + "'" + SHELFDB_PATH +
+                                    "' " + arguments + " >" + out + " 2>" + err;
         const int status = std::system(command.c_str());
         return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
     }

@@ -1,58 +1,208 @@
-// shelfdb import FILE CSV [--truncate] [--raw]: adds every row of a CSV file as a book, creating the
-// catalogue when it does not exist. Rows are normalised as the Add dialog normalises typed text unless
-// --raw. Problems are reported on standard error with the CSV's line; the summary goes to standard
-// output. Exit status: 0 all rows stored, 3 some rows refused, 1 an engine or file failure.
+// shelfdb import FILE CSV [OPTIONS]: adds every row of a CSV or TSV file as a book, creating the
+// catalogue when it does not exist. The file's columns are matched by name: our own export, the
+// exports of other catalogue programs (detected from the header, or named with --from), or the
+// user's --map. Rows are normalised as the Add dialog normalises typed text unless --raw. The books
+// are committed in batches, so that an interrupted import leaves every book of the batches before
+// it stored. Problems go to standard error (the first few) and to --report FILE (all); the summary
+// goes to standard output.
+#include <signal.h>
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "books/book_csv.h"
+#include "books/book_import.h"
 #include "books/book_record.h"
 #include "books/csv.h"
+#include "books/import_text.h"
 #include "engine/op.h"
+#include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 
+const ShelfdbOption shelfdb_import_options[] = {
+    {"--from P", "the program that wrote the file: shelflog, goodreads, librarything or calibre "
+                 "(default: told from the header)"},
+    {"--map MAP", "the columns for anything else: 'Title=Book,Author=Writer,Comments=Notes' (FIELD=COLUMN; "
+                  "FIELD is one of our eight columns or Author, a \"First Last\" or \"Last, First\" column)"},
+    {"-d C, --delimiter C", "fields separated by C (default: told from the header: comma, tab or semicolon)"},
+    {"--tab", "fields separated by tabs"},
+    {"--encoding E", "the file's encoding: utf-8 (default), cp1252 or latin1"},
+    {"--truncate", "cut a text longer than its field (default: refuse the row)"},
+    {"--overflow comments", "cut a text longer than its field and keep its whole text in the comments"},
+    {"--raw", "store the texts as given: no capitalisation, no page-count check"},
+    {"--skip-duplicates", "leave out a book whose title and author last name (as stored) a book has already"},
+    {"--dry-run", "do everything but store the books, and print the same summary"},
+    {"--quiet", "print no problems on standard error, only the summary"},
+    {"--report FILE", "write every problem to FILE"},
+    {"--batch N", "commit after every N books (default 500) and at the end"},
+};
+const int shelfdb_import_option_count = sizeof shelfdb_import_options / sizeof shelfdb_import_options[0];
+
 namespace {
 
-constexpr int SHELFDB_REFUSED = 3;
 // Opens tried while another process makes the file: up to half a minute, for a loaded machine where
 // the maker's writes and flush wait their turn.
 constexpr int SHARED_CREATE_RETRIES = 1500;
 constexpr int SHARED_CREATE_PAUSE_MS = 20;
+constexpr long DEFAULT_BATCH = 500;
+constexpr long SHOWN_PROBLEMS = 10;  // on standard error; --report has them all
 
 char work_buffer[BOOK_WORK_BUFFER_SIZE];
 
-bool read_whole(const char* name, std::string& text) {
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
+volatile sig_atomic_t interrupted = 0;
+void on_interrupt(int) { interrupted = 1; }
+
+struct Options {
+    BookImportOptions book{false, false};
+    bool have_source = false;
+    BookSource source = SOURCE_SHELFLOG;
+    std::string map;
+    char delimiter = 0;  // 0: told from the header
+    ImportEncoding encoding = ENCODING_UTF8;
+    bool skip_duplicates = false;
+    bool dry_run = false;
+    bool quiet = false;
+    const char* report = nullptr;
+    long batch = DEFAULT_BATCH;
+};
+
+void print_import_help() {
+    std::printf("Usage: shelfdb [--shared] import FILE CSV [OPTIONS]\n"
+                "\n"
+                "Adds the books of CSV ('-' for standard input) to the catalogue FILE, creating it\n"
+                "when it does not exist. Columns are matched by name; unknown columns are ignored.\n"
+                "\n");
+    for (int i = 0; i < shelfdb_import_option_count; ++i)
+        std::printf("  %-22s %s\n", shelfdb_import_options[i].name, shelfdb_import_options[i].summary);
+}
+
+// False after the usage message.
+bool parse_options(int argc, char** argv, Options& o, int& rc) {
+    char message[300];
+    const auto fail = [&](const char* text) {
+        rc = shelfdb_usage_error(text);
+        return false;
+    };
+    for (int i = 2; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--truncate") {
+            o.book.truncate = true;
+        } else if (a == "--raw") {
+            o.book.raw = true;
+        } else if (a == "--overflow" && has_value) {
+            const std::string v = argv[++i];
+            if (v == "comments") o.book.overflow_to_comments = true;
+            else if (v == "truncate") o.book.truncate = true;
+            else if (v != "refuse") return fail("import: --overflow takes comments, truncate or refuse");
+        } else if (a == "--from" && has_value) {
+            if (!Book_Source_By_Name(argv[++i], o.source)) {
+                std::snprintf(message, sizeof message,
+                              "import: --from takes shelflog, goodreads, librarything or calibre, not '%.60s'",
+                              argv[i]);
+                return fail(message);
+            }
+            o.have_source = true;
+        } else if (a == "--map" && has_value) {
+            o.map = argv[++i];
+        } else if ((a == "-d" || a == "--delimiter") && has_value) {
+            const std::string v = argv[++i];
+            if (v == "\\t" || v == "tab") o.delimiter = '\t';
+            else if (v.size() == 1 && v != "\"" && v != "\r" && v != "\n") o.delimiter = v[0];
+            else return fail("import: --delimiter takes one character (or \\t)");
+        } else if (a == "--tab") {
+            o.delimiter = '\t';
+        } else if (a == "--encoding" && has_value) {
+            if (!Import_Encoding_By_Name(argv[++i], o.encoding))
+                return fail("import: --encoding takes utf-8, cp1252 or latin1");
+        } else if (a == "--skip-duplicates") {
+            o.skip_duplicates = true;
+        } else if (a == "--dry-run") {
+            o.dry_run = true;
+        } else if (a == "--quiet" || a == "-q") {
+            o.quiet = true;
+        } else if (a == "--report" && has_value) {
+            o.report = argv[++i];
+        } else if (a == "--batch" && has_value) {
+            char* end = nullptr;
+            o.batch = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == 0 || *end != 0 || o.batch < 1) return fail("import: --batch takes a number from 1 up");
+        } else {
+            std::snprintf(message, sizeof message, "import: unknown or incomplete argument '%.60s'", argv[i]);
+            return fail(message);
+        }
+    }
+    if (o.have_source && !o.map.empty()) return fail("import: give --from or --map, not both");
+    return true;
+}
+
+// The problems of the rows: the first few on standard error, every one in the report file.
+class Problems {
+public:
+    Problems(const char* csv, bool quiet, FILE* report) : csv_(csv), quiet_(quiet), report_(report) {}
+    void add(long line, const std::string& text) {
+        ++count_;
+        char head[64];
+        std::snprintf(head, sizeof head, " line %ld: ", line);
+        const std::string full = "shelfdb: " + csv_ + head + text + "\n";
+        if (report_ != nullptr) std::fputs(full.c_str() + 9, report_);
+        if (!quiet_ && count_ <= SHOWN_PROBLEMS) std::fputs(full.c_str(), stderr);
+    }
+    void finish(const char* report_name) const {
+        if (quiet_ || count_ <= SHOWN_PROBLEMS) return;
+        std::fprintf(stderr, "shelfdb: %ld more problems not shown%s\n", count_ - SHOWN_PROBLEMS,
+                     report_name != nullptr ? "; the report lists every one" : "; --report FILE lists every one");
+    }
+
+private:
+    std::string csv_;
+    bool quiet_;
+    FILE* report_;
+    long count_ = 0;
+};
+
+bool read_all(FILE* f, std::string& text) {
     char chunk[1 << 16];
     size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    const bool ok = std::ferror(f) == 0;
+    return std::ferror(f) == 0;
+}
+
+// The bytes of the CSV file, or of standard input for "-"; false after the message.
+bool read_input(const char* csv, std::string& text) {
+    if (std::strcmp(csv, "-") == 0) {
+        if (read_all(stdin, text)) return true;
+        std::fprintf(stderr, "shelfdb: import: cannot read standard input: %s\n", std::strerror(errno));
+        return false;
+    }
+    FILE* f = std::fopen(csv, "rb");
+    if (f == nullptr) {
+        const int e = errno;
+        std::fprintf(stderr, "shelfdb: import: cannot read %s: %s\n", csv,
+                     e == ENOENT ? "no such file" : std::strerror(e));
+        return false;
+    }
+    const bool ok = read_all(f, text);
+    const int e = errno;
     std::fclose(f);
+    if (!ok)
+        std::fprintf(stderr, "shelfdb: import: cannot read %s: %s\n", csv,
+                     e == EISDIR ? "is a directory" : std::strerror(e));
     return ok;
-}
-
-void report(const char* csv, long line, const char* kind, const std::string& text) {
-    std::fprintf(stderr, "shelfdb: %s line %ld: %s%s\n", csv, line, kind, text.c_str());
-}
-
-bool file_exists(const char* name) {
-    FILE* f = std::fopen(name, "rb");
-    if (f == nullptr) return false;
-    std::fclose(f);
-    return true;
 }
 
 // Opens the catalogue, creating it when there is no such file.
 int16_t open_or_create(RecordFile* file, const char* name) {
-    Build_Field_Table();
     if (!shelfdb_shared) {
-        if (file_exists(name)) return shelfdb_open(file, name, work_buffer, sizeof work_buffer);
+        if (dos_exists(name)) return shelfdb_open(file, name, work_buffer, sizeof work_buffer);
         return rf_create(file, name, work_buffer, sizeof work_buffer);
     }
     // A new file is opened exclusively; in shared access it is closed and opened again to be
@@ -60,7 +210,7 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     // is refused or reads short, and the open is tried again for a while.
     int16_t r = RF_NOT_FOUND;
     for (int attempt = 0; attempt < SHARED_CREATE_RETRIES; ++attempt) {
-        if (!file_exists(name)) {
+        if (!dos_exists(name)) {
             r = rf_create(file, name, work_buffer, sizeof work_buffer);
             if (r == RF_OK) r = rf_close(file);
             if (r != RF_OK && r != RF_FILE_EXISTS) return r;
@@ -73,80 +223,259 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     return r;
 }
 
+// The books of one batch are committed together.
+int16_t begin_batch(RecordFile* file) {
+    if (shelfdb_shared) return RF_OK;
+    op_begin_change(file);
+    return RF_OK;
+}
+int16_t end_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : op_end_change(file); }
+
+// True when a stored book has the title and author last name of `book` (both as stored).
+bool stored_duplicate(RecordFile* file, const BookRecord& book, int16_t& status) {
+    static BookRecord other;
+    bool found = false;
+    int16_t r = rf_find(file, KEY_TITLE, book.title, 'S', RF_FIND_EQUAL);
+    while (r == RF_OK && std::strcmp(file->op_key, book.title) == 0) {
+        Point_Fields_At(&other);
+        r = rf_read(file, book_fields);
+        if (r != RF_OK) break;
+        if (std::strcmp(other.author_last, book.author_last) == 0) {
+            found = true;
+            break;
+        }
+        r = rf_step(file, KEY_TITLE, RF_NEXT);
+    }
+    Point_Fields_At(&current_book);
+    status = (r == RF_OK || r == RF_NOT_FOUND || found) ? int16_t{RF_OK} : r;
+    return found;
+}
+
+std::string known_headers() {
+    return "our own (Title,Author Last,...), a Goodreads, LibraryThing or calibre export; name the program "
+           "with --from or the columns with --map";
+}
+
+struct Tally {
+    long imported = 0, truncated = 0, refused = 0, duplicates = 0;
+};
+
+void print_summary(const Options& o, const Tally& t) {
+    std::printf("%s%ld books, truncated %ld, refused %ld", o.dry_run ? "dry run, nothing stored: would import "
+                                                                     : "imported ",
+                t.imported, t.truncated, t.refused);
+    if (o.skip_duplicates) std::printf(", duplicates skipped %ld", t.duplicates);
+    std::printf("\n");
+}
+
 }  // namespace
 
 int shelfdb_import(int argc, char** argv) {
-    if (argc < 2) return shelfdb_usage_error("import takes a catalogue file and a CSV file");
-    BookImportOptions options{false, false};
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--truncate") == 0) {
-            options.truncate = true;
-        } else if (std::strcmp(argv[i], "--raw") == 0) {
-            options.raw = true;
-        } else {
-            char message[160];
-            std::snprintf(message, sizeof message, "import: unknown argument '%.60s'", argv[i]);
-            return shelfdb_usage_error(message);
-        }
+    if (argc >= 1 && (std::strcmp(argv[0], "--help") == 0 || std::strcmp(argv[0], "-h") == 0)) {
+        print_import_help();
+        return SHELFDB_OK;
     }
+    if (argc < 2) return shelfdb_usage_error("import takes a catalogue file and a CSV file");
+    Options o;
+    int rc = SHELFDB_OK;
+    if (!parse_options(argc, argv, o, rc)) return rc;
     const char* db = argv[0];
     const char* csv = argv[1];
-    std::string text;
-    if (!read_whole(csv, text)) {
-        std::fprintf(stderr, "shelfdb: cannot read %s\n", csv);
+    const char* csv_shown = std::strcmp(csv, "-") == 0 ? "standard input" : csv;
+
+    std::string bytes, text, error;
+    if (!read_input(csv, bytes)) return SHELFDB_FAILED;
+    if (!Import_Text_To_Utf8(bytes, o.encoding, text, error)) {
+        std::fprintf(stderr, "shelfdb: %s: %s\n", csv_shown, error.c_str());
         return SHELFDB_FAILED;
     }
-    CsvReader reader = Csv_Open(text);
+    bytes.clear();
+    CsvReader reader = Csv_Open(text, o.delimiter != 0 ? o.delimiter : Csv_Guess_Delimiter(text));
     std::vector<std::string> fields;
     long line = 0;
-    if (Csv_Next_Row(reader, fields, line) != CSV_ROW || !Book_Csv_Is_Header(fields)) {
-        std::string expected;
-        for (const char* column : BOOK_CSV_COLUMNS) expected += (expected.empty() ? "" : ",") + std::string(column);
-        std::fprintf(stderr, "shelfdb: %s line 1: the header must be %s\n", csv, expected.c_str());
+    if (Csv_Next_Row(reader, fields, line) != CSV_ROW) {
+        std::fprintf(stderr, "shelfdb: %s line 1: no header row\n", csv_shown);
         return SHELFDB_FAILED;
     }
+    ImportPlan plan;
+    bool planned;
+    if (!o.map.empty()) {
+        planned = Import_Plan_From_Map(o.map, fields, plan, error);
+    } else {
+        BookSource source = o.source;
+        if (!o.have_source && !Book_Source_Detect(fields, source)) {
+            std::fprintf(stderr, "shelfdb: %s line 1: the header is none that import knows: %s\n", csv_shown,
+                         known_headers().c_str());
+            return SHELFDB_FAILED;
+        }
+        planned = Import_Plan_For(source, fields, plan, error);
+    }
+    if (!planned) {
+        std::fprintf(stderr, "shelfdb: %s line 1: %s\n", csv_shown, error.c_str());
+        return SHELFDB_FAILED;
+    }
+    // Other programs write an ISBN as ="0547773749" without quoting the field; only our own export
+    // is read strictly.
+    if (plan.source != SOURCE_SHELFLOG) reader.bare_quotes = true;
 
+    FILE* report = nullptr;
+    if (o.report != nullptr && (report = std::fopen(o.report, "w")) == nullptr) {
+        std::fprintf(stderr, "shelfdb: import: cannot write the report %s: %s\n", o.report, std::strerror(errno));
+        return SHELFDB_FAILED;
+    }
+    Problems problems(csv_shown, o.quiet, report);
+
+    Build_Field_Table();
     RecordFile file{};
-    const int16_t opened = open_or_create(&file, db);
-    if (opened != RF_OK) return shelfdb_fail("open", db, opened);
-    // One change around the whole import: the disk is flushed once, at its end, not after every book.
-    // In shared access every book is an operation of its own, so that the others can go on between.
-    if (!shelfdb_shared) op_begin_change(&file);
-    long imported = 0, refused = 0;
+    bool open = false;
+    if (!o.dry_run) {
+        const bool existed = dos_exists(db);
+        const int16_t opened = open_or_create(&file, db);
+        if (opened != RF_OK) {
+            if (report != nullptr) std::fclose(report);
+            if (existed) return shelfdb_open_failed(db, opened, true);
+            if (opened == RF_NOT_FOUND) {
+                std::fprintf(stderr, "shelfdb: create %s: %s\n", db, shelfdb_create_cause(db));
+                return SHELFDB_FAILED;
+            }
+            return shelfdb_fail("create", db, opened);
+        }
+        open = true;
+    } else if (dos_exists(db)) {
+        // A dry run reads the catalogue only for --skip-duplicates.
+        const int16_t opened = shelfdb_open_to_read(&file, db, work_buffer, sizeof work_buffer);
+        if (opened != RF_OK) {
+            if (report != nullptr) std::fclose(report);
+            return shelfdb_open_failed(db, opened, false);
+        }
+        open = true;
+    }
+
+    // An interrupted import stops between two books and commits what it has.
+    struct sigaction action{};
+    action.sa_handler = on_interrupt;
+    sigemptyset(&action.sa_mask);
+    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+
+    Tally tally;
+    long safe = 0;           // books committed
+    long in_batch = 0;       // books added since the last commit
+    long batch_line = 0;     // the line of the batch's first book
+    long stopped_at = 0;     // the first line not imported when the import stopped early
     int16_t failure = RF_OK;
+    const char* failed_step = "add to";
+    std::set<std::pair<std::string, std::string>> added;  // title and author last of this run's books
+    const bool storing = open && !o.dry_run;
+    bool batch_open = storing && begin_batch(&file) == RF_OK;
+    // Commits the books added since the last commit: false, with the failure, when that fails.
+    const auto commit = [&]() {
+        if (!batch_open) return true;
+        batch_open = false;
+        const int16_t ended = end_batch(&file);
+        if (ended != RF_OK) {
+            failure = ended;
+            failed_step = "commit to";
+            stopped_at = batch_line;
+            return false;
+        }
+        safe += in_batch;
+        in_batch = 0;
+        return true;
+    };
     for (;;) {
+        if (interrupted) {
+            stopped_at = reader.line;
+            break;
+        }
         const CsvResult row = Csv_Next_Row(reader, fields, line);
         if (row == CSV_END) break;
         if (row != CSV_ROW) {
-            report(csv, line, "refused: ", row == CSV_UNTERMINATED ? "a quoted field is never closed"
-                                                                    : "a quote out of place");
-            ++refused;
+            problems.add(line, row == CSV_UNTERMINATED ? "refused: a quoted field is never closed"
+                                                       : "refused: a quote out of place");
+            ++tally.refused;
             if (row == CSV_UNTERMINATED) break;
             continue;
         }
         if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line
-        const BookImportResult result = Book_From_Csv(fields, options, current_book);
-        for (const std::string& w : result.warnings) report(csv, line, "warning: ", w);
-        if (result.refused) {
-            report(csv, line, "refused: ", result.error);
-            ++refused;
+        if (fields.size() != plan.columns) {
+            problems.add(line, "refused: " + std::to_string(fields.size()) + " fields, the header has " +
+                                   std::to_string(plan.columns));
+            ++tally.refused;
             continue;
         }
-        Point_Fields_At(&current_book);
-        const int16_t added = rf_add(&file, book_fields);
-        if (added < 0) {
-            failure = added;
-            report(csv, line, "", std::string("not stored: ") + rf_status_name(added) + " (" +
-                                      std::to_string(added) + ")");
-            break;
+        const BookImportResult result = Book_From_Csv(Import_Row(plan, fields), o.book, current_book);
+        for (const std::string& w : result.warnings) problems.add(line, "warning: " + w);
+        if (result.refused) {
+            problems.add(line, "refused: " + result.error);
+            ++tally.refused;
+            continue;
         }
-        ++imported;
+        if (o.skip_duplicates) {
+            const auto key = std::make_pair(std::string(current_book.title), std::string(current_book.author_last));
+            int16_t status = RF_OK;
+            if (added.count(key) != 0 || (open && stored_duplicate(&file, current_book, status))) {
+                ++tally.duplicates;
+                continue;
+            }
+            if (status != RF_OK) {
+                failure = status;
+                failed_step = "look for duplicates in";
+                stopped_at = line;
+                break;
+            }
+            added.insert(key);
+        }
+        if (storing) {
+            if (!batch_open) {
+                begin_batch(&file);
+                batch_open = true;
+            }
+            if (in_batch == 0) batch_line = line;
+            Point_Fields_At(&current_book);
+            const int16_t stored = rf_add(&file, book_fields);
+            if (stored < 0) {
+                failure = stored;
+                stopped_at = line;
+                break;
+            }
+            ++in_batch;
+        }
+        ++tally.imported;
+        if (result.truncated) ++tally.truncated;
+        if (in_batch == o.batch && !commit()) break;
     }
-    const int16_t ended = shelfdb_shared ? int16_t{RF_OK} : op_end_change(&file);
-    const int16_t closed = rf_close(&file);
-    std::printf("imported %ld books, refused %ld\n", imported, refused);
-    if (failure != RF_OK) return SHELFDB_FAILED;
-    if (ended != RF_OK) return shelfdb_fail("write", db, ended);
-    if (closed != RF_OK) return shelfdb_fail("close", db, closed);
-    return refused == 0 ? SHELFDB_OK : SHELFDB_REFUSED;
+    int16_t closed = RF_OK;
+    if (open) {
+        // The books added before a failed add are committed all the same: each of them is whole.
+        commit();
+        closed = rf_close(&file);
+        if (closed != RF_OK && failure == RF_OK) {
+            failure = closed;
+            failed_step = "close";
+        }
+    }
+    problems.finish(o.report);
+    if (report != nullptr && std::fclose(report) != 0) {
+        std::fprintf(stderr, "shelfdb: import: the report %s was not written whole\n", o.report);
+        if (failure == RF_OK) failure = RF_IO_ERROR;
+    }
+    print_summary(o, tally);
+    if (failure != RF_OK) {
+        std::fprintf(stderr, "shelfdb: %s %s: %s\n", failed_step, db, shelfdb_status_text(failure).c_str());
+        if (o.dry_run) return SHELFDB_FAILED;
+        if (stopped_at > 0)
+            std::fprintf(stderr, "shelfdb: %ld books are stored and safe; the rows from line %ld on were not imported\n",
+                         safe, stopped_at);
+        else
+            std::fprintf(stderr, "shelfdb: %ld books are stored and safe\n", safe);
+        return SHELFDB_FAILED;
+    }
+    if (interrupted) {
+        if (o.dry_run) std::fprintf(stderr, "shelfdb: interrupted at line %ld\n", stopped_at);
+        else
+            std::fprintf(stderr, "shelfdb: interrupted: %ld books are stored and safe; the rows from line %ld on "
+                                 "were not imported\n", safe, stopped_at);
+        return SHELFDB_FAILED;
+    }
+    return tally.refused == 0 ? SHELFDB_OK : SHELFDB_REFUSED;
 }

@@ -9,15 +9,13 @@
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 
-namespace {
-
-void print_heading() {
+void shelfdb_print_list_heading() {
     std::printf("Record");
     for (const char* column : BOOK_CSV_COLUMNS) std::printf("\t%s", column);
     std::printf("\n");
 }
 
-void print_book(int32_t number) {
+void shelfdb_print_list_line(int32_t number) {
     std::string line = std::to_string(number);
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         line += '\t';
@@ -32,8 +30,6 @@ void print_book(int32_t number) {
     std::printf("%s\n", line.c_str());
 }
 
-}  // namespace
-
 int shelfdb_list(int argc, char** argv) {
-    return shelfdb_walk_books("list", argc, argv, BookWalk{print_heading, print_book, [] {}});
+    return shelfdb_walk_books("list", argc, argv, BookWalk{shelfdb_print_list_heading, shelfdb_print_list_line, [] {}});
 }

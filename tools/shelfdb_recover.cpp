@@ -47,7 +47,7 @@ int shelfdb_recover(int argc, char** argv) {
     if (dos_exists(to)) return shelfdb_fail("create", to, RF_FILE_EXISTS);
 
     std::vector<uint8_t> bytes;
-    if (!shelfdb_read_whole(from, bytes)) return shelfdb_fail("read", from, RF_NOT_FOUND);
+    if (!shelfdb_read_whole(from, bytes)) return shelfdb_open_failed(from, RF_NOT_FOUND, false);
     const std::string journal = std::string(from) + "-journal";
     if (dos_exists(journal.c_str()))
         std::printf("note: %s exists: changes a crash left there are not applied to %s and are not in %s "

@@ -62,7 +62,7 @@ TEST_F(ShelfdbShared, FourImportsAtOnceKeepEveryBook) {
         for (int i = 0; i < IMPORTS; ++i) write_books(i);
         ASSERT_EQ(import_all_at_once(), 0) << slurp(part(0, ".err")) << slurp(part(1, ".err"))
                                            << slurp(part(2, ".err")) << slurp(part(3, ".err"));
-        for (int i = 0; i < IMPORTS; ++i) EXPECT_EQ(slurp(part(i, ".out")), "imported 500 books, refused 0\n");
+        for (int i = 0; i < IMPORTS; ++i) EXPECT_EQ(slurp(part(i, ".out")), "imported 500 books, truncated 0, refused 0\n");
 
         const Outcome check = shelfdb("check " + db);
         EXPECT_EQ(check.exit_code, 0) << check.out << check.err;

@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/rf.h"
+#include "shelflog_version.h"
 #include "tools/shelfdb_fixture.h"
 
 namespace {
@@ -11,6 +16,7 @@ namespace {
 using shelfdb_test::Outcome;
 using shelfdb_test::Shelfdb;
 using shelfdb_test::slurp;
+using shelfdb_test::spill;
 
 TEST_F(Shelfdb, CreateThenInfoShowsTheEmptyCatalogue) {
     const Outcome created = shelfdb("create " + db);
@@ -23,6 +29,8 @@ TEST_F(Shelfdb, CreateThenInfoShowsTheEmptyCatalogue) {
     const Outcome info = shelfdb("info " + db);
     EXPECT_EQ(info.exit_code, 0);
     EXPECT_EQ(info.out,
+              "books: 0\n"
+              "blocks: 1 of 32767 used (0.0% full)\n"
               "root_block: 0\n"
               "tree_height: 1\n"
               "next_free_block: 1\n"
@@ -44,21 +52,82 @@ TEST_F(Shelfdb, SecondCreateFailsAndKeepsTheFile) {
     EXPECT_EQ(slurp(db), bytes);
 }
 
-TEST_F(Shelfdb, InfoNamesWhyAFileCannotBeRead) {
-    const std::string text = prefix + ".txt";
-    FILE* f = std::fopen(text.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fputs("Title,Author,Publisher\nDune,Herbert,Chilton\n", f);
-    std::fclose(f);
-    const Outcome bad = shelfdb("info " + text);
-    EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_EQ(bad.out, "");
-    EXPECT_EQ(bad.err, "shelfdb: open " + text + ": RF_BAD_HEADER (-5)\n");
+// Every command that opens a catalogue names the same cause, from the file itself, with exit code 4.
+TEST_F(Shelfdb, EveryCommandNamesWhyACatalogueCannotBeOpened) {
+    const std::string csv = prefix + ".csv";
+    spill(csv, "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\nDune,,,,,,,\r\n");
+    const std::string dir = prefix + ".dir", text = prefix + ".txt", empty = prefix + ".empty", cut = prefix + ".cut";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    spill(text, "Title,Author,Publisher\nDune,Herbert,Chilton\n");
+    spill(empty, "");
+    ASSERT_EQ(shelfdb("create " + db).exit_code, 0);
+    spill(cut, slurp(db).substr(0, 1500));  // a catalogue's header block, cut short
+    const struct {
+        std::string file, cause;
+    } cases[] = {
+        {prefix + ".none", "no such file"},
+        {dir, "is a directory"},
+        {text, "not a catalogue"},
+        {empty, "not a catalogue (the file is empty)"},
+        {cut, "damaged: RF_BAD_HEADER (-5)"},
+    };
+    const std::string commands[] = {"info F", "list F", "find F x", "export F", "check F", "dump F",
+                                    "import F " + csv};
+    for (const auto& c : cases) {
+        for (std::string command : commands) {
+            command.replace(command.find(" F") + 1, 1, c.file);
+            if (c.file == prefix + ".none" && command.rfind("import", 0) == 0) continue;  // import creates it
+            const Outcome r = shelfdb(command);
+            EXPECT_EQ(r.exit_code, 4) << command;
+            EXPECT_EQ(r.out, "") << command;
+            EXPECT_EQ(r.err, "shelfdb: open " + c.file + ": " + c.cause + "\n") << command;
+        }
+    }
+    rmdir(dir.c_str());
+    for (const std::string& f : {empty, cut}) std::remove(f.c_str());
 
-    const Outcome missing = shelfdb("info " + db);
-    EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_EQ(missing.err, "shelfdb: open " + db + ": RF_NOT_FOUND (-1)\n");
-    EXPECT_EQ(shelfdb("create no-such-dir/x.db").err, "shelfdb: create no-such-dir/x.db: RF_NOT_FOUND (-1)\n");
+    // A file that another program holds open.
+    RecordFile held{};
+    char buffer[400];
+    ASSERT_EQ(rf_open(&held, db.c_str(), buffer, sizeof buffer), RF_OK);
+    for (const std::string command : {"info ", "export ", "import "}) {
+        const Outcome r = shelfdb(command + db + (command == "import " ? " " + csv : ""));
+        EXPECT_EQ(r.exit_code, 4) << command;
+        EXPECT_EQ(r.err, "shelfdb: open " + db + ": in use by another program\n") << command;
+    }
+    ASSERT_EQ(rf_close(&held), RF_OK);
+
+    // A file this user may not read; run as an unprivileged user when the test runs as root.
+    ASSERT_EQ(chmod(db.c_str(), 0), 0);
+    const std::string as_user = geteuid() != 0 ? "" : access("/usr/bin/setpriv", X_OK) == 0
+                                                           ? "--reuid=65534 --regid=65534 --clear-groups "
+                                                           : "skip";
+    if (as_user != "skip") {
+        for (const std::string command : {"info ", "list ", "import "}) {
+            const Outcome r = as_user.empty() ? shelfdb(command + db + (command == "import " ? " " + csv : ""))
+                                              : shelfdb_as(as_user, command + db + (command == "import " ? " " + csv : ""));
+            EXPECT_EQ(r.exit_code, 4) << command;
+            EXPECT_EQ(r.err, "shelfdb: open " + db + ": permission denied\n") << command;
+        }
+    }
+    chmod(db.c_str(), 0644);
+
+    EXPECT_EQ(shelfdb("create " + dir + "/x.db").err, "shelfdb: create " + dir + "/x.db: no such directory\n");
+}
+
+TEST_F(Shelfdb, VersionAndAFullOutputDevice) {
+    const Outcome version = shelfdb("--version");
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, std::string("shelfdb (SHELFLog) ") + SHELFLOG_VERSION + "\n");
+
+    // Output that cannot be written is a failure, not a backup that stops short in silence.
+    ASSERT_EQ(shelfdb("create " + db).exit_code, 0);
+    for (const std::string command : {"export ", "list ", "info "}) {
+        const std::string line = std::string("'") + SHELFDB_PATH + "' " + command + db + " >/dev/full 2>" + prefix + ".err";
+        const int status = std::system(line.c_str());
+        EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+        EXPECT_EQ(slurp(prefix + ".err"), "shelfdb: write standard output: the disk is full\n") << command;
+    }
 }
 
 TEST_F(Shelfdb, WrongCommandLinesExitWithTwo) {

@@ -113,12 +113,12 @@ TEST_F(ShelfdbTree, DamagedOrUnreadableFilesAreReported) {
     EXPECT_EQ(dump.err, "shelfdb: dump " + db + ": damaged: block 1: entry count out of range\n");
 
     const Outcome missing = shelfdb("check " + prefix + ".none");
-    EXPECT_EQ(missing.exit_code, 2);
-    EXPECT_EQ(missing.err, "shelfdb: open " + prefix + ".none: RF_NOT_FOUND (-1)\n");
+    EXPECT_EQ(missing.exit_code, 4);
+    EXPECT_EQ(missing.err, "shelfdb: open " + prefix + ".none: no such file\n");
     f = std::fopen(db.c_str(), "wb");
     std::fputs("not a catalogue, just some text that is long enough to hold a header", f);
     std::fclose(f);
-    EXPECT_EQ(shelfdb("check " + db).exit_code, 2);
+    EXPECT_EQ(shelfdb("check " + db).exit_code, 4);
 }
 
 }  // namespace

@@ -115,6 +115,19 @@ int dos_call_count(DosCall call);
 // ---- Names.
 // True when something of that name exists (file, directory or anything else).
 bool dos_exists(const char* name);
+
+// What stands under a name, as this process may use it: for saying why a file cannot be opened.
+enum DosNameState : int {
+    DOS_NAME_MISSING,      // no such file (or a part of the path is not a directory)
+    DOS_NAME_NO_ACCESS,    // the file, or a directory on its path, may not be read
+    DOS_NAME_DIRECTORY,    // a directory
+    DOS_NAME_NOT_A_FILE,   // a device, a pipe, a socket
+    DOS_NAME_READ_ONLY,    // a file this process may read but not write (mode, file system)
+    DOS_NAME_READ_WRITE,   // a file this process may read and write
+};
+// Found by trying to open the file for reading and then for writing (never creating, truncating or
+// locking it), so that permissions, access lists and read-only file systems all count.
+DosNameState dos_name_state(const char* name);
 // The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
 // in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
 // result does not fit.

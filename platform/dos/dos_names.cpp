@@ -1,7 +1,9 @@
 // Names of files: whether one exists, and the absolute form of a relative name.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -10,6 +12,30 @@
 bool dos_exists(const char* name) {
     struct stat info;
     return name != nullptr && name[0] != '\0' && ::stat(name, &info) == 0;
+}
+
+namespace {
+
+// Opens `name` with `flags` and closes it again: 0, or the errno of the failed open.
+int try_open(const char* name, int flags) {
+    int fd;
+    do fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+DosNameState dos_name_state(const char* name) {
+    struct stat info;
+    if (name == nullptr || name[0] == '\0') return DOS_NAME_MISSING;
+    if (::stat(name, &info) != 0) return errno == EACCES ? DOS_NAME_NO_ACCESS : DOS_NAME_MISSING;
+    if (S_ISDIR(info.st_mode)) return DOS_NAME_DIRECTORY;
+    if (!S_ISREG(info.st_mode)) return DOS_NAME_NOT_A_FILE;
+    if (const int e = try_open(name, O_RDONLY); e != 0) return e == ENOENT ? DOS_NAME_MISSING : DOS_NAME_NO_ACCESS;
+    return try_open(name, O_RDWR) == 0 ? DOS_NAME_READ_WRITE : DOS_NAME_READ_ONLY;
 }
 
 bool dos_full_name(const char* name, char* out, int size) {

@@ -1,0 +1,55 @@
+#!/bin/sh
+# check_install.sh files|validators BUILD_DIR PREFIX: installs the build into PREFIX and checks it.
+#   files       the programs, the manual pages, the desktop entry, the metainfo, the icons, the licence
+#   validators  desktop-file-validate and appstreamcli pass (exit 77, skipped, when they are absent)
+set -eu
+part=$1 build=$2 prefix=$3
+rm -rf "$prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+id=org.shelflog.SHELFLog
+case $part in
+files)
+  missing=0
+  for f in bin/shelflog bin/shelfdb share/man/man1/shelflog.1 share/man/man1/shelfdb.1 \
+           share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
+           share/icons/hicolor/32x32/apps/shelflog.png share/icons/hicolor/48x48/apps/shelflog.png \
+           share/icons/hicolor/64x64/apps/shelflog.png share/icons/hicolor/128x128/apps/shelflog.png \
+           share/icons/hicolor/256x256/apps/shelflog.png share/doc/shelflog/LICENSE; do
+    if [ ! -s "$prefix/$f" ]; then
+      echo "missing from the installed tree: $f"
+      missing=1
+    fi
+  done
+  # Each icon is a PNG of the size its folder names (the width and height stand at bytes 16..23).
+  for size in 48 64 128 256; do
+    png=$prefix/share/icons/hicolor/${size}x${size}/apps/shelflog.png
+    [ -s "$png" ] || continue
+    got=$(od -An -tu1 -j16 -N8 "$png" | tr -s ' ' | sed 's/^ //')
+    want="0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))"
+    if [ "$got" != "$want" ]; then
+      echo "the ${size}x${size} icon is not ${size} pixels square: $got"
+      missing=1
+    fi
+  done
+  # The version shown everywhere is the one of the build.
+  version=$("$prefix/bin/shelfdb" --version | sed 's/.* //')
+  grep -q "release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+    { echo "the metainfo does not name version $version"; missing=1; }
+  grep -q "SHELFLog $version" "$prefix/share/man/man1/shelfdb.1" ||
+    { echo "the manual page does not name version $version"; missing=1; }
+  exit $missing
+  ;;
+validators)
+  if ! command -v desktop-file-validate >/dev/null || ! command -v appstreamcli >/dev/null; then
+    echo "desktop-file-validate or appstreamcli is not installed: skipped"
+    exit 77
+  fi
+  desktop-file-validate "$prefix/share/applications/$id.desktop"
+  appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml"
+  ;;
+*)
+  echo "usage: check_install.sh files|validators BUILD_DIR PREFIX" >&2
+  exit 2
+  ;;
+esac

@@ -1,0 +1,232 @@
+// shelfdb import from the files other programs export, as a user moves a library in: the presets
+// on fixtures in each program's real header form, a 200-book Goodreads export made from real books,
+// encodings, delimiters, standard input, --map, duplicates and dry runs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "books/csv.h"
+#include "tools/shelfdb_fixture.h"
+
+namespace {
+
+using shelfdb_test::Outcome;
+using shelfdb_test::slurp;
+using shelfdb_test::spill;
+
+const std::string DATA = std::string(SHELFLOG_TEST_DATA) + "/";
+const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
+
+class ShelfdbImport : public shelfdb_test::Shelfdb {
+protected:
+    void SetUp() override {
+        Shelfdb::SetUp();
+        csv = prefix + ".csv";
+    }
+    std::string csv;
+};
+
+std::vector<std::vector<std::string>> rows_of(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    CsvReader reader = Csv_Open(text);
+    std::vector<std::string> fields;
+    long line = 0;
+    while (Csv_Next_Row(reader, fields, line) == CSV_ROW) rows.push_back(fields);
+    return rows;
+}
+
+// Each preset on a small export in its program's real header form, named and detected alike.
+TEST_F(ShelfdbImport, PresetsReadEachProgramsExport) {
+    const struct {
+        std::string file, from, summary, refused_summary, exported;
+    } cases[] = {
+        {"goodreads-export.csv", "goodreads", "imported 5 books, truncated 3, refused 0\n",
+         "imported 2 books, truncated 0, refused 3\n",
+         HEADER +
+             "A Game Of Thrones (a Song Of Ice And Fir,Martin,George R.R.,Bantam Spectra,\"Fantasy, To-buy\",0835,,"
+             "\"Title: A Game Of Thrones (a Song Of Ice And Fire, #1); Isbn13: 9780553588484; Year: 2005\"\r\n"
+             "Pride And Prejudice,Austen,Jane,Modern Library,Classics,0279,,Isbn13: 9780679783268; Year: 2000\r\n"
+             "The Fault In Our Stars,Green,John,Dutton Books,,0313,,Isbn13: 9780525478812; Year: 2012\r\n"
+             "The Hobbit,Tolkien,J.R.R.,Houghton Miffli,\"Fantasy, Classics\",0366,,"
+             "Publisher: Houghton Mifflin; Isbn13: 9780618260300; Year: 2002\r\n"
+             "\"The Hunger Games (the Hunger Games, #1)\",Collins,Suzanne,Scholastic Pres,Young-adult,0374,,"
+             "Publisher: Scholastic Press; Isbn13: 9780439023481; Year: 2008\r\n"},
+        {"librarything-export.tsv", "librarything", "imported 3 books, truncated 1, refused 0\n",
+         "imported 2 books, truncated 0, refused 1\n",
+         HEADER +
+             "Dune,Herbert,Frank,Chilton Books,Science Fiction,0412,Your Library,Isbn: 0801950775; Year: 1965\r\n"
+             "The Left Hand Of Darkness,Le Guin,Ursula K.,Ace,\"Science Fiction, Classics\",0304,"
+             "\"Your Library, Study Shelf\",\"Isbn: 0441478123; Year: 1969; My Favourite \"\"hainish\"\" Novel\"\r\n"
+             "The Name Of The Rose,Eco,Umberto,Harcourt Brace,\"Mystery, Historical\",0512,Wishlist,"
+             "Publisher: Harcourt Brace Jovanovich; Isbn: 0151446474; Year: 1980\r\n"},
+        {"calibre-catalogue.csv", "calibre", "imported 2 books, truncated 1, refused 0\n",
+         "imported 1 books, truncated 0, refused 1\n",
+         HEADER +
+             "And Then There Were None,Christie,Agatha,William Morrow,Mystery,0000,,"
+             "Publisher: William Morrow Paperbacks; Isbn: 9780062073488; Ten Strangers & An Island.\r\n"
+             "Good Omens,Pratchett,Terry,Harpertorch,\"Fantasy, Humor\",0000,,\"Isbn: 9780060853983; The World "
+             "Will End On A Saturday. Next Saturday, In Fact. Just Before Dinner.\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        for (const std::string& from : {" --from " + c.from, std::string()}) {
+            SCOPED_TRACE(c.file + from);
+            std::remove(db.c_str());
+            const Outcome r = shelfdb("import " + db + " " + DATA + c.file + " --overflow comments" + from);
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.out, c.summary);
+            EXPECT_EQ(shelfdb("export " + db).out, c.exported);
+        }
+        // By default a text that does not fit refuses its row; nothing else is lost.
+        std::remove(db.c_str());
+        const Outcome strict = shelfdb("import " + db + " " + DATA + c.file);
+        EXPECT_EQ(strict.exit_code, 3) << c.file;
+        EXPECT_EQ(strict.out, c.refused_summary) << c.file;
+    }
+}
+
+// 200 real books written out as Goodreads writes its export: every one comes in with its title,
+// names, publisher, subject and pages as the eight-column file gives them, and a second import
+// with --skip-duplicates adds none.
+TEST_F(ShelfdbImport, TwoHundredBookGoodreadsExport) {
+    const std::vector<std::vector<std::string>> books = rows_of(slurp(DATA + "goodbooks-excerpt.csv"));
+    ASSERT_GT(books.size(), 200u);
+    std::string goodreads, ours = HEADER;
+    Csv_Append_Row(goodreads, {"Book Id", "Title", "Author", "Author l-f", "Additional Authors", "ISBN", "ISBN13",
+                               "My Rating", "Average Rating", "Publisher", "Binding", "Number of Pages",
+                               "Year Published", "Original Publication Year", "Date Read", "Date Added",
+                               "Bookshelves", "Bookshelves with positions", "Exclusive Shelf", "My Review",
+                               "Spoiler", "Private Notes", "Read Count", "Owned Copies"});
+    for (size_t i = 1; i <= 200; ++i) {
+        const std::vector<std::string>& b = books[i];  // title, last, first, publisher, subject, pages, location, comments
+        const std::string author = b[2].empty() ? b[1] : b[2] + " " + b[1];
+        const std::string last_first = b[2].empty() ? b[1] : b[1] + ", " + b[2];
+        Csv_Append_Row(goodreads, {std::to_string(1000 + i), b[0], author, last_first, "", "=\"0547773749\"",
+                                   "=\"9780547773742\"", "0", "4.10", b[3], "Paperback", b[5], "2001", "1999", "",
+                                   "2024/01/02", b[4], "", "read", "", "", "", "1", "0"});
+        Csv_Append_Row(ours, {b[0], b[1], b[2], b[3], b[4], b[5], b[6], ""});
+    }
+    spill(csv, goodreads);
+    const std::string eight = prefix + ".txt";
+    spill(eight, ours);
+
+    for (const std::string from : {" --from goodreads", ""}) {
+        SCOPED_TRACE(from);
+        std::remove(db.c_str());
+        const Outcome dry = shelfdb("import " + db + " " + csv + " --overflow comments --dry-run" + from);
+        EXPECT_EQ(dry.exit_code, 0) << dry.err;
+        EXPECT_EQ(slurp(db), "");  // a dry run makes no catalogue
+        const Outcome r = shelfdb("import " + db + " " + csv + " --overflow comments --quiet" + from);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.substr(0, 19), "imported 200 books,") << r.out;
+        EXPECT_EQ(r.out.substr(r.out.size() - 10), "refused 0\n") << r.out;
+        EXPECT_EQ(dry.out, "dry run, nothing stored: would import " + r.out.substr(9));
+        EXPECT_EQ(shelfdb("info " + db).out.substr(0, 11), "books: 200\n");
+
+        const Outcome again = shelfdb("import " + db + " " + csv + " --overflow comments --skip-duplicates" + from);
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        EXPECT_EQ(again.out, "imported 0 books, truncated 0, refused 0, duplicates skipped 200\n");
+        EXPECT_EQ(shelfdb("check " + db).exit_code, 0);
+    }
+    // The Goodreads columns land where the eight-column file puts them (the comments aside).
+    const std::string other = prefix + ".out.db";
+    std::remove(other.c_str());
+    ASSERT_EQ(shelfdb("import " + other + " " + eight + " --truncate").exit_code, 0);
+    const auto mapped = rows_of(shelfdb("export " + db).out), plain = rows_of(shelfdb("export " + other).out);
+    std::remove(other.c_str());
+    ASSERT_EQ(mapped.size(), plain.size());
+    for (size_t i = 0; i < mapped.size(); ++i) {
+        ASSERT_EQ(mapped[i].size(), 8u);
+        EXPECT_EQ(std::vector<std::string>(mapped[i].begin(), mapped[i].begin() + 7),
+                  std::vector<std::string>(plain[i].begin(), plain[i].begin() + 7));
+    }
+    EXPECT_NE(mapped[1][7].find("Isbn13: 9780547773742; Year: 2001"), std::string::npos) << mapped[1][7];
+
+    // Without --overflow the titles over 40 characters are refused, and said to be.
+    std::remove(db.c_str());
+    const Outcome strict = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(strict.exit_code, 3);
+    EXPECT_NE(strict.err.find("refused: Title: "), std::string::npos);
+}
+
+TEST_F(ShelfdbImport, EncodingsDelimitersAndStandardInput) {
+    // Latin-1 bytes are not UTF-8: the file is refused whole, with the line and the byte.
+    spill(csv, HEADER + "Dune,Herbert,Frank,,,,,\r\nLes Mis\xE9rables,Hugo,Victor,,,,,\r\n");
+    const Outcome bad = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(bad.exit_code, 1);
+    EXPECT_EQ(bad.err, "shelfdb: " + csv + ": not UTF-8: line 3, byte 8 of the line is 0xE9; for a file written in "
+                       "Windows-1252 or Latin-1 give --encoding cp1252 or --encoding latin1\n");
+    EXPECT_EQ(slurp(db), "");
+    const struct {
+        std::string text, options, title;
+    } cases[] = {
+        {"les mis\xE9rables,hugo", " --encoding latin1", "Les Mis\xC3\xA9rables"},
+        {"\x80 price,hugo", " --encoding cp1252", "\xE2\x82\xAC Price"},
+        {"Dune;Herbert", "", "Dune"},                     // a semicolon, told from the header
+        {"Dune|Herbert", " -d '|'", "Dune"},
+        {"Dune\tHerbert", " --tab", "Dune"},
+        {"Dune\tHerbert", "", "Dune"},                    // a tab, told from the header
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options + " " + c.text);
+        std::string header = "Title,Author Last\r\n";
+        const char delimiter = c.text.find(';') != std::string::npos   ? ';'
+                               : c.text.find('|') != std::string::npos ? '|'
+                               : c.text.find('\t') != std::string::npos ? '\t'
+                                                                        : ',';
+        for (char& ch : header)
+            if (ch == ',') ch = delimiter;
+        spill(csv, header + c.text + "\r\n");
+        std::remove(db.c_str());
+        const Outcome r = shelfdb("import " + db + " " + csv + c.options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const auto rows = rows_of(shelfdb("export " + db).out);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(rows[1][0], c.title);
+        EXPECT_EQ(rows[1][1], c.options.find("encoding") != std::string::npos ? "Hugo" : "Herbert");
+    }
+    // "-" reads standard input.
+    std::remove(db.c_str());
+    spill(csv, HEADER + "dune,herbert,frank,,,,,\r\n");
+    const Outcome piped = shelfdb("import " + db + " - <" + csv);
+    EXPECT_EQ(piped.exit_code, 0) << piped.err;
+    EXPECT_EQ(piped.out, "imported 1 books, truncated 0, refused 0\n");
+    EXPECT_EQ(shelfdb("export " + db).out, HEADER + "Dune,Herbert,Frank,,,0000,,\r\n");
+}
+
+TEST_F(ShelfdbImport, MapNamesTheColumnsOfAnyOtherFile) {
+    spill(csv, "Writer,Book,Shelf,Notes,Isbn\r\nFrank Herbert,dune,attic,a classic,123\r\n\"Le Guin, Ursula\",x,,,\r\n");
+    const Outcome r = shelfdb("import " + db + " " + csv +
+                              " --map 'Title=Book, Author=Writer, location=Shelf, Comments=Notes, Comments=Isbn'");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(shelfdb("export " + db).out, HEADER + "Dune,Herbert,Frank,,,0000,Attic,A Classic; 123\r\n"
+                                                    "X,Le Guin,Ursula,,,0000,,\r\n");
+    const struct {
+        std::string map, error;
+    } errors[] = {
+        {"Title=Book,Colour=Shelf", "--map: \"Colour\" is not a field; the fields are Title, Author Last, Author "
+                                    "First, Publisher, Subject, Total Pages, Location, Comments and Author"},
+        {"Title=Name", "--map: the file has no column \"Name\""},
+        {"Title", "--map: \"Title\" is not FIELD=COLUMN"},
+    };
+    for (const auto& e : errors) {
+        const Outcome bad = shelfdb("import " + prefix + ".none.db " + csv + " --map '" + e.map + "'");
+        EXPECT_EQ(bad.exit_code, 1) << e.map;
+        EXPECT_EQ(bad.err, "shelfdb: " + csv + " line 1: " + e.error + "\n");
+    }
+    EXPECT_EQ(slurp(prefix + ".none.db"), "");
+}
+
+TEST_F(ShelfdbImport, DuplicatesAreComparedAsStored) {
+    spill(csv, HEADER + "the hobbit,tolkien,j.r.r.,,,,,\r\nTHE HOBBIT,Tolkien,,,,,,\r\nthe hobbit,baggins,,,,,,\r\n");
+    const Outcome first = shelfdb("import " + db + " " + csv + " --skip-duplicates");
+    EXPECT_EQ(first.out, "imported 2 books, truncated 0, refused 0, duplicates skipped 1\n");
+    const Outcome second = shelfdb("import " + db + " " + csv + " --skip-duplicates --dry-run");
+    EXPECT_EQ(second.out, "dry run, nothing stored: would import 0 books, truncated 0, refused 0, duplicates skipped 3\n");
+    EXPECT_EQ(shelfdb("export " + db).out,
+              HEADER + "The Hobbit,Tolkien,J.R.R.,,,0000,,\r\nThe Hobbit,Baggins,,,,0000,,\r\n");
+}
+
+}  // namespace
