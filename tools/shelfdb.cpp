@@ -96,7 +96,13 @@ int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int1
 }
 
 int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    return shelfdb_open(file, name, work_buffer, work_buffer_size);
+    if (shelfdb_shared) return rf_open_shared(file, name, work_buffer, work_buffer_size);
+    const int16_t opened = rf_open_readonly(file, name, work_buffer, work_buffer_size);
+    // A crash left changes that must be applied first: a user who may write the file gets them
+    // applied by an open for writing, as every other opener would; otherwise it is reported.
+    if (opened == RF_NEEDS_RECOVERY && dos_name_state(name) == DOS_NAME_READ_WRITE)
+        return rf_open(file, name, work_buffer, work_buffer_size);
+    return opened;
 }
 
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
@@ -121,6 +127,9 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
             cause = "not a catalogue (the file is empty)";
         else if (kind == 1)
             cause = "not a catalogue";
+        else if (status == RF_NEEDS_RECOVERY)
+            cause = "needs recovery: a crash left changes to apply first, which takes write access to the file "
+                    "and its folder";
         else if (is_damage(status))
             cause = "damaged: " + shelfdb_status_text(status);
         else
@@ -131,9 +140,11 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
 }
 
 std::string shelfdb_status_text(int16_t status) {
-    const std::string name = std::string(rf_status_name(status)) + " (" + std::to_string(status) + ")";
-    if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + ")";
-    return name;
+    const std::string name = rf_status_name(status);
+    const std::string number = std::to_string(status);
+    if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + " " + number + ")";
+    if (status == RF_DISK_FULL) return "the disk is full (" + name + " " + number + ")";
+    return name + " (" + number + ")";
 }
 
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {

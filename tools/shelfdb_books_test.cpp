@@ -166,7 +166,8 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
         std::remove(db.c_str());
         ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
         RecordFile file{};
-        ASSERT_EQ(shelfdb_open_books(&file, db.c_str()), RF_OK);
+        char work[BOOK_WORK_BUFFER_SIZE];
+        ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);  // to damage it
         char key[40];
         std::strcpy(key, d.key);
         file.op_index = d.index;
@@ -183,7 +184,8 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     std::remove(db.c_str());
     ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
     RecordFile file{};
-    ASSERT_EQ(shelfdb_open_books(&file, db.c_str()), RF_OK);
+    char work[BOOK_WORK_BUFFER_SIZE];
+    ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
     file.next_record = 2;
     file.header_dirty = 1;
     ASSERT_EQ(rf_close(&file), RF_OK);

@@ -60,7 +60,8 @@ int shelfdb_info(int argc, char** argv) {
     // Blocks 0 .. next_free_block - 1 have been handed out; a file holds at most MAX_BLOCK_NUMBER + 1.
     const int used = header.next_free_block, most = MAX_BLOCK_NUMBER + 1;
     std::printf("books: %ld\n", books);
-    std::printf("blocks: %d of %d used (%.1f%% full)\n", used, most, 100.0 * used / most);
+    // Rounded down, so that a file is 100% full only when it is.
+    std::printf("blocks: %d of %d used (%.1f%% full)\n", used, most, static_cast<int>(1000.0 * used / most) / 10.0);
     std::printf("root_block: %d\n", header.root_block);
     std::printf("tree_height: %d\n", header.tree_height);
     std::printf("next_free_block: %d\n", header.next_free_block);

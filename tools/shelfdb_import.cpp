@@ -22,7 +22,6 @@
 #include "books/book_record.h"
 #include "books/csv.h"
 #include "books/import_text.h"
-#include "engine/op.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
@@ -223,13 +222,10 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     return r;
 }
 
-// The books of one batch are committed together.
-int16_t begin_batch(RecordFile* file) {
-    if (shelfdb_shared) return RF_OK;
-    op_begin_change(file);
-    return RF_OK;
-}
-int16_t end_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : op_end_change(file); }
+// The books of one batch are committed together, with one durable commit. In shared access every
+// book is a change of its own, so that the other processes can go on between two books.
+int16_t begin_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : rf_begin_batch(file); }
+int16_t end_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : rf_end_batch(file); }
 
 // True when a stored book has the title and author last name of `book` (both as stored).
 bool stored_duplicate(RecordFile* file, const BookRecord& book, int16_t& status) {
@@ -373,8 +369,11 @@ int shelfdb_import(int argc, char** argv) {
         batch_open = false;
         const int16_t ended = end_batch(&file);
         if (ended != RF_OK) {
-            failure = ended;
-            failed_step = "commit to";
+            // A batch whose commit fails stands not at all; an add that failed first is the cause.
+            if (failure == RF_OK) {
+                failure = ended;
+                failed_step = "commit to";
+            }
             stopped_at = batch_line;
             return false;
         }
@@ -427,7 +426,12 @@ int shelfdb_import(int argc, char** argv) {
         }
         if (storing) {
             if (!batch_open) {
-                begin_batch(&file);
+                if (const int16_t begun = begin_batch(&file); begun != RF_OK) {
+                    failure = begun;
+                    failed_step = "begin a batch of";
+                    stopped_at = line;
+                    break;
+                }
                 batch_open = true;
             }
             if (in_batch == 0) batch_line = line;

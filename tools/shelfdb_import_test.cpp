@@ -3,6 +3,8 @@
 // encodings, delimiters, standard input, --map, duplicates and dry runs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -227,6 +229,41 @@ TEST_F(ShelfdbImport, DuplicatesAreComparedAsStored) {
     EXPECT_EQ(second.out, "dry run, nothing stored: would import 0 books, truncated 0, refused 0, duplicates skipped 3\n");
     EXPECT_EQ(shelfdb("export " + db).out,
               HEADER + "The Hobbit,Tolkien,J.R.R.,,,0000,,\r\nThe Hobbit,Baggins,,,,0000,,\r\n");
+}
+
+// A catalogue a few blocks short of the most a file can hold (its header says so, and the file is
+// as long as that) fills up during an import: the import stops, names the cause, and the file keeps
+// exactly the books of the rows before, sound.
+TEST_F(ShelfdbImport, AFullCatalogueIsNamedAndKeepsTheRowsBefore) {
+    ASSERT_EQ(shelfdb("create " + db).exit_code, 0);
+    std::string bytes = slurp(db);
+    const auto put16 = [&](size_t at, int v) {
+        bytes[at] = static_cast<char>(v & 0xFF);
+        bytes[at + 1] = static_cast<char>(v >> 8);
+    };
+    put16(13, 32760);  // next_free_block
+    put16(21, 32766);  // block_extent
+    spill(db, bytes);
+    ASSERT_EQ(truncate(db.c_str(), (32766 + 1) * 1024L), 0);  // sparse: no real disk is used
+    std::string rows = HEADER;
+    for (int i = 0; i < 400; ++i) rows += "book number " + std::to_string(1000 + i) + " of a long series,author,,,,,,\r\n";
+    spill(csv, rows);
+
+    const Outcome r = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string stored = r.out.substr(9, r.out.find(' ', 9) - 9);
+    const long books = std::stol(stored);
+    EXPECT_GT(books, 0);
+    EXPECT_LT(books, 400);
+    EXPECT_EQ(r.err, "shelfdb: add to " + db + ": the catalogue is full: 32,767 blocks (RF_NO_BLOCKS -31)\n"
+                     "shelfdb: " + stored + " books are stored and safe; the rows from line " +
+                     std::to_string(books + 2) + " on were not imported\n");
+    const Outcome check = shelfdb("check " + db);
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    const auto exported = rows_of(shelfdb("export " + db).out);
+    ASSERT_EQ(exported.size(), static_cast<size_t>(books + 1));
+    for (long i = 0; i < books; ++i) EXPECT_EQ(exported[i + 1][0], "Book Number " + std::to_string(1000 + i) + " Of A Long Series");
+    EXPECT_NE(shelfdb("info " + db).out.find("blocks: 3276"), std::string::npos);
 }
 
 }  // namespace

@@ -115,6 +115,47 @@ TEST_F(Shelfdb, EveryCommandNamesWhyACatalogueCannotBeOpened) {
     EXPECT_EQ(shelfdb("create " + dir + "/x.db").err, "shelfdb: create " + dir + "/x.db: no such directory\n");
 }
 
+// A catalogue the user may only read is read by every command that only reads, and left as it was.
+TEST_F(Shelfdb, AReadOnlyCatalogueCanBeReadNotChanged) {
+    const std::string csv = prefix + ".csv";
+    spill(csv, "Title,Author Last\r\ndune,herbert\r\nemma,austen\r\n");
+    ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
+    ASSERT_EQ(chmod(db.c_str(), 0444), 0);
+    const std::string bytes = slurp(db);
+    // As root every file is writable: the commands then run as an unprivileged user.
+    const std::string user = geteuid() != 0 ? "" : "--reuid=65534 --regid=65534 --clear-groups ";
+    if (!user.empty() && access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "no setpriv to drop root";
+    const struct {
+        std::string command, out_start;
+    } reads[] = {
+        {"info ", "books: 2\n"},
+        {"list ", "Record\tTitle\t"},
+        {"find ", ""},
+        {"export --format json ", ""},
+        {"check ", "ok: "},
+        {"dump ", "1 \"Dune\""},
+    };
+    for (const auto& r : reads) {
+        std::string command = r.command + db;
+        if (r.command == "find ") command += " emma";
+        if (r.command == "export --format json ") command = "export " + db + " --format json";
+        const Outcome o = shelfdb_as(user, command);
+        EXPECT_EQ(o.exit_code, 0) << command << ": " << o.err;
+        EXPECT_EQ(o.out.substr(0, r.out_start.size()), r.out_start) << command;
+    }
+    EXPECT_NE(shelfdb_as(user, "find " + db + " EMM --field title").out.find("\tEmma\tAusten\t"), std::string::npos);
+    EXPECT_EQ(shelfdb_as(user, "export " + db + " --format json").out,
+              "[\n  {\"Title\": \"Dune\", \"Author Last\": \"Herbert\", \"Author First\": \"\", \"Publisher\": \"\", "
+              "\"Subject\": \"\", \"Total Pages\": 0, \"Location\": \"\", \"Comments\": \"\"},\n"
+              "  {\"Title\": \"Emma\", \"Author Last\": \"Austen\", \"Author First\": \"\", \"Publisher\": \"\", "
+              "\"Subject\": \"\", \"Total Pages\": 0, \"Location\": \"\", \"Comments\": \"\"}\n]\n");
+    const Outcome import = shelfdb_as(user, "import " + db + " " + csv);
+    EXPECT_EQ(import.exit_code, 4);
+    EXPECT_EQ(import.err, "shelfdb: open " + db + ": permission denied (the file is read-only)\n");
+    EXPECT_EQ(slurp(db), bytes);
+    chmod(db.c_str(), 0644);
+}
+
 TEST_F(Shelfdb, VersionAndAFullOutputDevice) {
     const Outcome version = shelfdb("--version");
     EXPECT_EQ(version.exit_code, 0);
