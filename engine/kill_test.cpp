@@ -122,7 +122,7 @@ protected:
     std::vector<Contents> after;
 };
 
-TEST_P(Kills, DISABLED_KilledProcessLeavesEveryReturnedStep) {
+TEST_P(Kills, KilledProcessLeavesEveryReturnedStep) {
     std::mt19937 rng(GetParam() == 'S' ? 5 : 6);
     const int kills = full_sweep() ? 30 : 4;
     int failed = 0;

@@ -264,7 +264,9 @@ int16_t dos_sync_directory(const char* name) {
     do rc = ::fsync(fd);
     while (rc != 0 && errno == EINTR);
     ::close(fd);
-    return rc == 0 ? 0 : DOS_FAIL;
+    if (rc != 0) return DOS_FAIL;
+    dos_record_dir_synced();
+    return 0;
 }
 
 int16_t dos_dup(int16_t handle) {
