@@ -105,12 +105,17 @@ public:
     bool build(const std::string& path, uint64_t seed, uint32_t count) override
     {
         if (!create(path)) return false;
+        // One batch: the build is preparation, not a timed phase.
+        int16_t s = rf_begin_batch(&file_);
+        if (s != RF_OK) return fail("rf_begin_batch", s);
         BookRecord book;
         for (uint32_t i = 0; i < count; ++i) {
             make_book(seed, i, &book);
             if (!add(book)) return false;
         }
-        int16_t s = rf_close(&file_);
+        s = rf_end_batch(&file_);
+        if (s != RF_OK) return fail("rf_end_batch", s);
+        s = rf_close(&file_);
         open_ = false;
         return s == RF_OK || fail("rf_close", s);
     }

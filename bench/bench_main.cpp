@@ -1,12 +1,14 @@
 // shelflog_bench: the engine, SQLite and the raw disk side by side on the same catalogue work.
 //
 //   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--runs R]
-//                  [--only NAME]... [--keep] [--no-memory]
+//                  [--only NAME]... [--keep] [--no-memory] [--scale] [--scale-max N]
 //
 // Every contender keeps its catalogue in a file under DIR (default bench-work in the current
 // directory), which must lie on a real disk: on tmpfs a sync costs nothing and the durable figures
 // would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
-// catalogue and --no-memory the memory processes (both for profiling).
+// catalogue and --no-memory the memory processes (both for profiling). --scale adds the scale table
+// (bench/bench_scale.h: catalogues of 2,000 to 70,000 books, or up to --scale-max), which takes
+// minutes, mostly to build its catalogues.
 //
 // The contenders take turns in slices of each phase, so that a disk that is busier for a moment
 // (other programs syncing) weighs on all of them alike; who goes first rotates from run to run. The peak
@@ -14,8 +16,9 @@
 // with the same options), so that no contender's memory counts against another.
 //
 // The last line of the output is
-//   summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal
-// with the engine's ratios.
+//   summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal, find=<F>x sqlite-wal,
+//            count=<C>x sqlite-wal
+// with the engine's ratios (count: the open + count of the large catalogue).
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +33,7 @@
 #include "bench/bench_contender.h"
 #include "bench/bench_phases.h"
 #include "bench/bench_report.h"
+#include "bench/bench_scale.h"
 #include "bench/bench_system.h"
 
 extern char** environ;
@@ -52,6 +56,10 @@ struct Options {
     int runs = DEFAULT_RUNS;
     std::vector<std::string> only;
     std::string memory_of;  // set in the child process that measures one contender's memory
+    bool scale = false;
+    uint32_t scale_max = SCALE_SIZES[3];
+    std::string scale_memory_of, scale_path;  // the child process of one scale memory figure
+    uint32_t scale_books = 0;
 };
 
 void usage()
@@ -59,7 +67,7 @@ void usage()
     std::fprintf(stderr,
                  "usage: shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N]\n"
                  "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n"
-                 "                      [--no-memory]\n");
+                 "                      [--no-memory] [--scale] [--scale-max N]\n");
 }
 
 bool parse_number(const char* text, long low, long high, long* out)
@@ -85,6 +93,13 @@ bool parse_options(int argc, char** argv, Options* o)
         else if (a == "--dir" && has_value) o->directory = argv[++i];
         else if (a == "--only" && has_value) o->only.push_back(argv[++i]);
         else if (a == "--memory-of" && has_value) o->memory_of = argv[++i];
+        else if (a == "--scale") o->scale = true;
+        else if (a == "--scale-max" && has_value && parse_number(argv[++i], 2000, 1000000, &n))
+            o->scale_max = static_cast<uint32_t>(n);
+        else if (a == "--scale-memory-of" && has_value) o->scale_memory_of = argv[++i];
+        else if (a == "--scale-path" && has_value) o->scale_path = argv[++i];
+        else if (a == "--scale-books" && has_value && parse_number(argv[++i], 1, 1000000, &n))
+            o->scale_books = static_cast<uint32_t>(n);
         else if (a == "--books" && has_value && parse_number(argv[++i], DELETES * 2, 60000, &n))
             o->books = static_cast<uint32_t>(n);
         else if (a == "--big" && has_value && parse_number(argv[++i], 0, 1000000, &n))
@@ -198,6 +213,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!o.memory_of.empty()) return measure_own_memory(o);
+    if (!o.scale_memory_of.empty()) return measure_scale_memory(o.scale_memory_of, o.scale_path, o.scale_books);
     ::mkdir(o.directory.c_str(), 0755);
     std::string fs_type;
     bool memory_only = false;
@@ -289,6 +305,7 @@ int main(int argc, char** argv)
     RunInfo info{o.books, o.big_books, o.runs, o.directory, fs_type, memory_only};
     print_report(info, results);
     bool agreed = checks.print_disagreements();
+    if (o.scale && !run_scale(o.directory, o.scale_max, o.runs, o.keep)) return 1;
     print_summary(results);
     return agreed ? 0 : 3;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bench/bench_instructions.h"
 #include "bench/bench_io.h"
 #include "bench/bench_system.h"
 
@@ -133,9 +134,11 @@ bool run_slice(Contender& c, Phase phase, const Workload& w, long from, long to,
 {
     if (from == 0) c.start_counting();
     IoCounts before = io_counts();
+    const uint64_t instructions = instructions_so_far();
     double start = now_seconds();
     long operations = do_items(c, phase, w, from, to, t);
     t->seconds += now_seconds() - start;
+    t->instructions += instructions_so_far() - instructions;
     if (operations < 0) return report_failure(c, phase_name(phase));
     t->operations += operations;
     IoCounts calls = io_difference(io_counts(), before);
@@ -149,6 +152,8 @@ void finish_phase(Contender& c, Phase phase, const PhaseTally& t, bool first_run
                   Checks* checks)
 {
     r->rate[phase].push_back(t.seconds > 0 ? t.operations / t.seconds : 0.0);
+    if (instructions_available() && t.operations > 0)
+        r->instructions[phase].push_back(static_cast<double>(t.instructions) / static_cast<double>(t.operations));
     if (first_run) {
         r->calls[phase] = t.calls;
         r->operations[phase] = t.operations;
@@ -204,9 +209,11 @@ bool run_open_count(Contender& c, const std::string& path, bool first_run, Conte
     PhaseTally t;
     c.start_counting();
     IoCounts before = io_counts();
+    const uint64_t instructions = instructions_so_far();
     double start = now_seconds();
     long books = c.open_count(path);
     t.seconds = now_seconds() - start;
+    t.instructions = instructions_so_far() - instructions;
     t.calls = io_difference(io_counts(), before);
     if (books < 0) return report_failure(c, phase_name(PHASE_OPEN_COUNT));
     t.operations = 1;

@@ -42,6 +42,7 @@ struct PhaseTally {
     long operations = 0;   // books added or read, finds, paints, updates, deletes
     long books_read = 0;   // books the finds matched, rows the paints read, books counted
     IoCounts calls{};
+    uint64_t instructions = 0;  // in user space, when the counter is available
     std::string first_row, last_row;  // titles of the last paint's first and last rows
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/bench_instructions.h"
+
 namespace {
 
 const char* const phase_labels[PHASE_COUNT] = {
@@ -87,8 +89,8 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
                 info.books, info.big_books, info.runs, info.runs == 1 ? "" : "s");
     std::printf("directory %s on %s%s\n\n", info.directory.c_str(), info.fs_type.c_str(),
                 info.memory_only ? " (memory only: the durable figures are not real)" : "");
-    std::printf("%-24s %-14s %12s %-10s %11s %11s\n", "phase", "contender", "ops/s", "unit", "vs raw",
-                "vs sql-wal");
+    std::printf("%-24s %-14s %12s %-10s %11s %11s %12s\n", "phase", "contender", "ops/s", "unit", "vs raw",
+                "vs sql-wal", "instr/op");
     for (int p = 0; p < PHASE_COUNT; ++p) {
         bool label = true;
         for (const ContenderResults& r : results) {
@@ -99,10 +101,18 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
             // Raw's one operation is a durable change, so it is the yardstick of the changing phases.
             print_ratio(&r == raw ? 0.0 : ratio(&r, raw, static_cast<Phase>(p)));
             print_ratio(&r == wal ? 0.0 : ratio(&r, wal, static_cast<Phase>(p)));
-            std::printf("\n");
+            if (r.instructions[p].empty()) std::printf(" %12s\n", "-");
+            else std::printf(" %12.0f\n", median(r.instructions[p]));
         }
     }
     std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync)\n");
+    if (instructions_available())
+        std::printf("(instr/op: instructions run in user space per operation, median, from the performance "
+                    "counter perf stat reads)\n");
+    else
+        std::printf("(instr/op: not counted: this machine offers no instruction counter to user space, "
+                    "as perf stat -e instructions:u would also say; %s)\n",
+                    instructions_unavailable_reason().c_str());
 
     std::printf("\nfile-system calls per operation (first run)  pwrite fdatasync  fsync     read    lseek\n");
     for (int p = 0; p < PHASE_COUNT; ++p)
@@ -142,7 +152,9 @@ void print_summary(const std::vector<ContenderResults>& results)
         else std::snprintf(buffer, sizeof buffer, "-");
         return std::string(buffer);
     };
-    std::printf("summary: add=%sx raw, scan=%sx sqlite-wal, position=%sx sqlite-wal\n",
+    std::printf("summary: add=%sx raw, scan=%sx sqlite-wal, position=%sx sqlite-wal, find=%sx sqlite-wal, "
+                "count=%sx sqlite-wal\n",
                 text(ratio(engine, raw, PHASE_ADD)).c_str(), text(ratio(engine, wal, PHASE_SCAN)).c_str(),
-                text(ratio(engine, wal, PHASE_POSITION)).c_str());
+                text(ratio(engine, wal, PHASE_POSITION)).c_str(), text(ratio(engine, wal, PHASE_FIND)).c_str(),
+                text(ratio(engine, wal, PHASE_OPEN_COUNT)).c_str());
 }

@@ -13,6 +13,7 @@
 struct ContenderResults {
     std::string name;
     std::vector<double> rate[PHASE_COUNT];  // operations per second, one per measurement
+    std::vector<double> instructions[PHASE_COUNT];  // user-space instructions per operation, likewise
     IoCounts calls[PHASE_COUNT]{};          // calls made by each phase of the first run
     long operations[PHASE_COUNT]{};         // and the operations it did
     std::string detail[PHASE_COUNT];        // the contender's own count of its calls per operation
@@ -48,5 +49,6 @@ const char* phase_name(Phase phase);
 
 void print_report(const RunInfo& info, const std::vector<ContenderResults>& results);
 
-// The last line: summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal
+// The last line: summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal,
+// find=<F>x sqlite-wal, count=<C>x sqlite-wal (count: the open + count of the large catalogue)
 void print_summary(const std::vector<ContenderResults>& results);

@@ -60,18 +60,20 @@ public:
         return prepare_all();
     }
 
-    bool add(const BookRecord& book) override { return insert(book); }
+    bool add(const BookRecord& book) override { return prepared() && insert(book); }
 
-    long scan() override { return read_all(scan_, "scan"); }
+    long scan() override { return prepared() ? read_all(scan_, "scan") : -1; }
 
     long find_author(const char* author_last) override
     {
+        if (!prepared()) return -1;
         sqlite3_bind_text(find_, 1, author_last, -1, SQLITE_STATIC);
         return read_all(find_, "find");
     }
 
     long position(long ordinal, int rows, BookRecord* out) override
     {
+        if (!prepared()) return -1;
         sqlite3_bind_int(position_, 1, rows);
         sqlite3_bind_int64(position_, 2, ordinal);
         long n = 0;
@@ -84,6 +86,7 @@ public:
 
     bool update_location(const char* title, const char* location) override
     {
+        if (!prepared()) return false;
         sqlite3_bind_text(update_, 1, location, -1, SQLITE_STATIC);
         sqlite3_bind_text(update_, 2, title, -1, SQLITE_STATIC);
         return finish(update_, "update");
@@ -91,6 +94,7 @@ public:
 
     bool remove(const char* title) override
     {
+        if (!prepared()) return false;
         sqlite3_bind_text(delete_, 1, title, -1, SQLITE_STATIC);
         return finish(delete_, "delete");
     }
@@ -155,6 +159,10 @@ private:
         return exec(wal_ ? "PRAGMA journal_mode=WAL;" : "PRAGMA journal_mode=DELETE;") &&
                exec("PRAGMA synchronous=FULL;");
     }
+
+    // A catalogue opened by open_count has its statements prepared on first use, outside the
+    // timed open.
+    bool prepared() { return insert_ != nullptr || prepare_all(); }
 
     bool prepare_all()
     {

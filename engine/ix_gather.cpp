@@ -22,6 +22,15 @@ int16_t ix_gather(RecordFile* file, char* dest, int16_t capacity) {
         file->data_length = 0;
         return 0;
     }
+    if (file->op_piece & LAST_PIECE) {
+        // A group of one piece: its data is all in found_key, and nothing needs to move.
+        const int16_t n = file->op_data_size;
+        const int16_t fits = n > capacity ? capacity : n;
+        std::memcpy(dest, file->op_data, static_cast<size_t>(fits));
+        file->op_data_size = fits;
+        file->data_length = n;
+        return 0;
+    }
     if (op_begin_read(file) != 0) return file->status = RF_LOCK_FAILED;
 
     const int16_t i = file->op_index;

@@ -24,19 +24,42 @@ Triple triple_from_handle(const RecordFile* file) {
     return t;
 }
 
+// The entry whose length byte is at `at` against the triple, in tree order, read in place: negative,
+// 0 or positive. The node has passed validation, so the entry's key ends with a zero inside it.
+int compare_in_place(const uint8_t* at, const Triple& t) {
+    const uint8_t* mine = at + 1;
+    int i = 0;
+    for (;; ++i) {
+        if (mine[i] != t.key[i]) return mine[i] < t.key[i] ? -1 : 1;
+        if (t.key[i] == 0) break;
+    }
+    // Equal keys through the zero at i: the record number and the piece byte follow it.
+    const int32_t record = le_get32(mine + i + 1);
+    if (record != t.record) return record < t.record ? -1 : 1;
+    if ((t.piece & PIECE_NUMBER_MASK) == 0) return 0;
+    return static_cast<int>(mine[i + 5]) - static_cast<int>(t.piece);
+}
+
 // Slot of the first entry of the node that compares equal to or above the triple (count if none),
-// and, in an internal node, the child left of it.
+// and, in an internal node, the child left of it. One pass finds the entries, a binary search the
+// slot: the entries of a node are in ascending order.
 int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
     const int count = node_count(node);
+    int16_t offsets[NODE_MAX_ENTRIES];
     int off = NODE_ENTRIES;
-    int16_t slot = 0;
-    for (; slot < count; ++slot) {
-        const EntryView e = entry_view(node + off);
-        if (entry_compare(e, t.key, t.key_size, t.record, t.piece) >= 0) break;
-        if (child) *child = entry_child(e);
-        off += e.length + 1;
+    for (int s = 0; s < count; ++s) {
+        offsets[s] = static_cast<int16_t>(off);
+        off += node[off] + 1;
     }
-    return slot;
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (compare_in_place(node + offsets[mid], t) < 0) low = mid + 1;
+        else high = mid;
+    }
+    if (child && low > 0) *child = entry_child(entry_view(node + offsets[low - 1]));
+    return static_cast<int16_t>(low);
 }
 
 // From the root to the leaf whose range holds the triple. The leaf is left in the work area.

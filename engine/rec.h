@@ -55,6 +55,9 @@ struct RecItem {
 // Walks the items of an image already checked by rec_check_image: true and the item at `pos`
 // (advancing it), false at the end marker.
 bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int& pos, RecItem& item);
+// The same with the dictionary's field count (rec_field_count) counted once by the caller.
+bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int count, int& pos,
+                   RecItem& item);
 // 0 when the image carries the dictionary's signature (else -20), its checksum matches (else -21) and
 // its whole item walk stays inside it: known field numbers, 'S' zeros and 'B' counts in bounds, the
 // end marker as its last two bytes (else -21).

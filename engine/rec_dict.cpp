@@ -4,15 +4,24 @@
 
 namespace {
 
-bool one_of(char c, const char* letters) { return c != 0 && std::strchr(letters, c) != nullptr; }
+bool data_type_ok(char c) {
+    switch (c) {
+        case 'E': case 'S': case 'B': case 'I': case 'H': case 'L': case 'F': case 'D': return true;
+        default: return false;
+    }
+}
+
+bool key_type_ok(char c) { return c == 'N' || data_type_ok(c); }
+
+bool dup_rule_ok(char c) { return c == 'D' || c == 'U' || c == 'N'; }
 
 }  // namespace
 
 int16_t rec_validate(const FieldDesc* fields, bool lengths) {
     for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {
-        if (!one_of(f->data_type, "ESBIHLFD")) return RF_BAD_DATA_TYPE;
-        if (!one_of(f->key_type, "ESBIHLFDN")) return RF_BAD_KEY_TYPE;
-        if (!one_of(f->dup_rule, "DUN")) return RF_BAD_DUP_RULE;
+        if (!data_type_ok(f->data_type)) return RF_BAD_DATA_TYPE;
+        if (!key_type_ok(f->key_type)) return RF_BAD_KEY_TYPE;
+        if (!dup_rule_ok(f->dup_rule)) return RF_BAD_DUP_RULE;
         if (lengths && (f->length < 0 || f->length > RF_MAX_FIELD_LENGTH)) return RF_BAD_LENGTH;
         if (lengths && f->data_type == 'S') {
             const auto room = static_cast<size_t>(f->length);

@@ -76,8 +76,13 @@ int read_item(const uint8_t* image, int length, const FieldDesc* fields, int cou
 }  // namespace
 
 int16_t rec_checksum(const uint8_t* image, int length) {
+    // Each step adds a byte and doubles the sum in 16 bits, so a byte 16 or more steps before the
+    // end has been doubled out of the sum entirely: only the last 16 bytes decide it.
+    constexpr int BYTES_THAT_COUNT = 16;
+    int from = length - BYTES_THAT_COUNT;
+    if (from < REC_TAG) from = REC_TAG;
     uint16_t sum = 0;
-    for (int i = REC_TAG; i < length; ++i)
+    for (int i = from; i < length; ++i)
         sum = static_cast<uint16_t>((sum + static_cast<int8_t>(image[i])) << 1);
     return static_cast<int16_t>(sum);
 }
@@ -113,8 +118,13 @@ int rec_pack(uint8_t* buffer, int size, const FieldDesc* fields, char tag) {
 }
 
 bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int& pos, RecItem& item) {
+    return rec_next_item(image, length, fields, rec_field_count(fields), pos, item);
+}
+
+bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int count, int& pos,
+                   RecItem& item) {
     int next = pos;
-    if (read_item(image, length, fields, rec_field_count(fields), pos, item, next) != 1) return false;
+    if (read_item(image, length, fields, count, pos, item, next) != 1) return false;
     pos = next;
     return true;
 }

@@ -104,6 +104,20 @@ TEST(RecImage, PacksByteForByte) {
               -1);
 }
 
+// The checksum of an image of any length is the format's sum over bytes 4 to the end: add the byte
+// as a signed value, then double, in 16 bits.
+TEST(RecImage, ChecksumIsTheByteByByteSum) {
+    Bytes image(400);
+    uint32_t seed = 12345;
+    for (uint8_t& b : image) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    for (int length = 0; length <= static_cast<int>(image.size()); ++length) {
+        uint16_t sum = 0;
+        for (int i = REC_TAG; i < length; ++i)
+            sum = static_cast<uint16_t>((sum + static_cast<int8_t>(image[static_cast<size_t>(i)])) * 2);
+        EXPECT_EQ(rec_checksum(image.data(), length), static_cast<int16_t>(sum)) << length;
+    }
+}
+
 TEST(RecImage, DamagedWalksAreRefused) {
     char key[10] = "ab";
     char blob[4] = "xyz";

@@ -71,7 +71,8 @@ int16_t walk_keys(RecordFile* file, const uint8_t* image, int length, const Fiel
     int pos = REC_ITEMS;
     RecItem item;
     char key[REC_KEY_WORK_SIZE];
-    while (rec_next_item(image, length, fields, pos, item)) {
+    const int count = rec_field_count(fields);
+    while (rec_next_item(image, length, fields, count, pos, item)) {
         const FieldDesc& f = fields[item.field];
         if (!rec_keyed(f)) continue;
         rec_item_key(image, item, f, key);

@@ -20,18 +20,22 @@ void clear_field(const FieldDesc& f) {
 }  // namespace
 
 int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields) {
-    // Nothing is written until every value is known to fit its storage.
+    // The dictionary once: its field count, and whether it has byte blocks, whose stored length
+    // must fit their storage before anything is written.
+    int count = 0;
+    bool blocks = false;
+    for (; fields[count].data_type != 'E'; ++count) blocks = blocks || fields[count].data_type == 'B';
     int pos = REC_ITEMS;
     RecItem item;
-    while (rec_next_item(image, length, fields, pos, item)) {
+    while (blocks && rec_next_item(image, length, fields, count, pos, item)) {
         const FieldDesc& f = fields[item.field];
         if (f.data_type == 'B' && item.value_length > (f.length > 0 ? f.length : 0)) return RF_RECORD_TOO_LONG;
     }
 
-    for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) clear_field(*f);
+    for (int k = 0; k < count; ++k) clear_field(fields[k]);
     file->record_tag = static_cast<char>(image[REC_TAG]);
     pos = REC_ITEMS;
-    while (rec_next_item(image, length, fields, pos, item)) {
+    while (rec_next_item(image, length, fields, count, pos, item)) {
         FieldDesc& f = fields[item.field];
         auto* dest = static_cast<uint8_t*>(f.location);
         const uint8_t* value = image + item.value;

@@ -1,0 +1,233 @@
+#include "bench/bench_scale.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "bench/bench_contender.h"
+#include "bench/bench_phases.h"
+#include "bench/bench_system.h"
+
+extern char** environ;
+
+namespace {
+
+enum ScaleColumn : int { SCALE_ADD, SCALE_OPEN_COUNT, SCALE_POSITION, SCALE_FIND, SCALE_SCAN, SCALE_COLUMNS };
+const char* const column_titles[SCALE_COLUMNS] = {"add/s", "open+count/s", "paint N/2/s", "find/s",
+                                                  "scan books/s"};
+constexpr uint64_t STREAM_SCALE_FIND = 11;
+
+struct Figures {
+    std::vector<double> rate[SCALE_COLUMNS];
+    long peak_kib = 0;
+};
+
+double median(std::vector<double> v)
+{
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+std::string scale_path(const std::string& directory, Contender& c, uint32_t books)
+{
+    return directory + "/scale-" + c.name() + "-" + std::to_string(books) + c.extension();
+}
+
+void remove_catalogue(const std::string& path)
+{
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) ::unlink((path + extra).c_str());
+}
+
+bool failed(Contender& c, const char* what)
+{
+    std::fprintf(stderr, "shelflog_bench: %s failed in the scale table (%s): %s\n", c.name(), what,
+                 c.error.c_str());
+    return false;
+}
+
+// One measurement of every read column on the catalogue at `path` (left closed).
+bool measure_reads(Contender& c, const std::string& path, uint32_t books, Figures* f)
+{
+    std::vector<double> opens;
+    for (int n = 0; n < SCALE_OPENS; ++n) {
+        const double start = now_seconds();
+        const long counted = c.open_count(path);
+        const double seconds = now_seconds() - start;
+        if (counted != static_cast<long>(books)) return failed(c, "open + count");
+        opens.push_back(1.0 / seconds);
+        if (n + 1 < SCALE_OPENS) c.close();
+    }
+    f->rate[SCALE_OPEN_COUNT].push_back(median(opens));
+
+    BookRecord rows[GRID_ROWS];
+    double start = now_seconds();
+    for (int p = 0; p < SCALE_PAINTS; ++p)
+        if (c.position(books / 2, GRID_ROWS, rows) != GRID_ROWS) return failed(c, "position N/2");
+    f->rate[SCALE_POSITION].push_back(SCALE_PAINTS / (now_seconds() - start));
+
+    std::vector<std::string> authors;
+    BookRecord book;
+    for (uint32_t n = 0; n < SCALE_FINDS; ++n) {
+        make_book(BOOK_SEED, pick_book(BOOK_SEED, STREAM_SCALE_FIND, n, books), &book);
+        authors.push_back(book.author_last);
+    }
+    start = now_seconds();
+    for (const std::string& a : authors)
+        if (c.find_author(a.c_str()) <= 0) return failed(c, "find");
+    f->rate[SCALE_FIND].push_back(SCALE_FINDS / (now_seconds() - start));
+
+    start = now_seconds();
+    if (c.scan() != static_cast<long>(books)) return failed(c, "scan");
+    f->rate[SCALE_SCAN].push_back(books / (now_seconds() - start));
+    c.close();
+    return true;
+}
+
+// Durable adds of books the catalogue does not hold yet; the catalogue grows by SCALE_ADDS.
+bool measure_adds(Contender& c, const std::string& path, uint32_t books, Figures* f)
+{
+    if (c.open_count(path) < 0) return failed(c, "open before the adds");
+    BookRecord book;
+    const double start = now_seconds();
+    for (uint32_t i = 0; i < SCALE_ADDS; ++i) {
+        make_book(BOOK_SEED, books + i, &book);
+        if (!c.add(book)) return failed(c, "add");
+    }
+    f->rate[SCALE_ADD].push_back(SCALE_ADDS / (now_seconds() - start));
+    c.close();
+    return true;
+}
+
+bool measure_raw_adds(Contender& raw, const std::string& path, Figures* f)
+{
+    if (!raw.create(path)) return failed(raw, "create");
+    BookRecord book;
+    const double start = now_seconds();
+    for (uint32_t i = 0; i < SCALE_ADDS; ++i) {
+        make_book(BOOK_SEED, i, &book);
+        if (!raw.add(book)) return failed(raw, "add");
+    }
+    f->rate[SCALE_ADD].push_back(SCALE_ADDS / (now_seconds() - start));
+    raw.close();
+    remove_catalogue(path);
+    return true;
+}
+
+// Runs this program again as --scale-memory-of NAME and reads the peak it prints.
+long measure_memory(const char* name, const std::string& path, uint32_t books)
+{
+    const std::string count = std::to_string(books);
+    const char* args[] = {"shelflog_bench", "--scale-memory-of", name, "--scale-path", path.c_str(),
+                          "--scale-books", count.c_str(), nullptr};
+    int out[2];
+    if (::pipe(out) != 0) return 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const int rc = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, const_cast<char**>(args), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[128];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (rc != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 0;
+    long kib = 0;
+    return std::sscanf(text.c_str(), "memory %ld", &kib) == 1 ? kib : 0;
+}
+
+void print_row(const char* books, const char* name, const Figures& f, bool reads)
+{
+    std::printf("%-8s %-12s", books, name);
+    for (int k = 0; k < SCALE_COLUMNS; ++k) {
+        if (!reads && k != SCALE_ADD) std::printf(" %13s", "-");
+        else if (f.rate[k].empty()) std::printf(" %13s", "-");
+        else std::printf(" %13.1f", median(f.rate[k]));
+    }
+    if (f.peak_kib > 0) std::printf(" %10ld", f.peak_kib);
+    else std::printf(" %10s", "-");
+    std::printf("\n");
+}
+
+}  // namespace
+
+bool run_scale(const std::string& directory, uint32_t largest, int runs, bool keep)
+{
+    std::unique_ptr<Contender> engine = make_engine_contender();
+    std::unique_ptr<Contender> wal = make_sqlite_contender(true);
+    std::unique_ptr<Contender> raw = make_raw_contender();
+    Contender* readers[] = {engine.get(), wal.get()};
+    std::vector<uint32_t> sizes;
+    for (uint32_t n : SCALE_SIZES)
+        if (n <= largest) sizes.push_back(n);
+
+    std::printf("\nscale: the same work on catalogues of each size (median of %d run%s; add: %u durable adds "
+                "to the catalogue)\n",
+                runs, runs == 1 ? "" : "s", SCALE_ADDS);
+    std::printf("%-8s %-12s", "books", "contender");
+    for (const char* t : column_titles) std::printf(" %13s", t);
+    std::printf(" %10s\n", "peak KiB");
+    std::fflush(stdout);
+
+    for (uint32_t books : sizes) {
+        Figures figures[2], raw_figures;
+        for (int k = 0; k < 2; ++k) {
+            Contender& c = *readers[k];
+            const std::string path = scale_path(directory, c, books);
+            std::fprintf(stderr, "shelflog_bench: building the %u-book scale catalogue of %s\n", books, c.name());
+            if (!c.build(path, BOOK_SEED, books)) return failed(c, "build");
+        }
+        for (int run = 0; run < runs; ++run)
+            for (int k = 0; k < 2; ++k) {
+                const int who = (k + run) % 2;
+                Contender& c = *readers[who];
+                if (!measure_reads(c, scale_path(directory, c, books), books, &figures[who])) return false;
+            }
+        for (int k = 0; k < 2; ++k) {
+            Contender& c = *readers[k];
+            figures[k].peak_kib = measure_memory(c.name(), scale_path(directory, c, books), books);
+        }
+        // The adds change the catalogues, so they come last, once.
+        for (int k = 0; k < 2; ++k)
+            if (!measure_adds(*readers[k], scale_path(directory, *readers[k], books), books, &figures[k]))
+                return false;
+        if (!measure_raw_adds(*raw, directory + "/scale-raw" + raw->extension(), &raw_figures)) return false;
+
+        const std::string label = std::to_string(books);
+        print_row(label.c_str(), engine->name(), figures[0], true);
+        print_row("", wal->name(), figures[1], true);
+        print_row("", raw->name(), raw_figures, false);
+        std::printf("%-8s %-12s", "", "engine/wal");
+        for (int k = 0; k < SCALE_COLUMNS; ++k) {
+            const double w = median(figures[1].rate[k]);
+            if (w > 0) std::printf(" %12.2fx", median(figures[0].rate[k]) / w);
+            else std::printf(" %13s", "-");
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        if (!keep)
+            for (Contender* c : readers) remove_catalogue(scale_path(directory, *c, books));
+    }
+    return true;
+}
+
+int measure_scale_memory(const std::string& name, const std::string& path, uint32_t books)
+{
+    std::unique_ptr<Contender> c = name == "engine" ? make_engine_contender() : make_sqlite_contender(true);
+    reset_peak_rss();
+    Figures scratch;
+    if (!measure_reads(*c, path, books, &scratch)) return 1;
+    std::printf("memory %ld\n", peak_rss_kib());
+    return 0;
+}
