@@ -272,15 +272,26 @@ TEST_F(ShelfdbImport, AFullCatalogueIsNamedAndKeepsTheRowsBefore) {
 // A file-size limit stands for a full disk: the import stops at the failed write, says so and how
 // many books are safe, and the file holds exactly the books of the rows before, sound.
 TEST_F(ShelfdbImport, AFullDiskStopsTheImportWithTheBooksBeforeItSafe) {
-    const std::string real = DATA + "goodbooks-excerpt.csv";
-    const std::string command = "bash -c \"ulimit -f 48; exec '" + std::string(SHELFDB_PATH) + "' import " + db +
+    // 1,180 real books, four times the excerpt: far more than the limit lets in.
+    const auto excerpt = rows_of(slurp(DATA + "goodbooks-excerpt.csv"));
+    std::vector<std::vector<std::string>> rows{excerpt[0]};
+    for (int copy = 0; copy < 4; ++copy) rows.insert(rows.end(), excerpt.begin() + 1, excerpt.end());
+    std::string all;
+    for (const auto& row : rows) Csv_Append_Row(all, row);
+    const std::string real = prefix + ".all.csv";
+    spill(real, all);
+    const std::string command = "bash -c \"ulimit -f 400; exec '" + std::string(SHELFDB_PATH) + "' import " + db +
                                 " " + real + " --overflow comments --quiet --batch 20\" >" + prefix + ".out 2>" +
                                 prefix + ".err";
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     const std::string err = slurp(prefix + ".err");
-    EXPECT_EQ(err.rfind("shelfdb: add to " + db + ": ", 0), 0u) << err;
+    // The add that meets the limit, or the commit of its batch, fails; either way the cause is named.
+    const std::string first_line = err.substr(0, err.find('\n') + 1);
+    EXPECT_TRUE(first_line == "shelfdb: add to " + db + ": the disk is full (RF_DISK_FULL -32)\n" ||
+                first_line == "shelfdb: commit to " + db + ": the disk is full (RF_DISK_FULL -32)\n")
+        << err;
     const std::string said = " books are stored and safe; the rows from line ";
     const size_t at = err.find(said);
     ASSERT_NE(at, std::string::npos) << err;
@@ -288,11 +299,12 @@ TEST_F(ShelfdbImport, AFullDiskStopsTheImportWithTheBooksBeforeItSafe) {
     const long books = std::stol(err.substr(start, at - start));
     EXPECT_EQ(std::stol(err.substr(at + said.size())), books + 2) << err;  // the header, one row per book
     EXPECT_GT(books, 0);
+    EXPECT_EQ(books % 20, 0);  // whole batches
 
     const Outcome check = shelfdb("check " + db);
     EXPECT_EQ(check.exit_code, 0) << check.out;
     // The same rows imported on their own give the same catalogue.
-    const auto rows = rows_of(slurp(real));
+    std::remove(real.c_str());
     std::string first = HEADER;
     for (long i = 1; i <= books; ++i) Csv_Append_Row(first, rows[i]);
     spill(csv, first);
