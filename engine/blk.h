@@ -6,6 +6,8 @@
 
 #include "engine/rf.h"
 
+constexpr int BLK_EXTEND_STEP = 32;  // blocks an open file grows by at a time
+
 // Reads block `block` into `dest` (BLOCK_SIZE bytes) through the cache.
 // 0, -7 / -9, or the write-back failure of an evicted buffer (-4, -8).
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest);
@@ -18,16 +20,21 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
 int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
-// Writes `src` (BLOCK_SIZE bytes) as block `block` through the cache, as the write policy says.
+// Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write
+// policy 0) the buffer is only marked dirty; otherwise it is held for the change in progress and
+// reaches the file when the change commits. 0, or the write-back failure of an evicted buffer or of
+// the block's own committed bytes, or RF_IO_ERROR when every buffer is held.
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
 int16_t blk_alloc(RecordFile* file);
-// Extends the file with zero blocks until block_extent - next_free_block >= tree_height + 1, then
-// (write policy above 0, exclusive) commits it and writes the header. 0; -8 when a block cannot be
-// written (the blocks written stay counted); RF_NO_BLOCKS, writing nothing, when the spare blocks
-// would need block numbers past MAX_BLOCK_NUMBER; or the commit's or header write's failure. The
-// result is also left in detail_status.
+// Keeps at least tree_height + 1 zero blocks past next_free_block in the file, so that a chain of
+// splits up to a new root finds its blocks. An open file grows by BLK_EXTEND_STEP blocks at a time
+// (the last step stops at the block limit): block_extent grows at once and the zero blocks are
+// written when the change commits. A file being made gets exactly the blocks it needs, written
+// directly (-8 when one cannot be written; the blocks written stay counted). RF_NO_BLOCKS, changing
+// nothing, when the spare blocks would need block numbers past MAX_BLOCK_NUMBER. The result is
+// also left in detail_status.
 int16_t blk_reserve(RecordFile* file);
 // Writes the file's dirty buffers back (they stay cached) and, unless the write policy is 0, has
 // the system flush its buffers. 0, the first write-back failure, or RF_IO_ERROR when the flush fails.
@@ -36,13 +43,25 @@ int16_t cache_flush(RecordFile* file);
 // its buffers. 0, the first write-back failure (buffers not yet visited keep their state), or
 // RF_IO_ERROR when the flush fails.
 int16_t cache_release(RecordFile* file);
-// Frees every buffer of that operating-system handle without writing anything.
+// Frees every buffer of that operating-system handle without writing anything (held ones stay).
 void cache_forget(int16_t os_handle);
+// Writes the file's dirty buffers back, nothing else: 0 or the first failure.
+int16_t cache_write_back(RecordFile* file);
+// Ends the holding of the file's change: `keep`, the buffers stay cached as the newest (the change
+// committed); else they are freed (the change is given up and the file has the old bytes).
+void cache_unhold(RecordFile* file, bool keep);
+// The pool's size. cache_set_buffers sets it up afresh with `count` buffers (held within
+// CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block; for tests and small
+// machines, with no change in progress. Returns the size used.
+int cache_set_buffers(int count);
+int cache_buffers();
 
 // Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -9 (short or
 // refused).
 int16_t hdr_read(RecordFile* file, uint8_t* dest);
-// Raises change_counter and writes the handle's header copies: 0 (header_dirty cleared), -4, -8.
+// While a file is made (write policy 0): raises change_counter and writes the handle's header
+// copies: 0 (header_dirty cleared), -4, -8. An open file's header is only marked dirty: the commit
+// of the change writes it (engine/journal.h).
 int16_t hdr_write(RecordFile* file);
 // Shared access without the file lock: -1 when another process has rewritten the header since
 // (the new counter is kept), else 0 or a hdr_read failure. Always 0 in exclusive access.
@@ -62,6 +81,7 @@ int16_t rec_alloc_number(RecordFile* file);
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);
 int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
-// Sets the pool up afresh: every buffer free and clean, linked in pool order. Done by the first
-// lookup of the run; tests call it for a known recency order. Forgets every cached block.
+// Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the
+// most recent). Done by the first lookup of the run; tests call it for a known recency order.
+// Forgets every cached block.
 void cache_setup();

@@ -20,13 +20,14 @@ int16_t blk_alloc(RecordFile* file) {
 }
 
 int16_t blk_reserve(RecordFile* file) {
-    EngineContext& ctx = engine();
-    std::memset(ctx.zero_block, 0, sizeof ctx.zero_block);
     int16_t result = RF_OK;
     const int32_t wanted = static_cast<int32_t>(file->next_free_block) + file->tree_height + 1;
     if (file->block_extent < wanted && wanted > MAX_BLOCK_NUMBER + 1) {
         result = RF_NO_BLOCKS;  // the spare blocks would need block numbers past the 16-bit range
-    } else {
+    } else if (file->block_extent < wanted && file->write_policy == 0) {
+        // A file being made gets exactly its spare blocks, written at once.
+        EngineContext& ctx = engine();
+        std::memset(ctx.zero_block, 0, sizeof ctx.zero_block);
         while (file->block_extent < wanted) {
             file->file_extended = 1;
             if (blk_write_direct(file->file_handle, file->block_extent, ctx.zero_block) != RF_OK) {
@@ -35,11 +36,15 @@ int16_t blk_reserve(RecordFile* file) {
             }
             file->block_extent = static_cast<int16_t>(file->block_extent + 1);
         }
-    }
-    if (result == RF_OK && file->file_extended && file->write_policy != 0 && file->access_mode == 'E') {
-        result = file_commit(file);
-        file->file_extended = 0;
-        if (result == RF_OK && file->write_policy >= 1) result = hdr_write(file);
+    } else if (file->block_extent < wanted) {
+        // An open file grows BLK_EXTEND_STEP blocks at a time, so that growing is rare; the zero
+        // blocks are written when the change commits, before its blocks go to their places.
+        int32_t extent = file->block_extent;
+        while (extent < wanted) extent += BLK_EXTEND_STEP;
+        if (extent > MAX_BLOCK_NUMBER + 1) extent = MAX_BLOCK_NUMBER + 1;
+        file->block_extent = static_cast<int16_t>(extent);
+        file->file_extended = 1;
+        file->header_dirty = 1;
     }
     file->detail_status = result;
     return result;

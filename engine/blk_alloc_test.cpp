@@ -6,6 +6,7 @@
 #include "engine/context.h"
 #include "engine/hdr.h"
 #include "engine/le.h"
+#include "engine/op.h"
 #include "engine/test_support.h"
 
 using namespace test_support;
@@ -28,28 +29,35 @@ protected:
     }
 };
 
-TEST_F(AllocTest, EveryHeaderWriteRaisesTheCounterByOne) {
-    const int32_t start = file.change_counter;
-    file.header_dirty = 1;
-    ASSERT_EQ(hdr_write(&file), RF_OK);
-    EXPECT_EQ(file.header_dirty, 0);
-    EXPECT_EQ(on_disk().change_counter, start + 1);
-    ASSERT_EQ(hdr_write(&file), RF_OK);
-    EXPECT_EQ(on_disk().change_counter, start + 2);
-
+// The header of an open file changes with the change that changes it: one counter step per
+// committed change, written at its commit; a change given up leaves the counter as it was.
+TEST_F(AllocTest, EveryCommitRaisesTheCounterByOne) {
+    const int32_t start = on_disk().change_counter;
+    for (int k = 1; k <= 2; ++k) {
+        ASSERT_EQ(op_begin_change(&file), RF_OK);
+        ASSERT_EQ(hdr_write(&file), RF_OK);
+        ASSERT_EQ(hdr_write(&file), RF_OK);
+        EXPECT_EQ(on_disk().change_counter, start + k - 1);  // nothing written yet
+        ASSERT_EQ(op_end_change(&file), RF_OK);
+        EXPECT_EQ(file.header_dirty, 0);
+        EXPECT_EQ(on_disk().change_counter, start + k);
+    }
     const struct { DosCall call; DosFaultKind kind; int16_t expected; } cases[] = {
         {DOS_CALL_WRITE, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {DOS_CALL_WRITE, DOS_FAULT_SHORT, RF_SHORT_WRITE},
+        {DOS_CALL_WRITE, DOS_FAULT_SHORT, RF_IO_ERROR},
+        {DOS_CALL_SYNC, DOS_FAULT_FAIL, RF_IO_ERROR},
     };
     for (const auto& c : cases) {
-        file.header_dirty = 1;
         const int32_t before = file.change_counter;
+        ASSERT_EQ(op_begin_change(&file), RF_OK);
+        file.next_record += 5;
+        ASSERT_EQ(hdr_write(&file), RF_OK);
         fail_nth(c.call, 1, c.kind);
-        EXPECT_EQ(hdr_write(&file), c.expected);
+        EXPECT_EQ(op_end_change(&file), c.expected);
         dos_fault_clear();
-        EXPECT_EQ(engine().io_status, c.expected);
-        EXPECT_EQ(file.change_counter, before + 1);  // consumed all the same
-        EXPECT_EQ(file.header_dirty, 1);
+        EXPECT_EQ(file.change_counter, before);  // the change was given up whole
+        EXPECT_EQ(file.next_record, on_disk().next_record);
+        EXPECT_EQ(on_disk().change_counter, before);
     }
 }
 
@@ -95,20 +103,20 @@ TEST_F(AllocTest, HeaderChecksAreForSharedAccessOnly) {
 }
 
 TEST_F(AllocTest, BlockNumbersAreHandedOutOnceAndNeverWrap) {
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
     EXPECT_EQ(blk_alloc(&file), 1);
     EXPECT_EQ(blk_alloc(&file), 2);
-    EXPECT_EQ(on_disk().next_free_block, 3);  // written at once under write-through
+    EXPECT_EQ(on_disk().next_free_block, 1);  // the header waits for the commit
+    ASSERT_EQ(op_end_change(&file), RF_OK);
+    EXPECT_EQ(on_disk().next_free_block, 3);
 
-    fail_nth(DOS_CALL_WRITE, 1);
-    EXPECT_EQ(blk_alloc(&file), -1);
     dos_fault_clear();
-    EXPECT_EQ(file.next_free_block, 4);  // the number stays consumed
-
     file.write_policy = 0;
     file.header_dirty = 0;
-    EXPECT_EQ(blk_alloc(&file), 4);
+    EXPECT_EQ(blk_alloc(&file), 3);
     EXPECT_EQ(file.header_dirty, 1);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);  // the header waits for the close
+    file.write_policy = 3;
 
     file.next_free_block = MAX_BLOCK_NUMBER;
     EXPECT_EQ(blk_alloc(&file), MAX_BLOCK_NUMBER);
@@ -116,44 +124,40 @@ TEST_F(AllocTest, BlockNumbersAreHandedOutOnceAndNeverWrap) {
     EXPECT_EQ(blk_alloc(&file), RF_NO_BLOCKS);
     EXPECT_EQ(file.next_free_block, MAX_BLOCK_NUMBER + 1);
     EXPECT_EQ(file.header_dirty, 0);
+    file.next_free_block = 3;
 }
 
-TEST_F(AllocTest, ReserveKeepsHeightPlusOneSpareBlocks) {
+// An open file grows BLK_EXTEND_STEP zero blocks at a time, when the change that needs them commits.
+TEST_F(AllocTest, ReserveGrowsTheFileInSteps) {
     // A fresh file already has the two spare blocks its first split needs.
     EXPECT_EQ(blk_reserve(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);
     EXPECT_EQ(file.block_extent, 3);
 
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
     file.next_free_block = 2;
     file.tree_height = 2;
-    EXPECT_EQ(blk_reserve(&file), RF_OK);  // needs 2 + 2 + 1 = 5
-    EXPECT_EQ(file.block_extent, 5);
-    EXPECT_EQ(file.file_extended, 0);
-    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 1);
+    EXPECT_EQ(blk_reserve(&file), RF_OK);  // needs 2 + 2 + 1 = 5: one step
+    EXPECT_EQ(file.block_extent, 3 + BLK_EXTEND_STEP);
+    EXPECT_EQ(file_bytes(name).size(), 4u * 1024);
+    ASSERT_EQ(op_end_change(&file), RF_OK);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);  // the journal's: growing needs no sync of its own
     const auto bytes = file_bytes(name);
-    EXPECT_EQ(bytes.size(), 6u * 1024);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4096, bytes.end()), std::vector<uint8_t>(2048, 0));
-    EXPECT_EQ(on_disk().block_extent, 5);
-}
+    ASSERT_EQ(bytes.size(), (4u + BLK_EXTEND_STEP) * 1024);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4096, bytes.end()), std::vector<uint8_t>(BLK_EXTEND_STEP * 1024, 0));
+    EXPECT_EQ(on_disk().block_extent, 3 + BLK_EXTEND_STEP);
 
-TEST_F(AllocTest, ReserveStopsAtTheFirstBlockItCannotWrite) {
-    file.next_free_block = 3;
+    // A full disk refuses the growth at the commit: the change is given up, the file as it was.
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
+    file.next_free_block = static_cast<int16_t>(file.block_extent - 1);
+    ASSERT_EQ(blk_reserve(&file), RF_OK);
     DosFaultPlan plan;
-    plan.disk_space = BLOCK_SIZE;
+    plan.disk_space = 3 * BLOCK_SIZE;
     dos_fault_plan(plan);
-    EXPECT_EQ(blk_reserve(&file), RF_SHORT_WRITE);  // needs blocks 3 and 4; only 3 fits
-    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 0);
+    EXPECT_EQ(op_end_change(&file), RF_DISK_FULL);
     dos_fault_clear();
-    EXPECT_EQ(file.detail_status, RF_SHORT_WRITE);
-    EXPECT_EQ(file.block_extent, 4);
-    EXPECT_EQ(file_bytes(name).size(), 5u * 1024);
-
-    fail_nth(DOS_CALL_WRITE, 1);
-    EXPECT_EQ(blk_reserve(&file), RF_SHORT_WRITE);  // refused is reported as short too
-    fail_nth(DOS_CALL_COMMIT, 1);
-    EXPECT_EQ(blk_reserve(&file), RF_IO_ERROR);
-    dos_fault_clear();
-    EXPECT_EQ(file.block_extent, 5);
+    EXPECT_EQ(file.block_extent, 3 + BLK_EXTEND_STEP);
+    EXPECT_EQ(file.next_free_block, 2);
+    EXPECT_EQ(on_disk().block_extent, 3 + BLK_EXTEND_STEP);
 }
 
 TEST_F(AllocTest, ReserveRefusesBlocksPastTheNumberRange) {
@@ -180,16 +184,12 @@ TEST_F(AllocTest, RecordNumbersComeFromTheHeader) {
     EXPECT_EQ(on_disk().next_record, 3);
     EXPECT_EQ(file.write_depth, 0);
 
-    fail_nth(DOS_CALL_WRITE, 1, DOS_FAULT_SHORT);
-    EXPECT_EQ(rec_alloc_number(&file), RF_SHORT_WRITE);
-    dos_fault_clear();
-    EXPECT_EQ(file.op_record, 3);
-    EXPECT_EQ(file.next_record, 4);
-    EXPECT_EQ(file.header_dirty, 1);
-
+    // The number's commit fails: the number is not consumed.
     fail_nth(DOS_CALL_SYNC, 1);
-    EXPECT_EQ(rec_alloc_number(&file), RF_IO_ERROR);  // the end of the change could not flush
+    EXPECT_EQ(rec_alloc_number(&file), RF_IO_ERROR);
     dos_fault_clear();
+    EXPECT_EQ(file.next_record, 3);
+    EXPECT_EQ(on_disk().next_record, 3);
 
     RecordFile closed{};
     EXPECT_EQ(rec_alloc_number(&closed), RF_NOT_OPEN);

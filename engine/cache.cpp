@@ -1,5 +1,7 @@
-// The engine-wide cache of CACHE_BUFFERS blocks, shared by every open file. All buffers, free ones
-// included, are linked in recency order from engine().head; a miss always takes the tail.
+// The engine-wide block cache, shared by every open file: a pool of buffers found by a hash of
+// (owner, block), kept in recency order. A miss takes the least recently used buffer. Buffers that
+// the change in progress wrote are held: they leave the recency list, so they are never evicted,
+// and wait on their file's held list until the change commits or is given up (engine/journal.h).
 #include <cstring>
 
 #include "engine/blk.h"
@@ -9,26 +11,81 @@
 
 namespace {
 
-// Moves the buffer matching (owner, block) to the head, or the tail when none matches; true when
-// it matched. Either way engine().head is the buffer to use.
-bool cache_lookup(int16_t owner, int16_t block) {
+uint32_t slot_of(int16_t owner, int16_t block) {
+    const uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(owner)) << 16) | static_cast<uint16_t>(block);
+    return (key * 2654435761u) >> (32 - 13) & (CACHE_HASH_SLOTS - 1);
+}
+static_assert(CACHE_HASH_SLOTS == 1 << 13, "slot_of keeps 13 bits");
+
+void ready() {
+    if (!engine().pool_ready) cache_setup();
+}
+
+void hash_remove(CacheBuffer* buf) {
+    if (buf->owner < 0) return;
+    CacheBuffer** at = &engine().hash[slot_of(buf->owner, buf->block)];
+    while (*at != nullptr && *at != buf) at = &(*at)->hash_next;
+    if (*at == buf) *at = buf->hash_next;
+    buf->hash_next = nullptr;
+}
+
+void hash_insert(CacheBuffer* buf) {
+    CacheBuffer** at = &engine().hash[slot_of(buf->owner, buf->block)];
+    buf->hash_next = *at;
+    *at = buf;
+}
+
+CacheBuffer* find(int16_t owner, int16_t block) {
+    if (owner < 0) return nullptr;
+    for (CacheBuffer* b = engine().hash[slot_of(owner, block)]; b != nullptr; b = b->hash_next)
+        if (b->owner == owner && b->block == block) return b;
+    return nullptr;
+}
+
+void lru_unlink(CacheBuffer* buf) {
     EngineContext& ctx = engine();
-    if (!ctx.pool_ready) cache_setup();
-    CacheBuffer* prev = nullptr;
-    CacheBuffer* buf = ctx.head;
-    // A free buffer (owner -1) never matches, whatever block it last held.
-    auto holds = [&](const CacheBuffer* b) { return owner >= 0 && b->owner == owner && b->block == block; };
-    while (!holds(buf) && buf->next != nullptr) {
-        prev = buf;
-        buf = buf->next;
+    if (buf->prev != nullptr) buf->prev->next = buf->next;
+    else ctx.head = buf->next;
+    if (buf->next != nullptr) buf->next->prev = buf->prev;
+    else ctx.tail = buf->prev;
+    buf->prev = buf->next = nullptr;
+}
+
+void lru_push_head(CacheBuffer* buf) {
+    EngineContext& ctx = engine();
+    buf->prev = nullptr;
+    buf->next = ctx.head;
+    if (ctx.head != nullptr) ctx.head->prev = buf;
+    ctx.head = buf;
+    if (ctx.tail == nullptr) ctx.tail = buf;
+}
+
+void lru_push_tail(CacheBuffer* buf) {
+    EngineContext& ctx = engine();
+    buf->next = nullptr;
+    buf->prev = ctx.tail;
+    if (ctx.tail != nullptr) ctx.tail->next = buf;
+    ctx.tail = buf;
+    if (ctx.head == nullptr) ctx.head = buf;
+}
+
+void touch(CacheBuffer* buf) {
+    if (buf->held || engine().head == buf) return;
+    lru_unlink(buf);
+    lru_push_head(buf);
+}
+
+// Frees a buffer: no owner, found by nobody, the next victim.
+void make_free(CacheBuffer* buf) {
+    hash_remove(buf);
+    buf->owner = -1;
+    buf->block = -1;
+    buf->dirty = 0;
+    buf->checked = 0;
+    if (!buf->held) {
+        lru_unlink(buf);
+        lru_push_tail(buf);
     }
-    const bool found = holds(buf);
-    if (prev != nullptr) {
-        prev->next = buf->next;
-        buf->next = ctx.head;
-        ctx.head = buf;
-    }
-    return found;
 }
 
 int16_t write_back(CacheBuffer* buf) {
@@ -37,40 +94,69 @@ int16_t write_back(CacheBuffer* buf) {
     return rc;
 }
 
-// A miss: makes the victim at the head ready to take a new block by writing its old one back.
-int16_t clear_victim(CacheBuffer* victim) {
-    if (victim->owner != -1 && victim->dirty) return write_back(victim);
-    return RF_OK;
-}
-
 int16_t disk_reset(const RecordFile* file) {
     return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+}
+
+// The buffer for one block of the file: the cached one (*found), or the least recently used one,
+// its old block written back first and its owner changed to this block. A failed write-back is
+// returned and leaves the victim as it was; a pool whose every buffer is held gives RF_IO_ERROR.
+int16_t take(RecordFile* file, int16_t block, CacheBuffer** out, bool* found) {
+    ready();
+    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
+    CacheBuffer* buf = find(file->file_handle, block);
+    *found = buf != nullptr;
+    if (buf == nullptr) {
+        buf = engine().tail;
+        if (buf == nullptr) return engine().io_status = RF_IO_ERROR;
+        if (buf->owner != -1 && buf->dirty) {
+            const int16_t rc = write_back(buf);
+            if (rc != RF_OK) return rc;
+        }
+        hash_remove(buf);
+        buf->owner = file->file_handle;
+        buf->block = block;
+        buf->dirty = 0;
+        buf->checked = 0;
+        hash_insert(buf);
+    }
+    touch(buf);
+    *out = buf;
+    return RF_OK;
 }
 
 }  // namespace
 
 void cache_setup() {
     EngineContext& ctx = engine();
-    for (int i = 0; i < CACHE_BUFFERS; ++i) {
+    if (ctx.buffer_count < CACHE_MIN_BUFFERS || ctx.buffer_count > CACHE_MAX_BUFFERS) ctx.buffer_count = CACHE_BUFFERS;
+    std::memset(ctx.hash, 0, sizeof ctx.hash);
+    ctx.head = ctx.tail = nullptr;
+    for (int i = 0; i < ctx.buffer_count; ++i) {
         CacheBuffer& b = ctx.buffers[i];
         b.owner = -1;
         b.block = -1;
         b.dirty = 0;
         b.checked = 0;
-        b.next = i + 1 < CACHE_BUFFERS ? &ctx.buffers[i + 1] : nullptr;
+        b.held = 0;
+        b.hash_next = nullptr;
+        b.held_next = nullptr;
+        lru_push_tail(&b);
     }
-    ctx.head = &ctx.buffers[0];
     ctx.pool_ready = true;
 }
 
-// The buffer for one block of the file, at the head: the cached one (*found), or the victim with
-// its old block written back. A failed write-back is returned and leaves the victim as it was.
-static int16_t cache_take(RecordFile* file, int16_t block, CacheBuffer** buf, bool* found) {
-    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
-    *found = cache_lookup(file->file_handle, block);
-    *buf = engine().head;
-    if (*found) return RF_OK;
-    return clear_victim(*buf);
+int cache_set_buffers(int count) {
+    if (count < CACHE_MIN_BUFFERS) count = CACHE_MIN_BUFFERS;
+    if (count > CACHE_MAX_BUFFERS) count = CACHE_MAX_BUFFERS;
+    engine().buffer_count = count;
+    cache_setup();
+    return count;
+}
+
+int cache_buffers() {
+    ready();
+    return engine().buffer_count;
 }
 
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
@@ -91,22 +177,15 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
     if (block < 0) return engine().io_status = RF_SEEK_ERROR;
     CacheBuffer* buf;
     bool found;
-    const int16_t taken = cache_take(file, block, &buf, &found);
+    const int16_t taken = take(file, block, &buf, &found);
     if (taken != RF_OK) return taken;
     if (!found) {
         const int16_t rc = blk_read_direct(file->file_handle, block, buf->data);
         if (rc != RF_OK) {
-            // Its bytes are no longer those of its old block: nobody may find them again.
-            buf->owner = -1;
-            buf->block = -1;
-            buf->dirty = 0;
-            buf->checked = 0;
+            // Its bytes are no longer those of any block: nobody may find them again.
+            make_free(buf);
             return rc;
         }
-        buf->owner = file->file_handle;
-        buf->block = block;
-        buf->dirty = 0;
-        buf->checked = 0;
     }
     *data = buf->data;
     *checked = buf->checked;
@@ -114,9 +193,9 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
 }
 
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
-    // The block just read is at the head, unless the pool was set up afresh since.
-    CacheBuffer* buf = engine().head;
-    if (buf->owner == file->file_handle && buf->block == block) buf->checked = limit;
+    ready();
+    CacheBuffer* buf = find(file->file_handle, block);
+    if (buf != nullptr) buf->checked = limit;
 }
 
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
@@ -124,31 +203,55 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     file->header_dirty = 1;
     CacheBuffer* buf;
     bool found;
-    const int16_t taken = cache_take(file, block, &buf, &found);
+    const int16_t taken = take(file, block, &buf, &found);
     if (taken != RF_OK) return taken;
-    buf->owner = file->file_handle;
-    buf->block = block;
+    if (file->write_policy == 0) {
+        // A file being made: written back when the create closes it.
+        buf->checked = 0;
+        std::memcpy(buf->data, src, BLOCK_SIZE);
+        buf->dirty = 1;
+        return RF_OK;
+    }
+    if (!buf->held) {
+        // What an earlier change committed goes to its place first: the held bytes replace it in
+        // the pool, and a change given up must find it on the disk.
+        if (buf->dirty) {
+            const int16_t rc = write_back(buf);
+            if (rc != RF_OK) return rc;
+        }
+        lru_unlink(buf);
+        buf->held = 1;
+        buf->held_next = file->held_blocks;
+        file->held_blocks = buf;
+        file->held_count = static_cast<int16_t>(file->held_count + 1);
+    }
     buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
-    if (file->write_policy == 3) {
-        // Written through. A failed write frees the buffer, as a failed read does: it holds bytes
-        // the disk does not, and the next read of the block must come from the disk.
-        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
-        buf->dirty = 0;
-        if (rc != RF_OK) {
-            buf->owner = -1;
-            buf->block = -1;
-        }
-        return rc;
-    }
-    buf->dirty = 1;
     return RF_OK;
 }
 
+void cache_unhold(RecordFile* file, bool keep) {
+    ready();
+    CacheBuffer* buf = file->held_blocks;
+    while (buf != nullptr) {
+        CacheBuffer* next = buf->held_next;
+        buf->held = 0;
+        buf->held_next = nullptr;
+        if (keep) {
+            lru_push_head(buf);
+        } else {
+            lru_push_tail(buf);
+            make_free(buf);
+        }
+        buf = next;
+    }
+    file->held_blocks = nullptr;
+    file->held_count = 0;
+}
+
 int16_t cache_flush(RecordFile* file) {
-    EngineContext& ctx = engine();
-    if (!ctx.pool_ready) cache_setup();
-    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
+    ready();
+    for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
         if (buf->owner != file->file_handle || !buf->dirty) continue;
         const int16_t rc = write_back(buf);
         if (rc != RF_OK) return rc;
@@ -157,31 +260,40 @@ int16_t cache_flush(RecordFile* file) {
     return RF_OK;
 }
 
+int16_t cache_write_back(RecordFile* file) {
+    ready();
+    for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
+        if (buf->owner != file->file_handle || !buf->dirty) continue;
+        const int16_t rc = write_back(buf);
+        if (rc != RF_OK) return rc;
+    }
+    return RF_OK;
+}
+
 int16_t cache_release(RecordFile* file) {
     pos_forget(file->file_handle);
-    EngineContext& ctx = engine();
-    if (!ctx.pool_ready) cache_setup();
-    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
-        if (buf->owner != file->file_handle) continue;
-        if (buf->dirty) {
-            const int16_t rc = write_back(buf);
-            if (rc != RF_OK) return rc;
+    ready();
+    for (CacheBuffer* buf = engine().head; buf != nullptr;) {
+        CacheBuffer* next = buf->next;
+        if (buf->owner == file->file_handle) {
+            if (buf->dirty) {
+                const int16_t rc = write_back(buf);
+                if (rc != RF_OK) return rc;
+            }
+            make_free(buf);
         }
-        buf->owner = -1;
-        buf->checked = 0;
+        buf = next;
     }
     return disk_reset(file);
 }
 
 void cache_forget(int16_t os_handle) {
     pos_forget(os_handle);  // built from the blocks now forgotten
+    ready();
+    if (os_handle < 0) return;
     EngineContext& ctx = engine();
-    if (!ctx.pool_ready) cache_setup();
-    for (CacheBuffer* buf = ctx.head; buf != nullptr; buf = buf->next) {
-        if (buf->owner == os_handle) {
-            buf->owner = -1;
-            buf->dirty = 0;
-            buf->checked = 0;
-        }
+    for (int i = 0; i < ctx.buffer_count; ++i) {
+        CacheBuffer& b = ctx.buffers[i];
+        if (b.owner == os_handle && !b.held) make_free(&b);
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/context.h"
+#include "engine/op.h"
 #include "engine/test_support.h"
 
 using namespace test_support;
@@ -16,19 +17,31 @@ class CacheTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        cache_set_buffers(CACHE_MIN_BUFFERS);
         create();
     }
+    void TearDown() override {
+        EngineTest::TearDown();
+        cache_set_buffers(CACHE_BUFFERS);
+    }
+    static constexpr int N = CACHE_MIN_BUFFERS;  // the pool's size in these tests
     // A block whose every byte says which block it is.
-    static std::vector<uint8_t> pattern(int block) { return std::vector<uint8_t>(BLOCK_SIZE, static_cast<uint8_t>(0x30 + block)); }
-    // Writes blocks first..last through to the file, then empties the cache.
+    static std::vector<uint8_t> pattern(int block) { return std::vector<uint8_t>(BLOCK_SIZE, static_cast<uint8_t>(0x30 + block % 64)); }
+    // Writes blocks first..last to the file in committed changes of a few blocks each, then empties
+    // the cache.
     void write_blocks(RecordFile* f, int first, int last) {
-        for (int b = first; b <= last; ++b) ASSERT_EQ(blk_write(f, pattern(b).data(), static_cast<int16_t>(b)), RF_OK);
-        ASSERT_EQ(cache_release(f), RF_OK);
+        for (int from = first; from <= last; from += 16) {
+            ASSERT_EQ(op_begin_change(f), RF_OK);
+            for (int b = from; b <= last && b < from + 16; ++b)
+                ASSERT_EQ(blk_write(f, pattern(b).data(), static_cast<int16_t>(b)), RF_OK);
+            ASSERT_EQ(op_end_change(f), RF_OK);
+        }
         cache_setup();
     }
     // Whether the cache holds the file's block, without touching the recency order.
     bool cached(int16_t block) {
-        for (const CacheBuffer& b : engine().buffers) {
+        for (int i = 0; i < cache_buffers(); ++i) {
+            const CacheBuffer& b = engine().buffers[i];
             if (b.owner == file.file_handle && b.block == block) return true;
         }
         return false;
@@ -41,10 +54,15 @@ protected:
         EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), pattern(block)) << block;
         return dos_call_count(DOS_CALL_READ) != before;
     }
+    std::vector<uint8_t> block_on_disk(int block) {
+        const auto bytes = file_bytes(name);
+        if (bytes.size() < static_cast<size_t>(block + 2) * 1024) return {};
+        return std::vector<uint8_t>(bytes.begin() + (block + 1) * 1024, bytes.begin() + (block + 2) * 1024);
+    }
 };
 
 TEST_F(CacheTest, BlockNLiesOneBlockPastTheHeader) {
-    ASSERT_EQ(blk_write(&file, pattern(5).data(), 5), RF_OK);
+    write_blocks(&file, 5, 5);
     const auto bytes = file_bytes(name);
     ASSERT_EQ(bytes.size(), 7168u);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 6144, bytes.end()), pattern(5));
@@ -71,50 +89,49 @@ TEST_F(CacheTest, ReadPastTheEndIsShortAndFillsNothing) {
     EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), std::vector<uint8_t>(BLOCK_SIZE, 0xCC));
 }
 
-TEST_F(CacheTest, EleventhBlockEvictsTheFirst) {
-    write_blocks(&file, 0, 10);
-    for (int b = 0; b <= 10; ++b) EXPECT_TRUE(read_misses(&file, b));
+TEST_F(CacheTest, OneBlockMoreThanThePoolEvictsTheFirst) {
+    write_blocks(&file, 0, N);
+    for (int b = 0; b <= N; ++b) EXPECT_TRUE(read_misses(&file, b));
     EXPECT_FALSE(read_misses(&file, 1));
     EXPECT_TRUE(read_misses(&file, 0));
 }
 
 TEST_F(CacheTest, HitBecomesTheMostRecent) {
-    write_blocks(&file, 0, 19);
-    for (int b = 0; b <= 9; ++b) read_misses(&file, b);
+    write_blocks(&file, 0, 2 * N - 1);
+    for (int b = 0; b <= N - 1; ++b) read_misses(&file, b);
     EXPECT_FALSE(read_misses(&file, 0));
-    for (int b = 10; b <= 18; ++b) EXPECT_TRUE(read_misses(&file, b));
-    EXPECT_TRUE(cached(0));  // nine misses after its use
-    EXPECT_TRUE(read_misses(&file, 19));
-    EXPECT_FALSE(cached(0));  // the tenth took it
+    for (int b = N; b <= 2 * N - 2; ++b) EXPECT_TRUE(read_misses(&file, b));
+    EXPECT_TRUE(cached(0));  // N - 1 misses after its use
+    EXPECT_TRUE(read_misses(&file, 2 * N - 1));
+    EXPECT_FALSE(cached(0));  // the next one took it
 }
 
-TEST_F(CacheTest, ForgottenBuffersAreNotPreferredOverTheTail) {
+TEST_F(CacheTest, ForgottenBuffersAreTakenFirst) {
     RecordFile other{};
     const std::string other_name = test_file(".other.db");
     ASSERT_EQ(rf_create(&other, other_name.c_str(), work, sizeof work), RF_OK);
-    write_blocks(&file, 0, 5);
+    write_blocks(&file, 0, N - 5);
     write_blocks(&other, 0, 4);
-    for (int b = 0; b <= 4; ++b) read_misses(&file, b);
+    for (int b = 0; b <= N - 6; ++b) read_misses(&file, b);
     for (int b = 0; b <= 4; ++b) read_misses(&other, b);
     cache_forget(other.file_handle);
-    EXPECT_TRUE(read_misses(&file, 5));
-    EXPECT_FALSE(cached(0));  // the tail was taken, not one of the five free buffers
-    for (int16_t b = 1; b <= 5; ++b) EXPECT_TRUE(cached(b)) << b;
+    EXPECT_TRUE(read_misses(&file, N - 5));
+    for (int16_t b = 0; b <= N - 5; ++b) EXPECT_TRUE(cached(b)) << b;  // a freed buffer was taken
     EXPECT_TRUE(read_misses(&other, 0));  // forgotten blocks come from the file again
     EXPECT_EQ(rf_close(&other), RF_OK);
     std::remove(other_name.c_str());
 }
 
 TEST_F(CacheTest, FailedReadLeavesNoStaleBuffer) {
-    write_blocks(&file, 0, 10);
-    for (int b = 0; b <= 9; ++b) read_misses(&file, b);
-    // The tail holds block 0; a read of block 10 into it comes back half done.
+    write_blocks(&file, 0, N);
+    for (int b = 0; b <= N - 1; ++b) read_misses(&file, b);
+    // The least recent buffer holds block 0; a read of block N into it comes back half done.
     fail_nth(DOS_CALL_READ, 1, DOS_FAULT_SHORT);
     uint8_t buf[BLOCK_SIZE];
-    EXPECT_EQ(blk_read(&file, 10, buf), RF_SHORT_READ);
+    EXPECT_EQ(blk_read(&file, static_cast<int16_t>(N), buf), RF_SHORT_READ);
     dos_fault_clear();
     EXPECT_TRUE(read_misses(&file, 0));  // and the right bytes, checked by read_misses
-    EXPECT_TRUE(read_misses(&file, 10));
+    EXPECT_TRUE(read_misses(&file, N));
 }
 
 TEST_F(CacheTest, DeferredBlocksWaitForTheFlush) {
@@ -133,12 +150,10 @@ TEST_F(CacheTest, DeferredBlocksWaitForTheFlush) {
     EXPECT_EQ(cache_flush(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);
     EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);  // no flush of the system's buffers under policy 0
-    const auto bytes = file_bytes(name);
-    for (int b = 0; b <= 2; ++b) {
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + (b + 1) * 1024, bytes.begin() + (b + 2) * 1024), pattern(b)) << b;
-    }
+    for (int b = 0; b <= 2; ++b) EXPECT_EQ(block_on_disk(b), pattern(b)) << b;
     EXPECT_EQ(cache_flush(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);  // now all clean
+    file.write_policy = 3;
 }
 
 TEST_F(CacheTest, FlushAndReleaseReportAFailingSync) {
@@ -149,45 +164,46 @@ TEST_F(CacheTest, FlushAndReleaseReportAFailingSync) {
 }
 
 TEST_F(CacheTest, DirtyVictimThatCannotBeWrittenKeepsItsBlock) {
-    write_blocks(&file, 0, 10);
+    write_blocks(&file, 0, N);
     file.write_policy = 0;
-    for (int b = 0; b <= 9; ++b) ASSERT_EQ(blk_write(&file, pattern(b + 1).data(), static_cast<int16_t>(b)), RF_OK);
+    for (int b = 0; b <= N - 1; ++b) ASSERT_EQ(blk_write(&file, pattern(b + 1).data(), static_cast<int16_t>(b)), RF_OK);
     fail_nth(DOS_CALL_WRITE, 1);
     uint8_t buf[BLOCK_SIZE];
-    EXPECT_EQ(blk_read(&file, 10, buf), RF_IO_ERROR);
+    EXPECT_EQ(blk_read(&file, static_cast<int16_t>(N), buf), RF_IO_ERROR);
     EXPECT_EQ(dos_call_count(DOS_CALL_READ), 0);
     fail_nth(DOS_CALL_WRITE, 1, DOS_FAULT_SHORT);
-    EXPECT_EQ(blk_write(&file, pattern(7).data(), 10), RF_SHORT_WRITE);
+    EXPECT_EQ(blk_write(&file, pattern(7).data(), static_cast<int16_t>(N)), RF_SHORT_WRITE);
     dos_fault_clear();
     EXPECT_EQ(cache_release(&file), RF_OK);
-    const auto bytes = file_bytes(name);
-    for (int b = 0; b <= 9; ++b) {
-        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + (b + 1) * 1024, bytes.begin() + (b + 2) * 1024), pattern(b + 1)) << b;
-    }
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 11 * 1024, bytes.end()), pattern(10));  // never stored
+    for (int b = 0; b <= N - 1; ++b) EXPECT_EQ(block_on_disk(b), pattern(b + 1)) << b;
+    EXPECT_EQ(block_on_disk(N), pattern(N));  // never stored
+    file.write_policy = 3;
 }
 
-TEST_F(CacheTest, FailedWriteThroughLeavesTheDiskBytesToTheNextRead) {
+// A change's blocks stay in the pool until it commits: the file keeps its old bytes, the change
+// reads its own, and a change given up leaves the old bytes to the next read.
+TEST_F(CacheTest, HeldBlocksReachTheFileOnlyAtTheCommit) {
     write_blocks(&file, 1, 2);
-    EXPECT_TRUE(read_misses(&file, 1));  // block 1 now cached, as the disk holds it
-    fail_nth(DOS_CALL_WRITE, 1);
-    EXPECT_EQ(blk_write(&file, pattern(7).data(), 1), RF_IO_ERROR);
-    DosFaultPlan plan;
-    plan.disk_space = 100;
-    dos_fault_plan(plan);
-    EXPECT_EQ(blk_write(&file, pattern(8).data(), 2), RF_SHORT_WRITE);
-    dos_fault_clear();
-    EXPECT_TRUE(read_misses(&file, 1));  // from the disk, with its old bytes
-    // The short write stored its first 100 bytes; the read shows exactly what the disk holds.
-    std::vector<uint8_t> on_disk = pattern(2);
-    std::fill(on_disk.begin(), on_disk.begin() + 100, static_cast<uint8_t>(0x38));
+    EXPECT_TRUE(read_misses(&file, 1));
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
+    ASSERT_EQ(blk_write(&file, pattern(7).data(), 1), RF_OK);
+    ASSERT_EQ(blk_write(&file, pattern(8).data(), 1), RF_OK);
+    EXPECT_EQ(file.held_count, 1);
+    EXPECT_EQ(block_on_disk(1), pattern(1));
     uint8_t buf[BLOCK_SIZE];
-    const int reads = dos_call_count(DOS_CALL_READ);
-    ASSERT_EQ(blk_read(&file, 2, buf), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_READ), reads + 1);
-    EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), on_disk);
-    EXPECT_EQ(cache_release(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 0);  // nothing dirty was left behind
+    ASSERT_EQ(blk_read(&file, 1, buf), RF_OK);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), pattern(8));
+    op_abort_change(&file);
+    EXPECT_EQ(file.held_count, 0);
+    EXPECT_TRUE(read_misses(&file, 1));  // from the disk, with its old bytes
+
+    // A change that would hold more blocks than the pool has is refused at the block too many.
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
+    for (int b = 0; b < N; ++b) ASSERT_EQ(blk_write(&file, pattern(9).data(), static_cast<int16_t>(b)), RF_OK);
+    EXPECT_EQ(blk_write(&file, pattern(9).data(), static_cast<int16_t>(N)), RF_IO_ERROR);
+    op_abort_change(&file);
+    EXPECT_EQ(block_on_disk(2), pattern(2));
+    EXPECT_TRUE(read_misses(&file, 2));
 }
 
 }  // namespace

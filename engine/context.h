@@ -9,28 +9,44 @@
 #include "engine/node.h"
 #include "engine/pos.h"
 
-constexpr int CACHE_BUFFERS = 10;
+// The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
+// and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
+// pool must hold the largest change: splits up to the root in every index an add touches.
+constexpr int CACHE_BUFFERS = 1024;
+constexpr int CACHE_MIN_BUFFERS = 64;
+constexpr int CACHE_MAX_BUFFERS = 4096;
+constexpr int CACHE_HASH_SLOTS = 8192;  // a power of two, twice the largest pool
+constexpr int JNL_STAGE_BYTES = 62 * 1048;  // JNL_STAGE_FRAMES frames (engine/journal.h)
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
 
 struct CacheBuffer {
     int16_t owner;        // operating-system handle of the file whose block this is; -1 = free
     int16_t block;        // block number held; -1 when never used
-    int16_t dirty;        // 1 = newer than the file
+    int16_t dirty;        // 1 = newer than the file: committed, not yet written in place
     int16_t checked;      // block limit its bytes passed the node check with; 0 = not checked since
                           // they came in from the file or were last written
-    CacheBuffer* next;    // next in recency order (head = most recently used); null after the tail
+    int16_t held;         // 1 = written by the change in progress, which has not committed: never
+                          // evicted, never written to the file before the commit
+    CacheBuffer* prev;    // recency list (head = most recently used); held buffers are not on it
+    CacheBuffer* next;
+    CacheBuffer* hash_next;   // the next buffer of the same hash slot
+    CacheBuffer* held_next;   // the next buffer held by the same file's change
     uint8_t data[BLOCK_SIZE];
 };
 
 struct EngineContext {
     bool pool_ready;                    // the pool is set up on the first lookup of the run
-    CacheBuffer buffers[CACHE_BUFFERS];
+    int buffer_count;                   // buffers in use; 0 = CACHE_BUFFERS
+    CacheBuffer buffers[CACHE_MAX_BUFFERS];
+    CacheBuffer* hash[CACHE_HASH_SLOTS];
     CacheBuffer* head;
+    CacheBuffer* tail;
     uint8_t work[NODE_WORK_SIZE];       // node being searched, stepped or changed
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
     int16_t io_status;                  // last direct block or header transfer: 0, -4, -7, -8, -9
     uint8_t zero_block[NODE_WORK_SIZE];
+    uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys
     PosState positions;                 // position summaries of indexes (engine/pos.h)

@@ -2,6 +2,7 @@
 // the file back, gives up a shared handle's slot, and closes it. A failure keeps the handle open.
 #include "engine/blk.h"
 #include "engine/file.h"
+#include "engine/journal.h"
 #include "engine/lock.h"
 #include "engine/op.h"
 #include "platform/dos/dos.h"
@@ -15,14 +16,28 @@ int16_t file_close(RecordFile* file) {
         file->status = RF_OK;
         return RF_OK;
     }
+    // A batch still open commits now.
+    if (file->batch_open) {
+        const int16_t batch = rf_end_batch(file);
+        if (batch != RF_OK) return file->status = batch;
+    }
     const int16_t begin = op_begin_change(file);
     if (begin != RF_OK) return RF_LOCK_FAILED;
     for (int16_t i = 1; i <= RF_MAX_INDEX; ++i) key_release(file, i);
     file->detail_status = 0;
 
     int16_t rc = RF_OK;
-    if (file->header_dirty) rc = hdr_write(file);
-    if (rc == RF_OK) rc = cache_release(file);
+    if (file->write_policy == 0) {
+        // The file being made: everything still waits in the cache.
+        if (file->header_dirty) rc = hdr_write(file);
+        if (rc == RF_OK) rc = cache_release(file);
+    } else {
+        // What the key releases changed commits; then the catalogue is synced and an exclusive
+        // handle's journal goes.
+        rc = journal_commit(file);
+        if (rc == RF_OK) rc = journal_close(file);
+        if (rc == RF_OK) cache_forget(file->file_handle);
+    }
     if (rc != RF_OK) {
         op_end_change(file);
         file->detail_status = rc;

@@ -3,6 +3,7 @@
 
 #include "engine/blk.h"
 #include "engine/file.h"
+#include "engine/journal.h"
 #include "engine/node.h"
 #include "platform/dos/dos.h"
 
@@ -35,6 +36,7 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->lock_slot = -1;
     file->read_only = 0;
     file->batch_open = 0;
+    journal_reset_state(file);
 }
 
 void file_mark(RecordFile* file, char state) {

@@ -5,6 +5,7 @@
 #include "engine/context.h"
 #include "engine/file.h"
 #include "engine/hdr.h"
+#include "engine/journal.h"
 #include "engine/le.h"
 #include "engine/lock.h"
 #include "platform/dos/dos.h"
@@ -53,8 +54,7 @@ int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only)
 int16_t end_open_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     if (file->access_mode == 'S') return file_write_back(file);
-    if (file->read_only) return RF_OK;  // nothing was or could be written
-    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+    return RF_OK;  // an exclusive open writes nothing but a recovery, which syncs itself
 }
 
 }  // namespace
@@ -78,8 +78,15 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
         if (waited != RF_OK) return open_failed(file, waited);
     }
 
+    // A journal that a crash left is replayed before anything of the file is read.
+    int16_t rc = journal_recover(file, name, true);
+    if (rc != RF_OK) {
+        file->detail_status = rc;
+        return open_failed(file, rc);
+    }
+
     uint8_t bytes[HEADER_SIZE];
-    int16_t rc = hdr_read(file, bytes);
+    rc = hdr_read(file, bytes);
     if (rc != RF_OK) {
         file->detail_status = engine().io_status;
         return open_failed(file, rc);

@@ -26,9 +26,8 @@ std::vector<uint8_t> fresh_file_bytes() {
 }
 
 bool cache_holds_nothing() {
-    for (const CacheBuffer& b : engine().buffers) {
-        if (b.owner != -1) return false;
-    }
+    for (int i = 0; i < cache_buffers(); ++i)
+        if (engine().buffers[i].owner != -1) return false;
     return true;
 }
 
@@ -250,7 +249,6 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
         {"open: cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: header short", DOS_CALL_READ, 1, DOS_FAULT_SHORT, RF_SHORT_READ},
         {"open: root read", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {"open: flush", DOS_CALL_SYNC, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
     };
     for (const FaultCase& c : cases) {
         cache_setup();
@@ -288,7 +286,6 @@ TEST_F(FileTest, EveryOpenFailureClosesTheFile) {
         {"header read", DOS_CALL_READ, 1, DOS_FAULT_FAIL, RF_SHORT_READ, RF_SHORT_READ},
         {"root read refused", DOS_CALL_READ, 2, DOS_FAULT_FAIL, RF_IO_ERROR, RF_SHORT_READ},
         {"root read short", DOS_CALL_READ, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_READ},
-        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, 0},
     };
     create();
     ASSERT_EQ(rf_close(&file), RF_OK);
@@ -315,12 +312,11 @@ TEST_F(FileTest, FailedWriteBackKeepsTheFileOpen) {
     ASSERT_EQ(blk_write(&file, block, 1), RF_OK);
     file.write_policy = 3;
 
+    // The close commits the header before it writes the waiting block back and syncs the catalogue.
     const FaultCase cases[] = {
-        {"header refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
-        {"header short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_WRITE},
-        {"block refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
-        {"block short", DOS_CALL_WRITE, 2, DOS_FAULT_SHORT, RF_IO_ERROR, RF_SHORT_WRITE},
-        {"flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"journal refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"journal short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_IO_ERROR, RF_IO_ERROR},
+        {"commit sync", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
     };
     for (const FaultCase& c : cases) {
         file.header_dirty = 1;

@@ -66,6 +66,11 @@ int16_t hdr_read(RecordFile* file, uint8_t* dest) {
 }
 
 int16_t hdr_write(RecordFile* file) {
+    // An open file's header changes with the change that changes it, at its commit.
+    if (file->write_policy != 0) {
+        file->header_dirty = 1;
+        return RF_OK;
+    }
     EngineContext& ctx = engine();
     file->change_counter = static_cast<int32_t>(static_cast<uint32_t>(file->change_counter) + 1);
     uint8_t bytes[HEADER_SIZE];

@@ -63,8 +63,9 @@ TEST_F(IxLoad, CachedNodeIsRefusedWhenItNoLongerFitsOrWasReadAgainDamaged) {
 
 // The damaged leaf comes back into a buffer that held another node already checked.
 TEST_F(IxLoad, NodeReadAgainAfterEvictionIsCheckedAgain) {
+    cache_set_buffers(CACHE_MIN_BUFFERS);
     create();
-    const int keys = 120;
+    const int keys = 1000;
     for (int n = 0; n < keys; ++n) ASSERT_EQ(store(2, long_key(n), 1), 0);
     for (int n = 0; n < keys; ++n) ASSERT_EQ(search(2, long_key(n), 1), 0);
     ASSERT_EQ(search(2, long_key(0), 1), 0);
@@ -72,12 +73,14 @@ TEST_F(IxLoad, NodeReadAgainAfterEvictionIsCheckedAgain) {
     damage_on_disk(leaf);
 
     std::set<int16_t> others;
-    for (int n = keys - 1; n > 0 && others.size() < CACHE_BUFFERS; --n) {
+    const size_t pool = static_cast<size_t>(cache_buffers());
+    for (int n = keys - 1; n > 0 && others.size() < pool; --n) {
         ASSERT_EQ(search(2, long_key(n), 1), 0);
         if (file.cursor_block[2] != leaf) others.insert(file.cursor_block[2]);
     }
-    ASSERT_EQ(others.size(), static_cast<size_t>(CACHE_BUFFERS)) << "the damaged leaf must have left the cache";
+    ASSERT_EQ(others.size(), pool) << "the damaged leaf must have left the cache";
     EXPECT_EQ(search(2, long_key(0), 1), RF_TREE_DAMAGED);
+    cache_set_buffers(CACHE_BUFFERS);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ TEST_F(IxRemove, GroupSpanningTwoLeavesGoesWholeAndTheCursorStaysBeforeIt) {
     file.op_key = key_text.data();
     file.op_record = 9;
     ASSERT_EQ(ix_remove_key(&file), 0);
-    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE) - writes, 2) << "each leaf written once";
+    // One write of the journal, then each leaf once in its place, then the header.
+    EXPECT_EQ(dos_call_count(DOS_CALL_WRITE) - writes, 4) << "each leaf written once";
     EXPECT_EQ(file.cursor_block[RF_DATA_INDEX], first_leaf);
     EXPECT_EQ(file.cursor_slot[RF_DATA_INDEX], first_slot - 1);
     EXPECT_EQ(file.cursor_deleted[RF_DATA_INDEX], 1);

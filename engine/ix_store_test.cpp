@@ -247,6 +247,7 @@ TEST_F(IxStore, SplitWhoseLeafWriteFailsLeavesCursorsOnTheirEntries) {
     }
 }
 
+// A full disk at the commit of a store that splits: nothing of the store stays.
 TEST_F(IxStore, StoreThatCannotExtendTheFileTakesItsPiecesBack) {
     create();
     int n = 0;
@@ -258,13 +259,14 @@ TEST_F(IxStore, StoreThatCannotExtendTheFileTakesItsPiecesBack) {
     const std::vector<Seen> before = walk_forward();
     const int16_t extent = file.block_extent;
 
-    // The first write after the first piece's is the file's extension ahead of the split.
-    test_support::fail_nth(DOS_CALL_WRITE, 2);
-    EXPECT_EQ(store(RF_DATA_INDEX, "", 3, ix_test::pattern(447, 3)), RF_SHORT_WRITE);
+    DosFaultPlan plan;
+    plan.disk_space = 0;
+    dos_fault_plan(plan);
+    EXPECT_EQ(store(RF_DATA_INDEX, "", 3, ix_test::pattern(447, 3)), RF_DISK_FULL);
     dos_fault_clear();
     EXPECT_EQ(ix_test::first_difference(walk_forward(), before), "");
     EXPECT_EQ(file.tree_height, 2);
-    EXPECT_LE(file.block_extent, extent + 1);
+    EXPECT_EQ(file.block_extent, extent);
     ASSERT_EQ(step(6, ix_current), 0);
     EXPECT_EQ(file.op_record, 2);
     EXPECT_EQ(check_text().substr(0, 3), "ok:") << check_text();

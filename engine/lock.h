@@ -49,8 +49,8 @@ int16_t lock_byte_wait(int16_t os_handle, int32_t offset);
 int16_t file_lock_take(RecordFile* file, bool refresh);
 // Shared access, file lock held: unlocks byte 1; on success file_lock 'U'. 0 or -1.
 int16_t file_lock_release(RecordFile* file);
-// The end of an outermost change in shared access: header and dirty blocks written back, the file
-// lock released when no read is under way, the file committed when it grew. The first failure.
+// The end of the open's own change in shared access: what it changed is committed, the file lock
+// released when no read is under way. The first failure.
 int16_t file_write_back(RecordFile* file);
 
 // Slots. slot_take locks the first free byte HDR_SLOT_BYTES + s without waiting: lock_slot = s and

@@ -8,6 +8,7 @@
 
 #include "engine/blk.h"
 #include "engine/hdr.h"
+#include "engine/journal.h"
 #include "engine/lock.h"
 #include "engine/op.h"
 #include "platform/dos/dos.h"
@@ -45,7 +46,10 @@ int16_t file_lock_take(RecordFile* file, bool refresh) {
     if (lock_byte_wait(file->file_handle, HDR_FILE_LOCK_BYTE) != RF_OK) return RF_NOT_FOUND;
     file->file_lock = 'L';
     if (!refresh) return RF_OK;
-    const int16_t rc = hdr_refresh(file);
+    // Another process may have died between its commit and the last of its writes in place: its
+    // change is completed from the journal before anything of the file is read.
+    int16_t rc = journal_recover(file, file->file_name, false);
+    if (rc == RF_OK) rc = hdr_refresh(file);
     // An operation must never start on a header it could not read: without an operation under way
     // the lock goes at once, so that the next one takes it afresh and refreshes again.
     if (rc != RF_OK && file->read_depth == 0 && file->write_depth == 0) file_lock_release(file);
@@ -60,19 +64,11 @@ int16_t file_lock_release(RecordFile* file) {
 }
 
 int16_t file_write_back(RecordFile* file) {
-    // Blocks added ahead of splits change block_extent, which the others must read.
-    if (file->file_extended) file->header_dirty = 1;
-    int16_t result = RF_OK;
-    if (file->header_dirty) result = hdr_write(file);
-    if (result == RF_OK) result = cache_flush(file);
+    int16_t result = journal_commit(file);
     if (result != RF_OK) file->detail_status = result;
     if (file->read_depth == 0) {
         const int16_t released = file_lock_release(file);
         if (result == RF_OK) result = released;
-    }
-    if (file->file_extended && file->write_policy != 0 && result == RF_OK) {
-        result = file_commit(file);
-        file->file_extended = 0;
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "engine/op.h"
 
 #include "engine/blk.h"
+#include "engine/journal.h"
 #include "engine/lock.h"
 #include "platform/dos/dos.h"
 
@@ -40,22 +41,29 @@ int16_t op_begin_change(RecordFile* file) {
         const int16_t rc = file_lock_take(file, true);
         if (rc != RF_OK) return rc;
     }
+    if (file->write_depth == 0) journal_snapshot(file);
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
 
 int16_t op_end_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
-    if (shared(file)) {
-        if (file->write_depth != 0) return RF_OK;
-        const int16_t status = file->status;
-        const int16_t rc = file_write_back(file);
-        file->status = status;
-        return rc;
+    if (file->write_depth != 0) return RF_OK;
+    const int16_t status = file->status;
+    int16_t rc = file->write_policy > 0 && rf_is_open(file) ? journal_commit(file) : int16_t{RF_OK};
+    if (shared(file) && file->read_depth == 0) {
+        const int16_t released = file_lock_release(file);
+        if (rc == RF_OK) rc = released;
     }
-    if (file->write_depth == 0 && file->write_policy > 0) {
-        if (dos_disk_reset(file->file_handle) != 0) return RF_IO_ERROR;
-    }
+    file->status = status;
+    return rc;
+}
+
+int16_t op_abort_change(RecordFile* file) {
+    file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->write_depth != 0) return RF_OK;
+    if (file->write_policy > 0) journal_abandon(file);
+    if (shared(file) && file->read_depth == 0) return file_lock_release(file);
     return RF_OK;
 }
 

@@ -1,6 +1,8 @@
 // Brackets, key-lock letters and commit in exclusive access.
 #include <gtest/gtest.h>
 
+#include "engine/blk.h"
+#include "engine/node.h"
 #include "engine/op.h"
 #include "engine/test_support.h"
 
@@ -27,17 +29,25 @@ TEST_F(OpTest, OnlyTheOutermostChangeFlushes) {
     EXPECT_EQ(op_end_read(&file), RF_OK);
     EXPECT_EQ(file_calls(), 0);
 
+    // A change that wrote nothing commits nothing.
+    EXPECT_EQ(op_begin_change(&file), RF_OK);
+    EXPECT_EQ(op_end_change(&file), RF_OK);
+    EXPECT_EQ(file_calls(), 0);
+
+    // One that did is committed with one sync (the journal's), at the outermost end only.
+    uint8_t block[BLOCK_SIZE] = {};
     EXPECT_EQ(op_begin_change(&file), RF_OK);
     EXPECT_EQ(op_begin_change(&file), RF_OK);
     EXPECT_EQ(file.write_depth, 2);
+    EXPECT_EQ(blk_write(&file, block, 1), RF_OK);
     EXPECT_EQ(op_end_change(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);
+    EXPECT_EQ(file_calls(), 0);
     EXPECT_EQ(op_end_change(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);
-    EXPECT_EQ(file_calls(), 1);
 
     fail_nth(DOS_CALL_SYNC, 1);
     op_begin_change(&file);
+    EXPECT_EQ(blk_write(&file, block, 1), RF_OK);
     EXPECT_EQ(op_end_change(&file), RF_IO_ERROR);
     EXPECT_EQ(file.write_depth, 0);
 

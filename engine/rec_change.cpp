@@ -1,5 +1,7 @@
 // The frame of rf_add, rf_update and rf_delete: beginning a change of the current record, reading
 // its stored image, and ending the change with one status.
+#include "engine/blk.h"
+#include "engine/journal.h"
 #include "engine/op.h"
 #include "engine/pos.h"
 #include "engine/rec.h"
@@ -21,12 +23,44 @@ int16_t rec_read_current_image(RecordFile* file, int& length) {
     return length > file->work_buffer_size ? int16_t{RF_RECORD_TOO_LONG} : int16_t{RF_OK};
 }
 
+namespace {
+
+// Failures that may leave a change half done (a block that could not be read or kept, a tree found
+// damaged), as opposed to a change refused before it did anything lasting or one the record layer
+// undid itself (a full file, a unique key taken).
+bool half_done(int16_t result) {
+    switch (result) {
+    case RF_IO_ERROR: case RF_SEEK_ERROR: case RF_SHORT_WRITE: case RF_SHORT_READ: case RF_PIECE_GAP:
+    case RF_TREE_DAMAGED: case RF_DISK_FULL: case RF_LOCK_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 int16_t rec_end_change(RecordFile* file, int16_t result) {
     file->internal_access = 0;
+    const bool outermost = file->write_depth == 1;
+    if (result < 0 && outermost) {
+        // A failed change leaves nothing: its blocks never reach the file.
+        const int16_t aborted = op_abort_change(file);
+        if (aborted != RF_OK && result == RF_OK) result = aborted;
+        return file->status = result;
+    }
+    const bool in_batch = file->batch_open && file->write_depth == 2;
+    if (in_batch && result < 0 && half_done(result) && file->batch_failure == RF_OK) file->batch_failure = result;
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
     // A change that failed may have been undone in part: the summaries are built afresh.
     if (result != RF_OK) pos_forget(file->file_handle);
+    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > cache_buffers() / 2) {
+        // A batch larger than the cache can hold commits the part done so far.
+        const int16_t part = journal_commit(file);
+        if (part == RF_OK) journal_snapshot(file);
+        else file->batch_failure = result = part;
+    }
     return file->status = result;
 }
 

@@ -93,6 +93,35 @@ constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: commit may r
 constexpr int RF_FOUND_KEY_SIZE = 256;
 constexpr int RF_CURSOR_KEY_SIZE = 102;
 
+struct CacheBuffer;  // the engine's block buffers
+
+// The engine's own state of one open file's journal (engine/journal.h); callers leave it alone.
+struct RfJournalState {
+    int16_t handle;                   // the journal file, -1 when not open
+    int16_t region;                   // region the current generation writes into
+    uint32_t generation;              // the current generation, 0 = none started by this handle
+    int32_t next_frame;               // next frame slot of the region
+    uint32_t chain;                   // checksum of the last frame written, the next one's seed
+    uint32_t salt;
+    uint32_t frames;                  // the region's frame slots
+    int32_t prepared_frames;          // slots written with real bytes ahead of need
+    uint32_t seen_generation;         // shared access: latest generation found applied
+    uint8_t broken;                   // a failed sync left a commit in doubt: changes refused
+    uint8_t header_unapplied;         // the committed header has not reached its place yet
+};
+
+// What an outermost change found in the handle, put back when the change is given up.
+struct RfChangeSnapshot {
+    int16_t root_block, tree_height, next_free_block, block_extent;
+    int32_t next_record, change_counter;
+    uint16_t header_dirty, file_extended;
+    int16_t cursor_slot[RF_CURSORS], cursor_block[RF_CURSORS], cursor_index[RF_CURSORS];
+    uint8_t cursor_deleted[RF_CURSORS], cursor_piece[RF_CURSORS];
+    int32_t cursor_record[RF_CURSORS];
+    char lock_state[RF_CURSORS];
+    char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
+};
+
 struct RecordFile {
     char valid_v;                     // 'V'
     char valid_a1;                    // 'A'
@@ -148,6 +177,11 @@ struct RecordFile {
     // Members past the validity letters: the handle's access and batching state.
     uint8_t read_only;                // opened with rf_open_readonly: changes are refused
     uint8_t batch_open;               // between rf_begin_batch and rf_end_batch
+    int16_t batch_failure;            // a change of the open batch failed half-way: its status
+    CacheBuffer* held_blocks;         // blocks the change in progress wrote, not yet committed
+    int16_t held_count;
+    RfJournalState journal;
+    RfChangeSnapshot snapshot;
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.

@@ -174,9 +174,9 @@ TEST_F(Records, UpdateChangesOnlyChangedKeys) {
     EXPECT_EQ(rf_update(&file, fields), RF_NO_CURRENT);
 }
 
-// Only the keys whose values changed are written: each changed key costs the same writes, and an
-// update that changes no key writes only the image.
-TEST_F(Records, UpdateWritesOnlyChangedKeys) {
+// An update that stays inside one leaf writes that leaf once, whatever keys it changes: one write
+// of the journal, the leaf in its place, the header.
+TEST_F(Records, UpdateInsideOneLeafWritesItOnce) {
     ASSERT_EQ(add("a", "smith", "note"), RF_OK);
     const auto writes_of_update = [&](const char* code, const char* name, const char* note) {
         EXPECT_EQ(rf_step(&file, RF_DATA_INDEX, RF_FIRST), RF_OK);
@@ -188,9 +188,9 @@ TEST_F(Records, UpdateWritesOnlyChangedKeys) {
     const int none = writes_of_update("a", "smith", "other note");
     const int one = writes_of_update("a", "jones", "other note");
     const int two = writes_of_update("b", "brown", "other note");
-    EXPECT_GT(none, 0);
-    EXPECT_GT(one, none);
-    EXPECT_EQ(two - one, one - none);
+    EXPECT_EQ(none, 3);
+    EXPECT_EQ(one, 3);
+    EXPECT_EQ(two, 3);
     EXPECT_EQ(walk(1), (Entries{{"b", 1}}));
     EXPECT_EQ(walk(2), (Entries{{"brown", 1}}));
 }

@@ -81,6 +81,9 @@ int16_t dos_delete(const char* name);
 int16_t dos_rename(const char* from, const char* to);
 int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
 int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
+// Forces the directory that holds `name` to disk (fsync of the directory), so that a file made,
+// renamed or deleted there stays so after a power loss: 0 or DOS_FAIL. Counted as a commit.
+int16_t dos_sync_directory(const char* name);
 int16_t dos_dup(int16_t handle);         // a second handle on the same open file, or DOS_FAIL
 // True when the last write or sync that failed or came back short did so for lack of room: the
 // device or the quota is full, or the file reached its size limit (ENOSPC, EDQUOT, EFBIG; also the

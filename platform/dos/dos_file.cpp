@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_fault_internal.h"
@@ -249,6 +251,21 @@ int16_t dos_rename(const char* from, const char* to) {
 int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
 
 int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }
+
+int16_t dos_sync_directory(const char* name) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_COMMIT, &kind)) return DOS_FAIL;
+    if (name == nullptr || name[0] == '\0') return DOS_FAIL;
+    const char* slash = std::strrchr(name, '/');
+    std::string directory = slash == nullptr ? std::string(".") : std::string(name, slash == name ? 1 : static_cast<size_t>(slash - name));
+    const int fd = open_retrying(directory.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) return DOS_FAIL;
+    int rc;
+    do rc = ::fsync(fd);
+    while (rc != 0 && errno == EINTR);
+    ::close(fd);
+    return rc == 0 ? 0 : DOS_FAIL;
+}
 
 int16_t dos_dup(int16_t handle) {
     if (handle < 0) return DOS_FAIL;

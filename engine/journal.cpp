@@ -1,0 +1,373 @@
+// The journal's commit, checkpoint and file handling (layout and rules: engine/journal.h).
+#include "engine/journal.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
+#include "engine/blk.h"
+#include "engine/context.h"
+#include "engine/hdr.h"
+#include "engine/journal_internal.h"
+#include "engine/le.h"
+#include "engine/pos.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+int region_frames_setting = JNL_REGION_FRAMES;
+
+// Status of a failed journal or catalogue write or sync: a full device says so.
+int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
+
+int16_t write_at(int16_t handle, int64_t offset, const uint8_t* bytes, int count) {
+    while (count > 0) {
+        const int chunk = count > 65024 ? 65024 : count;
+        if (dos_write_at(handle, offset, bytes, static_cast<uint16_t>(chunk)) != chunk) return failure_status();
+        offset += chunk;
+        bytes += chunk;
+        count -= chunk;
+    }
+    return RF_OK;
+}
+
+uint32_t new_salt(uint32_t generation) {
+    static uint32_t stir = 0;
+    stir += 0x9E3779B9u;
+    return (static_cast<uint32_t>(std::time(nullptr)) * 2654435761u) ^ (static_cast<uint32_t>(getpid()) << 16) ^
+           (generation * 0x85EBCA6Bu) ^ stir;
+}
+
+void region_header_bytes(uint8_t* sector, uint32_t generation, int32_t base, uint32_t salt) {
+    std::memset(sector, 0, JNL_SECTOR);
+    le_put32(sector + 0, static_cast<int32_t>(generation));
+    le_put32(sector + 4, base);
+    le_put32(sector + 8, static_cast<int32_t>(salt));
+    le_put32(sector + 12, static_cast<int32_t>(jnl_checksum(sector, 12, 0)));
+}
+
+// Writes zeros into the region's slots up to `end` (a slot number of the region) when the file
+// does not hold them yet, a few hundred at a time, so that commits overwrite the file and never
+// grow it.
+int16_t prepare_slots(RecordFile* file, int32_t end) {
+    RfJournalState& j = file->journal;
+    const int32_t global_end = j.region * static_cast<int32_t>(j.frames) + end;
+    if (global_end <= j.prepared_frames) return RF_OK;
+    int32_t target = j.prepared_frames + JNL_PREPARE_FRAMES;
+    if (target < global_end) target = global_end;
+    const int32_t all = 2 * static_cast<int32_t>(j.frames);
+    if (target > all) target = all;
+    uint8_t* stage = engine().journal_stage;
+    std::memset(stage, 0, JNL_STAGE_BYTES);
+    for (int32_t slot = j.prepared_frames; slot < target;) {
+        int32_t n = target - slot;
+        if (n > JNL_STAGE_FRAMES) n = JNL_STAGE_FRAMES;
+        const int16_t rc = write_at(j.handle, jnl_slot_offset(j.frames, 0, slot), stage, n * JNL_FRAME_SIZE);
+        if (rc != RF_OK) return rc;
+        slot += n;
+        j.prepared_frames = slot;
+    }
+    return RF_OK;
+}
+
+// Makes the journal of an exclusive handle, or opens (making it if need be) the one the shared
+// openers use. Its name goes to disk with a sync of the directory.
+int16_t ensure_journal(RecordFile* file) {
+    RfJournalState& j = file->journal;
+    if (j.handle >= 0) return RF_OK;
+    char name[RF_FILE_NAME_SIZE + 16];
+    if (!journal_name(file->file_name, name, sizeof name)) return RF_IO_ERROR;
+    const bool shared = file->access_mode == 'S';
+    if (shared) {
+        JnlFileInfo info;
+        const int16_t h = dos_open(name, DOS_SHARE_DENY_NONE);
+        if (h >= 0) {
+            if (jnl_read_info(h, file->file_name, &info) == RF_OK) {
+                j.handle = h;
+                j.frames = info.frames;
+                j.prepared_frames = static_cast<int32_t>((dos_file_size(h) - JNL_REGIONS_START) / JNL_FRAME_SIZE);
+                if (j.prepared_frames < 0) j.prepared_frames = 0;
+                return RF_OK;
+            }
+            dos_close(h);  // another file's, or damaged: made afresh below
+        }
+    }
+    const int16_t made = dos_create(name);
+    if (made < 0) return RF_IO_ERROR;
+    uint8_t head[JNL_REGIONS_START];
+    std::memset(head, 0, sizeof head);
+    const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
+    jnl_header_bytes(head, file->file_name, frames);
+    int16_t rc = write_at(made, 0, head, sizeof head);
+    if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
+    if (rc != RF_OK) {
+        dos_close(made);
+        dos_delete(name);
+        return rc;
+    }
+    int16_t h = made;
+    if (shared) {
+        dos_close(made);
+        h = dos_open(name, DOS_SHARE_DENY_NONE);
+        if (h < 0) return RF_IO_ERROR;
+    }
+    j.handle = h;
+    j.frames = frames;
+    j.prepared_frames = 0;
+    j.generation = 0;
+    return RF_OK;
+}
+
+// Writes the committed blocks still waiting for their place, the header last, then has the
+// catalogue synced. 0 or the first failure.
+int16_t sync_catalogue(RecordFile* file) {
+    int16_t rc = cache_write_back(file);
+    if (rc == RF_OK && file->journal.header_unapplied) {
+        rc = jnl_write_header_in_place(file);
+        if (rc == RF_OK) file->journal.header_unapplied = 0;
+    }
+    if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
+    return rc;
+}
+
+// Records that generation `g` is durable in the catalogue (no sync: a lost record only means a
+// replay that writes the same bytes again).
+void write_checkpoint_record(int16_t handle, uint32_t g) {
+    uint8_t sector[JNL_SECTOR];
+    std::memset(sector, 0, sizeof sector);
+    le_put32(sector, static_cast<int32_t>(g));
+    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
+}
+
+// Starts the next generation in the region the current one does not use: the catalogue is synced
+// first, since the new generation overwrites frames that were needed until then.
+int16_t start_generation(RecordFile* file) {
+    RfJournalState& j = file->journal;
+    uint32_t latest = j.generation;
+    int16_t latest_region = j.region;
+    if (file->access_mode == 'S' || j.generation == 0) {
+        JnlRegions regions;
+        const int16_t rc = jnl_read_regions(j.handle, &regions);
+        if (rc != RF_OK) return rc;
+        if (regions.latest > latest) {
+            latest = regions.latest;
+            latest_region = regions.latest_region;
+        }
+    }
+    if (latest != 0) {
+        const int16_t rc = sync_catalogue(file);
+        if (rc != RF_OK) return rc;
+        write_checkpoint_record(j.handle, latest);
+    }
+    j.generation = latest + 1;
+    j.region = latest == 0 ? int16_t{0} : static_cast<int16_t>(1 - latest_region);
+    j.salt = new_salt(j.generation);
+    j.chain = j.salt;
+    j.next_frame = 0;
+    uint8_t sector[JNL_SECTOR];
+    region_header_bytes(sector, j.generation, file->change_counter, j.salt);
+    return write_at(j.handle, JNL_REGION_HEADER + JNL_SECTOR * j.region, sector, JNL_SECTOR);
+}
+
+// Extends the catalogue with zero blocks up to block_extent, skipping none: blocks of the change
+// are written over them after the commit.
+int16_t extend_catalogue(RecordFile* file) {
+    const int64_t size = dos_file_size(file->file_handle);
+    if (size < 0) return RF_IO_ERROR;
+    int64_t have = size / BLOCK_SIZE - 1;
+    if (have >= file->block_extent) return RF_OK;
+    uint8_t* zero = engine().zero_block;
+    std::memset(zero, 0, BLOCK_SIZE);
+    for (; have < file->block_extent; ++have)
+        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), zero) != RF_OK) return failure_status();
+    return RF_OK;
+}
+
+}  // namespace
+
+int journal_set_region_frames(int frames) {
+    if (frames < JNL_MIN_REGION_FRAMES) frames = JNL_MIN_REGION_FRAMES;
+    if (frames > JNL_REGION_FRAMES * 8) frames = JNL_REGION_FRAMES * 8;
+    region_frames_setting = frames;
+    return frames;
+}
+
+bool journal_name(const char* name, char* out, int size) {
+    const size_t n = std::strlen(name);
+    const size_t s = std::strlen(JOURNAL_SUFFIX);
+    if (n + s + 1 > static_cast<size_t>(size)) return false;
+    std::memcpy(out, name, n);
+    std::memcpy(out + n, JOURNAL_SUFFIX, s + 1);
+    return true;
+}
+
+void journal_reset_state(RecordFile* file) {
+    file->journal = RfJournalState{};
+    file->journal.handle = -1;
+    file->held_blocks = nullptr;
+    file->held_count = 0;
+    file->batch_failure = 0;
+}
+
+void journal_snapshot(RecordFile* file) {
+    RfChangeSnapshot& s = file->snapshot;
+    s.root_block = file->root_block;
+    s.tree_height = file->tree_height;
+    s.next_free_block = file->next_free_block;
+    s.block_extent = file->block_extent;
+    s.next_record = file->next_record;
+    s.change_counter = file->change_counter;
+    s.header_dirty = file->header_dirty;
+    s.file_extended = file->file_extended;
+    std::memcpy(s.cursor_slot, file->cursor_slot, sizeof s.cursor_slot);
+    std::memcpy(s.cursor_block, file->cursor_block, sizeof s.cursor_block);
+    std::memcpy(s.cursor_index, file->cursor_index, sizeof s.cursor_index);
+    std::memcpy(s.cursor_deleted, file->cursor_deleted, sizeof s.cursor_deleted);
+    std::memcpy(s.cursor_piece, file->cursor_piece, sizeof s.cursor_piece);
+    std::memcpy(s.cursor_record, file->cursor_record, sizeof s.cursor_record);
+    std::memcpy(s.lock_state, file->lock_state, sizeof s.lock_state);
+    std::memcpy(s.cursor_key_text, file->cursor_key_text, sizeof s.cursor_key_text);
+}
+
+void journal_abandon(RecordFile* file) {
+    cache_unhold(file, false);
+    pos_forget(file->file_handle);  // summaries may count what the change did
+    const RfChangeSnapshot& s = file->snapshot;
+    file->root_block = s.root_block;
+    file->tree_height = s.tree_height;
+    file->next_free_block = s.next_free_block;
+    file->block_extent = s.block_extent;
+    file->next_record = s.next_record;
+    file->change_counter = s.change_counter;
+    file->header_dirty = s.header_dirty;
+    file->file_extended = s.file_extended;
+    std::memcpy(file->cursor_slot, s.cursor_slot, sizeof s.cursor_slot);
+    std::memcpy(file->cursor_block, s.cursor_block, sizeof s.cursor_block);
+    std::memcpy(file->cursor_index, s.cursor_index, sizeof s.cursor_index);
+    std::memcpy(file->cursor_deleted, s.cursor_deleted, sizeof s.cursor_deleted);
+    std::memcpy(file->cursor_piece, s.cursor_piece, sizeof s.cursor_piece);
+    std::memcpy(file->cursor_record, s.cursor_record, sizeof s.cursor_record);
+    std::memcpy(file->lock_state, s.lock_state, sizeof s.lock_state);
+    std::memcpy(file->cursor_key_text, s.cursor_key_text, sizeof s.cursor_key_text);
+}
+
+int16_t journal_commit(RecordFile* file) {
+    if (file->held_count == 0 && !file->header_dirty) return RF_OK;
+    RfJournalState& j = file->journal;
+    if (j.broken) {
+        journal_abandon(file);
+        return RF_IO_ERROR;
+    }
+    const int32_t frames = file->held_count + 1;
+    int16_t rc = ensure_journal(file);
+    if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region
+    if (rc == RF_OK && (file->access_mode == 'S' || j.generation == 0 ||
+                        j.next_frame + frames > static_cast<int32_t>(j.frames)))
+        rc = start_generation(file);
+    if (rc == RF_OK) rc = prepare_slots(file, j.next_frame + frames);
+    // The spare blocks ahead of splits are zeros past the end of what is in use: writing them now
+    // touches nothing a reader relies on.
+    if (rc == RF_OK) rc = extend_catalogue(file);
+    if (rc != RF_OK) {
+        journal_abandon(file);
+        return rc;
+    }
+
+    const int32_t first = j.next_frame;
+    const uint32_t chain_before = j.chain;
+    file->change_counter = static_cast<int32_t>(static_cast<uint32_t>(file->change_counter) + 1);
+    uint8_t* stage = engine().journal_stage;
+    int staged = 0;
+    int32_t slot = first;
+    int64_t stage_at = jnl_slot_offset(j.frames, j.region, slot);
+    uint32_t chain = j.chain;
+    CacheBuffer* buf = file->held_blocks;
+    for (int32_t k = 0; k < frames && rc == RF_OK; ++k) {
+        uint8_t* f = stage + staged * JNL_FRAME_SIZE;
+        const bool header = k == frames - 1;
+        if (header) {
+            uint8_t block[BLOCK_SIZE];
+            std::memset(block, 0, sizeof block);
+            hdr_encode(hdr_from_handle(file), block);
+            chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), JNL_HEADER_FRAME, JNL_COMMIT, block, chain);
+        } else {
+            chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, chain);
+            buf = buf->held_next;
+        }
+        ++staged;
+        ++slot;
+        if (staged == JNL_STAGE_FRAMES || header) {
+            rc = write_at(j.handle, stage_at, stage, staged * JNL_FRAME_SIZE);
+            stage_at += static_cast<int64_t>(staged) * JNL_FRAME_SIZE;
+            staged = 0;
+        }
+    }
+    if (rc == RF_OK && dos_disk_reset(j.handle) != 0) {
+        rc = failure_status();
+        // The frames may or may not have reached the disk. Breaking the chain at the change's
+        // first frame makes sure a later replay never finds it; if even that cannot be made
+        // durable, this handle refuses further changes.
+        uint8_t zero[JNL_FRAME_HEAD];
+        std::memset(zero, 0, sizeof zero);
+        const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
+                                   static_cast<int32_t>(sizeof zero) &&
+                               dos_disk_reset(j.handle) == 0;
+        if (!cancelled) j.broken = 1;
+    }
+    if (rc != RF_OK) {
+        j.chain = chain_before;
+        journal_abandon(file);
+        return rc;
+    }
+
+    // Committed. The change stands whatever happens from here on.
+    j.chain = chain;
+    j.next_frame = slot;
+    if (file->access_mode == 'S') j.seen_generation = j.generation;
+    int16_t applied = RF_OK;
+    for (CacheBuffer* b = file->held_blocks; b != nullptr; b = b->held_next) {
+        if (blk_write_direct(file->file_handle, b->block, b->data) != RF_OK) {
+            b->dirty = 1;  // written back before it leaves the pool, or at the next checkpoint
+            if (applied == RF_OK) applied = failure_status();
+        }
+    }
+    if (jnl_write_header_in_place(file) != RF_OK) {
+        j.header_unapplied = 1;
+        if (applied == RF_OK) applied = failure_status();
+    } else {
+        j.header_unapplied = 0;
+    }
+    cache_unhold(file, true);
+    file->header_dirty = 0;
+    file->file_extended = 0;
+    file->detail_status = applied;
+    return RF_OK;
+}
+
+int16_t journal_checkpoint(RecordFile* file) {
+    RfJournalState& j = file->journal;
+    if (j.handle < 0 || j.generation == 0) return RF_OK;
+    const int16_t rc = sync_catalogue(file);
+    if (rc != RF_OK) return rc;
+    write_checkpoint_record(j.handle, j.generation);
+    return RF_OK;
+}
+
+int16_t journal_close(RecordFile* file) {
+    RfJournalState& j = file->journal;
+    if (j.handle < 0) return RF_OK;
+    const int16_t rc = journal_checkpoint(file);
+    if (rc != RF_OK) return rc;
+    dos_close(j.handle);
+    j.handle = -1;
+    // An exclusive handle's journal has served its purpose once the catalogue is synced; the
+    // shared openers' one stays for the others.
+    if (file->access_mode != 'S' && !j.broken) {
+        char name[RF_FILE_NAME_SIZE + 16];
+        if (journal_name(file->file_name, name, sizeof name)) dos_delete(name);
+    }
+    journal_reset_state(file);
+    return RF_OK;
+}

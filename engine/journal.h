@@ -1,0 +1,112 @@
+// The journal: a redo log beside the catalogue that makes every outermost change atomic.
+//
+// A change keeps the blocks it writes in the cache (held, engine/context.h). At its end it commits:
+// the after-image of every held block and of the file header go to the journal, followed by one
+// fdatasync of the journal, which is the commit point. Only then are the blocks written in place in
+// the catalogue, without a sync of their own. Whenever a region of the journal is full, and before
+// every change in shared access, a checkpoint has the catalogue synced, after which the older
+// region's frames are no longer needed and the next generation overwrites them. After a crash the
+// next opener replays the latest generation's committed changes in order (replaying a change whose
+// blocks already reached their place writes the same bytes again), extends the file to its header's
+// block_extent, and syncs the catalogue.
+//
+// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX). Its bytes, all numbers
+// little-endian:
+//
+//   offset  width  the journal header, written once when the journal is made
+//   0       8      "SLJOURNL"                                   JNL_MAGIC
+//   8       2      layout version, 1                            JNL_VERSION
+//   10      2      frame size in bytes, JNL_FRAME_SIZE (1048)
+//   12      4      frame slots per region
+//   16      2      n, length of the catalogue's file name (without its directory), 1..JNL_NAME_MAX
+//   18      n      that name; the rest of the 512 bytes up to offset 508 is zero
+//   508     4      checksum of bytes 0..507
+//
+//   offset 512 + 512 r, r = 0 or 1: the header of region r, written when a generation starts in it
+//   +0      4      generation, from 1 up; 0 = never used
+//   +4      4      the catalogue's change counter when the generation started: the catalogue was
+//                  durable in that state, and every change of the generation raises it
+//   +8      4      salt: a value of its own per generation, the seed of the frames' checksum chain
+//   +12     4      checksum of bytes +0..+11; the rest of the 512 bytes is zero
+//
+//   offset 1536: the checkpoint record, rewritten after each sync of the catalogue
+//   +0      4      generation whose every change is durable in place in the catalogue
+//   +4      4      checksum of bytes +0..+3; the rest of the 512 bytes is zero
+//
+//   offset JNL_REGIONS_START (2048) + r * (frame slots * JNL_FRAME_SIZE): region r's frame slots,
+//   each JNL_FRAME_SIZE bytes:
+//   +0      4      generation
+//   +4      4      sequence number: the slot's number in the region, from 0
+//   +8      2      block number, or JNL_HEADER_FRAME (-1) for the file header
+//   +10     2      flags: JNL_COMMIT (1) on the last frame of a change, which is always the header's
+//   +12     4      0 (not used)
+//   +16     4      checksum of bytes +0..+15 and +24..+1047, seeded with the checksum of the frame
+//                  before it (the region header's salt for slot 0)
+//   +20     4      0 (not used)
+//   +24     1024   the block's bytes; for the header frame the HEADER_SIZE header bytes, then zero
+//
+// A frame counts only when its generation, its sequence number and its chained checksum are right,
+// so a torn, half-written or older frame ends the region's valid frames; frames after the last
+// commit frame belong to a change that never committed and are ignored. The latest generation is
+// the higher one of the two region headers that pass their checksum. A journal is applied only to
+// the catalogue it names, and only when that catalogue's change counter is one the generation can
+// have left (from its start to its last commit); a journal whose catalogue is missing is never
+// applied. A generation at or below the checkpoint record's needs nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/rf.h"
+
+constexpr const char* JOURNAL_SUFFIX = "-journal";
+constexpr int JNL_MAGIC_SIZE = 8;
+constexpr char JNL_MAGIC[JNL_MAGIC_SIZE + 1] = "SLJOURNL";
+constexpr uint16_t JNL_VERSION = 1;
+constexpr int JNL_SECTOR = 512;
+constexpr int JNL_NAME_MAX = 480;
+constexpr int JNL_HEADER_CHECKSUM = 508;
+constexpr int JNL_REGION_HEADER = 512;   // + 512 * region
+constexpr int JNL_CHECKPOINT = 1536;
+constexpr int JNL_REGIONS_START = 2048;
+constexpr int JNL_FRAME_HEAD = 24;
+constexpr int JNL_FRAME_SIZE = JNL_FRAME_HEAD + 1024;
+constexpr int16_t JNL_HEADER_FRAME = -1;
+constexpr uint16_t JNL_COMMIT = 1;
+constexpr int JNL_REGION_FRAMES = 2048;       // default slots per region: about 2 MiB
+constexpr int JNL_MIN_REGION_FRAMES = 64;
+constexpr int JNL_PREPARE_FRAMES = 256;       // slots written ahead with zeros at a time
+constexpr int JNL_STAGE_FRAMES = 62;          // frames gathered into one write (under 64 KiB)
+
+// The name of the journal of catalogue `name` in `out` (RF_FILE_NAME_SIZE + 16 bytes); false when
+// it does not fit.
+bool journal_name(const char* name, char* out, int size);
+
+// Commits the change the handle holds: journal, sync, blocks in place. 0 when it committed (a
+// failure to write in place afterwards is kept in detail_status: the change stands); else the
+// failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
+// handle's header copies and cursors put back as the change found them.
+int16_t journal_commit(RecordFile* file);
+// Gives the held change up without writing anything (see journal_commit's failure).
+void journal_abandon(RecordFile* file);
+// Remembers the handle's state at the start of an outermost change, for journal_abandon.
+void journal_snapshot(RecordFile* file);
+
+// Recovery, by an opener that holds the catalogue (open, and in shared access each taking of the
+// file lock): finds the journal of the catalogue `file` has open under `name` and replays what it
+// holds that has not reached the catalogue. 0 (also when there is nothing to do, or the journal
+// belongs to another file); RF_NEEDS_RECOVERY for a read-only handle that would have to replay;
+// else the failure of reading the journal or of writing the catalogue. `at_open`: the catalogue
+// may have lost writes to a power failure, so a committed generation is replayed unless the
+// checkpoint record covers it; else (shared access, taking the file lock) a generation whose last
+// change counter the catalogue carries was applied by a live process and is left alone.
+int16_t journal_recover(RecordFile* file, const char* name, bool at_open);
+// Has the catalogue synced and records it in the checkpoint record; at an exclusive close the
+// journal is deleted after that. 0 or the failure (the journal then stays and is replayed later).
+int16_t journal_checkpoint(RecordFile* file);
+int16_t journal_close(RecordFile* file);
+
+// Tests and small machines: the frame slots per region of journals made from now on (held within
+// JNL_MIN_REGION_FRAMES..JNL_REGION_FRAMES * 8); returns the value used.
+int journal_set_region_frames(int frames);
+// Fresh handles start without a journal.
+void journal_reset_state(RecordFile* file);

@@ -1,0 +1,272 @@
+// Reading the journal back: its header, its regions and frames, and the replay of committed
+// changes into the catalogue after a crash (layout and rules: engine/journal.h).
+#include <cstring>
+
+#include "engine/blk.h"
+#include "engine/context.h"
+#include "engine/hdr.h"
+#include "engine/journal_internal.h"
+#include "engine/le.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+const char* base_name(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    return slash == nullptr ? name : slash + 1;
+}
+
+// The frames of the latest generation up to its last commit.
+struct Scan {
+    int32_t committed;        // frames up to and including the last commit frame
+    int32_t last_counter;     // the change counter that commit left
+    uint8_t header[HEADER_SIZE];
+};
+
+// Walks region `region`'s valid frames of `generation`; calls `frame` for each committed one when
+// `frame` is given (replay), else only counts.
+template <typename OnFrame>
+int16_t walk(int16_t handle, uint32_t frames, int region, uint32_t generation, uint32_t salt, Scan* scan,
+             OnFrame on_frame) {
+    scan->committed = 0;
+    uint8_t* stage = engine().journal_stage;
+    uint32_t chain = salt;
+    int32_t slot = 0;
+    int32_t valid = 0;
+    bool more = true;
+    // First pass: find how far the valid frames go and where the last commit is.
+    while (more && slot < static_cast<int32_t>(frames)) {
+        int32_t n = static_cast<int32_t>(frames) - slot;
+        if (n > JNL_STAGE_FRAMES) n = JNL_STAGE_FRAMES;
+        const int32_t got = dos_read_at(handle, jnl_slot_offset(frames, region, slot), stage,
+                                        static_cast<uint16_t>(n * JNL_FRAME_SIZE));
+        if (got < 0) return RF_IO_ERROR;
+        const int32_t whole = got / JNL_FRAME_SIZE;
+        for (int32_t k = 0; k < whole; ++k) {
+            const uint8_t* f = stage + k * JNL_FRAME_SIZE;
+            if (static_cast<uint32_t>(le_get32(f)) != generation ||
+                static_cast<uint32_t>(le_get32(f + 4)) != static_cast<uint32_t>(slot + k)) {
+                more = false;
+                break;
+            }
+            uint8_t head[JNL_FRAME_HEAD];
+            std::memcpy(head, f, sizeof head);
+            const uint32_t stored = static_cast<uint32_t>(le_get32(f + 16));
+            uint32_t sum = jnl_checksum(f, 16, chain);
+            sum = jnl_checksum(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
+            if (sum != stored) {
+                more = false;
+                break;
+            }
+            chain = sum;
+            ++valid;
+            const int16_t block = le_get16(f + 8);
+            const uint16_t flags = static_cast<uint16_t>(le_get16(f + 10));
+            if (block == JNL_HEADER_FRAME && (flags & JNL_COMMIT)) {
+                scan->committed = valid;
+                std::memcpy(scan->header, f + JNL_FRAME_HEAD, HEADER_SIZE);
+                scan->last_counter = le_get32(f + JNL_FRAME_HEAD + HDR_CHANGE_COUNTER);
+            }
+        }
+        if (whole < n) more = false;
+        slot += whole;
+    }
+    // Second pass, replay: every committed frame in order, later images of a block over earlier.
+    for (slot = 0; slot < scan->committed;) {
+        int32_t n = scan->committed - slot;
+        if (n > JNL_STAGE_FRAMES) n = JNL_STAGE_FRAMES;
+        if (dos_read_at(handle, jnl_slot_offset(frames, region, slot), stage, static_cast<uint16_t>(n * JNL_FRAME_SIZE)) !=
+            n * JNL_FRAME_SIZE)
+            return RF_IO_ERROR;
+        for (int32_t k = 0; k < n; ++k) {
+            const uint8_t* f = stage + k * JNL_FRAME_SIZE;
+            const int16_t rc = on_frame(le_get16(f + 8), f + JNL_FRAME_HEAD);
+            if (rc != RF_OK) return rc;
+        }
+        slot += n;
+    }
+    return RF_OK;
+}
+
+int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
+
+}  // namespace
+
+uint32_t jnl_checksum(const uint8_t* bytes, int n, uint32_t seed) {
+    uint32_t a = seed ^ 0x6A09E667u;
+    uint32_t b = seed;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        a += static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
+             static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
+        b += a;
+    }
+    for (; i < n; ++i) {
+        a += bytes[i];
+        b += a;
+    }
+    return a ^ (b * 0x9E3779B1u) ^ (b >> 15);
+}
+
+int64_t jnl_slot_offset(uint32_t frames, int region, int32_t slot) {
+    return JNL_REGIONS_START + (static_cast<int64_t>(region) * frames + slot) * JNL_FRAME_SIZE;
+}
+
+void jnl_header_bytes(uint8_t* sector, const char* catalogue_name, uint32_t frames) {
+    std::memset(sector, 0, JNL_SECTOR);
+    std::memcpy(sector, JNL_MAGIC, JNL_MAGIC_SIZE);
+    le_put16(sector + 8, static_cast<int16_t>(JNL_VERSION));
+    le_put16(sector + 10, static_cast<int16_t>(JNL_FRAME_SIZE));
+    le_put32(sector + 12, static_cast<int32_t>(frames));
+    const char* base = base_name(catalogue_name);
+    size_t n = std::strlen(base);
+    if (n > JNL_NAME_MAX) n = JNL_NAME_MAX;
+    le_put16(sector + 16, static_cast<int16_t>(n));
+    std::memcpy(sector + 18, base, n);
+    le_put32(sector + JNL_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(sector, JNL_HEADER_CHECKSUM, 0)));
+}
+
+uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int16_t block, uint16_t flags,
+                         const uint8_t* data, uint32_t seed) {
+    std::memset(f, 0, JNL_FRAME_HEAD);
+    le_put32(f, static_cast<int32_t>(generation));
+    le_put32(f + 4, static_cast<int32_t>(sequence));
+    le_put16(f + 8, block);
+    le_put16(f + 10, static_cast<int16_t>(flags));
+    std::memcpy(f + JNL_FRAME_HEAD, data, BLOCK_SIZE);
+    uint32_t sum = jnl_checksum(f, 16, seed);
+    sum = jnl_checksum(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
+    le_put32(f + 16, static_cast<int32_t>(sum));
+    return sum;
+}
+
+int16_t jnl_write_header_in_place(RecordFile* file) {
+    uint8_t bytes[HEADER_SIZE];
+    hdr_encode(hdr_from_handle(file), bytes);
+    return dos_write_at(file->file_handle, 0, bytes, HEADER_SIZE) == HEADER_SIZE ? int16_t{RF_OK} : failure_status();
+}
+
+int16_t jnl_read_info(int16_t handle, const char* catalogue_name, JnlFileInfo* info) {
+    uint8_t sector[JNL_SECTOR];
+    const int32_t got = dos_read_at(handle, 0, sector, JNL_SECTOR);
+    if (got < 0) return RF_IO_ERROR;
+    if (got != JNL_SECTOR || std::memcmp(sector, JNL_MAGIC, JNL_MAGIC_SIZE) != 0 ||
+        static_cast<uint32_t>(le_get32(sector + JNL_HEADER_CHECKSUM)) != jnl_checksum(sector, JNL_HEADER_CHECKSUM, 0) ||
+        le_get16(sector + 8) != JNL_VERSION || le_get16(sector + 10) != JNL_FRAME_SIZE)
+        return RF_BAD_HEADER;
+    const int32_t frames = le_get32(sector + 12);
+    const int16_t n = le_get16(sector + 16);
+    const char* base = base_name(catalogue_name);
+    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_REGION_FRAMES * 8 || n < 1 || n > JNL_NAME_MAX ||
+        std::strlen(base) != static_cast<size_t>(n) || std::memcmp(sector + 18, base, static_cast<size_t>(n)) != 0)
+        return RF_BAD_HEADER;
+    info->frames = static_cast<uint32_t>(frames);
+    return RF_OK;
+}
+
+int16_t jnl_read_regions(int16_t handle, JnlRegions* r) {
+    uint8_t bytes[3 * JNL_SECTOR];
+    *r = JnlRegions{};
+    const int32_t got = dos_read_at(handle, JNL_REGION_HEADER, bytes, sizeof bytes);
+    if (got < 0) return RF_IO_ERROR;
+    if (got != static_cast<int32_t>(sizeof bytes)) std::memset(bytes + (got > 0 ? got : 0), 0, sizeof bytes - (got > 0 ? got : 0));
+    for (int k = 0; k < 2; ++k) {
+        const uint8_t* s = bytes + k * JNL_SECTOR;
+        const uint32_t g = static_cast<uint32_t>(le_get32(s));
+        if (g == 0 || static_cast<uint32_t>(le_get32(s + 12)) != jnl_checksum(s, 12, 0)) continue;
+        r->generation[k] = g;
+        r->base[k] = le_get32(s + 4);
+        r->salt[k] = static_cast<uint32_t>(le_get32(s + 8));
+        if (g > r->latest) {
+            r->latest = g;
+            r->latest_region = static_cast<int16_t>(k);
+        }
+    }
+    const uint8_t* c = bytes + 2 * JNL_SECTOR;
+    if (static_cast<uint32_t>(le_get32(c + 4)) == jnl_checksum(c, 4, 0)) r->checkpoint = static_cast<uint32_t>(le_get32(c));
+    return RF_OK;
+}
+
+int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
+    RfJournalState& j = file->journal;
+    char jname[RF_FILE_NAME_SIZE + 16];
+    if (!journal_name(name, jname, sizeof jname)) return RF_OK;
+    int16_t handle = j.handle;
+    const bool own = handle < 0;
+    if (own) {
+        if (!dos_exists(jname)) return RF_OK;
+        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY
+                                 : file->access_mode == 'S' ? DOS_SHARE_DENY_NONE : DOS_SHARE_EXCLUSIVE);
+        if (handle < 0) return RF_IO_ERROR;
+    }
+    auto finish = [&](int16_t rc) {
+        if (own) dos_close(handle);
+        return rc;
+    };
+    JnlFileInfo info;
+    int16_t rc = jnl_read_info(handle, name, &info);
+    if (rc == RF_BAD_HEADER) return finish(RF_OK);  // not this catalogue's journal: never applied
+    if (rc != RF_OK) return finish(rc);
+    JnlRegions regions;
+    rc = jnl_read_regions(handle, &regions);
+    if (rc != RF_OK) return finish(rc);
+    const uint32_t g = regions.latest;
+    if (g == 0 || regions.checkpoint >= g || (file->access_mode == 'S' && j.seen_generation == g))
+        return finish(RF_OK);
+    const int region = regions.latest_region;
+
+    Scan scan{};
+    rc = walk(handle, info.frames, region, g, regions.salt[region], &scan, [](int16_t, const uint8_t*) { return int16_t{RF_OK}; });
+    if (rc != RF_OK) return finish(rc);
+    if (scan.committed == 0) return finish(RF_OK);
+
+    // The catalogue must be in a state this generation can have left: from its start to its last
+    // commit. Anything else is another file, or a copy from another time.
+    uint8_t now[HEADER_SIZE];
+    FileHeader current;
+    const bool readable = dos_read_at(file->file_handle, 0, now, HEADER_SIZE) == HEADER_SIZE && hdr_decode(now, &current);
+    if (readable) {
+        const uint32_t from = static_cast<uint32_t>(regions.base[region]);
+        const uint32_t span = static_cast<uint32_t>(scan.last_counter) - from;
+        if (static_cast<uint32_t>(current.change_counter) - from > span) return finish(RF_OK);
+        // A process that holds the file in shared access and died after its commit, before all its
+        // blocks reached their place, left the counter behind; its header is written last.
+        if (!at_open && current.change_counter == scan.last_counter) {
+            j.seen_generation = g;
+            return finish(RF_OK);
+        }
+    }
+    if (file->read_only) return finish(RF_NEEDS_RECOVERY);
+
+    const int16_t catalogue = file->file_handle;
+    rc = walk(handle, info.frames, region, g, regions.salt[region], &scan, [&](int16_t block, const uint8_t* data) {
+        if (block == JNL_HEADER_FRAME)
+            return dos_write_at(catalogue, 0, data, HEADER_SIZE) == HEADER_SIZE ? int16_t{RF_OK} : failure_status();
+        if (block < 0 || block > MAX_BLOCK_NUMBER) return int16_t{RF_OK};
+        return blk_write_direct(catalogue, block, data) == RF_OK ? int16_t{RF_OK} : failure_status();
+    });
+    if (rc != RF_OK) return finish(rc);
+    // The spare blocks the header counts must be in the file, whatever the crash took.
+    FileHeader last;
+    hdr_decode(scan.header, &last);
+    const int64_t size = dos_file_size(catalogue);
+    uint8_t* zero = engine().zero_block;
+    std::memset(zero, 0, BLOCK_SIZE);
+    for (int64_t have = size / BLOCK_SIZE - 1; have < last.block_extent && have < MAX_BLOCK_NUMBER + 1; ++have)
+        if (blk_write_direct(catalogue, static_cast<int16_t>(have), zero) != RF_OK) return finish(failure_status());
+    if (dos_disk_reset(catalogue) != 0) return finish(failure_status());
+    cache_forget(catalogue);
+    uint8_t sector[JNL_SECTOR];
+    std::memset(sector, 0, sizeof sector);
+    le_put32(sector, static_cast<int32_t>(g));
+    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
+    if (file->access_mode == 'S') {
+        j.seen_generation = g;
+        return finish(RF_OK);
+    }
+    // Exclusive: the journal has served its purpose; the next change makes a new one.
+    const int16_t rc_close = finish(RF_OK);
+    if (own) dos_delete(jname);
+    return rc_close;
+}
