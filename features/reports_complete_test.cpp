@@ -1,5 +1,7 @@
 // The complete report printed to PDF: five lines per book with every field, pages of (L - 5) / 8
 // books.
+#include <unistd.h>
+
 #include "features/reports_fixture.h"
 
 namespace {
@@ -244,6 +246,69 @@ TEST_F(CompleteReportTest, EveryCharacterOfEveryFieldIsPrintedInsideTheMargins) 
         EXPECT_GE(e.left, 12 * MM - 0.5);
         EXPECT_LE(e.right, e.page_width - 12 * MM + 0.5);
         EXPECT_LE(e.bottom, e.page_height - 12 * MM + 0.5);
+    }
+}
+
+// The same check on a large catalogue, every report: run by hand with the catalogue named in
+// SHELFLOG_REPORT_CATALOGUE (e.g. one made by `shelfdb import` from a CSV file of many books) and
+// --gtest_also_run_disabled_tests. It prints what it compared. With SHELFLOG_REPORT_QUEUE naming a
+// print queue that writes what it receives to the file SHELFLOG_REPORT_QUEUE_OUTPUT, the reports go
+// through that print system instead of straight to a PDF file.
+TEST_F(CompleteReportTest, DISABLED_EveryCharacterOfALargeCatalogueIsPrinted) {
+    const char* given = std::getenv("SHELFLOG_REPORT_CATALOGUE");
+    if (given == nullptr || *given == '\0') GTEST_SKIP() << "SHELFLOG_REPORT_CATALOGUE names no catalogue";
+    const char* queue = std::getenv("SHELFLOG_REPORT_QUEUE");
+    const char* queue_output = std::getenv("SHELFLOG_REPORT_QUEUE_OUTPUT");
+    const bool through_queue = queue != nullptr && *queue != '\0' && queue_output != nullptr;
+    rf_close(&file);
+    ASSERT_EQ(rf_open_readonly(&file, given, work, sizeof work), RF_OK) << given;
+    count = static_cast<int32_t>(books_in_order(&file, KEY_TITLE).size());
+    ASSERT_GT(count, 0);
+    struct Case {
+        int command;
+        int16_t key;
+        std::vector<int> fields;   // empty: the complete report
+        const char* heading;
+    };
+    const Case cases[] = {
+        {REPORT_COMPLETE, KEY_TITLE, {}, ""},
+        {REPORT_TITLE_FIRST_LAST, KEY_TITLE, {0, 2, 1}, "TITLE FIRST LAST"},
+        {REPORT_AUTHOR_TITLE, KEY_AUTHOR_LAST, {1, 2, 0}, "LAST FIRST TITLE"},
+        {REPORT_PUBLISHER_TITLE, KEY_PUBLISHER, {3, 0}, "PUBLISHER TITLE"},
+        {REPORT_SUBJECT_TITLE, KEY_SUBJECT, {4, 0}, "SUBJECT TITLE"},
+        {REPORT_LOCATION_TITLE, KEY_LOCATION, {6, 0}, "LOCATION TITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        printed_jobs_clear();
+        if (through_queue) {
+            std::remove(queue_output);
+            PrintChoice choice;
+            choice.printer = queue;
+            print_queue_choice(true, choice);
+            if (c.command != REPORT_COMPLETE) msgbox_queue_answer(IDNO);
+            ASSERT_EQ(c.command == REPORT_COMPLETE ? Complete_Report(owner, source()) : Print_Report(owner, c.command, source()), 1);
+            ASSERT_TRUE(msgbox_history().empty() || msgbox_history().back().text != "Printer Box Error");
+            // The print system writes the file while it works off the job: wait until it is whole.
+            const std::string pending = std::string("lpstat -o '") + queue + "' 2>/dev/null";
+            for (int waited = 0; waited < 1200 && !run_output(pending).empty(); ++waited) usleep(100 * 1000);
+            std::rename(queue_output, pdf.c_str());
+        } else {
+            ASSERT_EQ(print(c.command, false), 1);
+        }
+        const std::vector<BookRecord> books = books_in_order(&file, c.key);
+        const ReportCheck check = c.fields.empty() ? check_complete_report(pdf, books)
+                                                   : check_list_report(pdf, books, c.fields, c.heading);
+        const PdfExtent extent = pdf_text_extent(pdf);
+        std::printf("report %d: %ld books, %ld field characters compared, %ld wrong; %d pages; words within "
+                    "%.1f..%.1f x %.1f..%.1f mm of a %.1f x %.1f mm page\n",
+                    c.command, check.books, check.characters, check.wrong, pdf_page_count(pdf), extent.left / MM,
+                    extent.right / MM, extent.top / MM, extent.bottom / MM, extent.page_width / MM,
+                    extent.page_height / MM);
+        EXPECT_EQ(check.wrong, 0) << check.first_wrong;
+        EXPECT_GE(extent.left, 12 * MM - 0.5);
+        EXPECT_LE(extent.right, extent.page_width - 12 * MM + 0.5);
+        EXPECT_LE(extent.bottom, extent.page_height - 12 * MM + 0.5);
     }
 }
 

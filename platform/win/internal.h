@@ -181,10 +181,12 @@ const QPixmap& icon_pixmap(const Icon* icon);
 const QImage& bitmap_image(const Bitmap* bitmap);
 QString resource_file(const char* folder, const QString& file);   // the path under the root
 
-// ---- Test seams read by the layer.
+// ---- Test seams read by the layer (seams.h): without a test, nothing recorded and no answers.
 bool msgbox_take_answer(int* button);
 bool msgbox_auto_answer();
 void msgbox_record(const ShownMessageBox& shown);
 void note_beep();
 void note_sound(const char* name);
 bool sound_muted();
+bool color_take_answer(bool* confirm, Color* color);
+bool font_take_answer(bool* confirm, LogFont* font, int* point_size_tenths);
