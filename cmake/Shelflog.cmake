@@ -52,7 +52,7 @@ endfunction()
 # library) whatever folder they test, and know where the program, the build folder and the test
 # data are.
 function(shelflog_program_tests name)
-  shelflog_tests(${name} shell)
+  shelflog_tests(${name} shell platform_win_testing)
   if(TARGET ${name})
     target_compile_definitions(${name} PRIVATE SHELFLOG_BUILD_DIR="${PROJECT_BINARY_DIR}"
                                                SHELFLOG_PROGRAM="$<TARGET_FILE:shelflog>"

@@ -1,5 +1,7 @@
 // The complete report printed to PDF: five lines per book with every field, pages of (L - 5) / 8
 // books.
+#include <unistd.h>
+
 #include "features/reports_fixture.h"
 
 namespace {
@@ -10,7 +12,8 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
     add(TestBook{"Zoo Stories", "Adams", "Bea", "Macmillan", "Zoology", "1200", "Box 3", "A gift from Ann, 1999"});
     add(TestBook{"", "", "", "", "", "0000", "", ""});   // empty fields print as nothing after the colon
     add(TestBook{"Middle Title", "Zeller", "Anna", "Bantam", "History", "0012", "Attic", ""});
-    // A catalogue's name may be as long as a name can be typed (127 characters): the line holds it whole.
+    // A catalogue's name may be as long as a name can be typed (127 characters): on a page too narrow
+    // for it the title line shows its end, inside the page.
     name = std::string(100, 'd') + "/" + std::string(22, 'n') + ".db";
     ASSERT_EQ(print(REPORT_COMPLETE), 1);
     EXPECT_TRUE(msgbox_history().empty());   // no grid question
@@ -20,13 +23,17 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
     ASSERT_EQ(job.pages.size(), 1u);
     EXPECT_TRUE(job.unended.empty());
     const int P = job.metrics.height + job.metrics.external_leading, L = job.page_height / P - 2;
+    const size_t columns = static_cast<size_t>(job.page_width / job.metrics.ave_char_width);
+    const std::string label = title_line("");
+    ASSERT_GT(label.size() + name.size(), columns);
+    const std::string shown = label + "..." + name.substr(name.size() - (columns - label.size() - 3));
     const std::vector<DrawOp> texts = texts_of(job.pages[0]);
     struct Line {
         int line;
         std::string text;
     };
     const std::vector<Line> expected = {
-        {0, title_line(name)},
+        {0, shown},
         {2, "  TITLE : "},
         {3, "  FIRST :     LAST : "},
         {4, "  PUBLISHER :     SUBJECT : "},
@@ -53,8 +60,7 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
 
     const std::vector<std::string> pages = pdf_pages_text(pdf);
     ASSERT_EQ(pages.size(), 1u);
-    // (the page is narrower than the long name: the PDF shows its beginning)
-    EXPECT_TRUE(in_order(pages[0], {"File : dddddddddd", "TITLE :", "PAGES : 0000", "Middle Title", "Anna", "Zeller", "Bantam",
+    EXPECT_TRUE(in_order(pages[0], {"File : ...ddd", "d/nnnnnnnnnnnnnnnnnnnnnn.db", "TITLE :", "PAGES : 0000", "Middle Title", "Anna", "Zeller", "Bantam",
                                     "History", "0012", "Attic", "Zoo Stories", "A gift from Ann, 1999", "Page - 1"}))
         << pages[0];
 }
@@ -244,6 +250,69 @@ TEST_F(CompleteReportTest, EveryCharacterOfEveryFieldIsPrintedInsideTheMargins) 
         EXPECT_GE(e.left, 12 * MM - 0.5);
         EXPECT_LE(e.right, e.page_width - 12 * MM + 0.5);
         EXPECT_LE(e.bottom, e.page_height - 12 * MM + 0.5);
+    }
+}
+
+// The same check on a large catalogue, every report: run by hand with the catalogue named in
+// SHELFLOG_REPORT_CATALOGUE (e.g. one made by `shelfdb import` from a CSV file of many books) and
+// --gtest_also_run_disabled_tests. It prints what it compared. With SHELFLOG_REPORT_QUEUE naming a
+// print queue that writes what it receives to the file SHELFLOG_REPORT_QUEUE_OUTPUT, the reports go
+// through that print system instead of straight to a PDF file.
+TEST_F(CompleteReportTest, DISABLED_EveryCharacterOfALargeCatalogueIsPrinted) {
+    const char* given = std::getenv("SHELFLOG_REPORT_CATALOGUE");
+    if (given == nullptr || *given == '\0') GTEST_SKIP() << "SHELFLOG_REPORT_CATALOGUE names no catalogue";
+    const char* queue = std::getenv("SHELFLOG_REPORT_QUEUE");
+    const char* queue_output = std::getenv("SHELFLOG_REPORT_QUEUE_OUTPUT");
+    const bool through_queue = queue != nullptr && *queue != '\0' && queue_output != nullptr;
+    rf_close(&file);
+    ASSERT_EQ(rf_open_readonly(&file, given, work, sizeof work), RF_OK) << given;
+    count = static_cast<int32_t>(books_in_order(&file, KEY_TITLE).size());
+    ASSERT_GT(count, 0);
+    struct Case {
+        int command;
+        int16_t key;
+        std::vector<int> fields;   // empty: the complete report
+        const char* heading;
+    };
+    const Case cases[] = {
+        {REPORT_COMPLETE, KEY_TITLE, {}, ""},
+        {REPORT_TITLE_FIRST_LAST, KEY_TITLE, {0, 2, 1}, "TITLE FIRST LAST"},
+        {REPORT_AUTHOR_TITLE, KEY_AUTHOR_LAST, {1, 2, 0}, "LAST FIRST TITLE"},
+        {REPORT_PUBLISHER_TITLE, KEY_PUBLISHER, {3, 0}, "PUBLISHER TITLE"},
+        {REPORT_SUBJECT_TITLE, KEY_SUBJECT, {4, 0}, "SUBJECT TITLE"},
+        {REPORT_LOCATION_TITLE, KEY_LOCATION, {6, 0}, "LOCATION TITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        printed_jobs_clear();
+        if (through_queue) {
+            std::remove(queue_output);
+            PrintChoice choice;
+            choice.printer = queue;
+            print_queue_choice(true, choice);
+            if (c.command != REPORT_COMPLETE) msgbox_queue_answer(IDNO);
+            ASSERT_EQ(c.command == REPORT_COMPLETE ? Complete_Report(owner, source()) : Print_Report(owner, c.command, source()), 1);
+            ASSERT_TRUE(msgbox_history().empty() || msgbox_history().back().text != "Printer Box Error");
+            // The print system writes the file while it works off the job: wait until it is whole.
+            const std::string pending = std::string("lpstat -o '") + queue + "' 2>/dev/null";
+            for (int waited = 0; waited < 1200 && !run_output(pending).empty(); ++waited) usleep(100 * 1000);
+            std::rename(queue_output, pdf.c_str());
+        } else {
+            ASSERT_EQ(print(c.command, false), 1);
+        }
+        const std::vector<BookRecord> books = books_in_order(&file, c.key);
+        const ReportCheck check = c.fields.empty() ? check_complete_report(pdf, books)
+                                                   : check_list_report(pdf, books, c.fields, c.heading);
+        const PdfExtent extent = pdf_text_extent(pdf);
+        std::printf("report %d: %ld books, %ld field characters compared, %ld wrong; %d pages; words within "
+                    "%.1f..%.1f x %.1f..%.1f mm of a %.1f x %.1f mm page\n",
+                    c.command, check.books, check.characters, check.wrong, pdf_page_count(pdf), extent.left / MM,
+                    extent.right / MM, extent.top / MM, extent.bottom / MM, extent.page_width / MM,
+                    extent.page_height / MM);
+        EXPECT_EQ(check.wrong, 0) << check.first_wrong;
+        EXPECT_GE(extent.left, 12 * MM - 0.5);
+        EXPECT_LE(extent.right, extent.page_width - 12 * MM + 0.5);
+        EXPECT_LE(extent.bottom, extent.page_height - 12 * MM + 0.5);
     }
 }
 

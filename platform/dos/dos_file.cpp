@@ -87,7 +87,7 @@ int16_t dos_open(const char* name, DosShare share) {
         ::close(fd);
         return DOS_FAIL;
     }
-    const int16_t handle = with_share(fd, share);
+    const int16_t handle = share == DOS_SHARE_UNGUARDED ? as_handle(fd) : with_share(fd, share);
     if (handle >= 0) dos_record_opened(name, handle);
     return handle;
 }

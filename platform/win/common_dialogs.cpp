@@ -6,27 +6,12 @@
 #include <QFontInfo>
 
 #include <cstring>
-#include <deque>
 
 #include "platform/win/common_dialogs.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
 
 namespace {
-
-struct ScriptedColor { bool confirm; Color color; };
-struct ScriptedFont { bool confirm; LogFont font; int points; };
-
-struct Scripts {
-    std::deque<ScriptedColor> colors;
-    std::deque<ScriptedFont> fonts;
-    bool auto_cancel = false;
-    std::vector<CommonDialogCall> history;
-};
-Scripts& scripts() {
-    static Scripts s;
-    return s;
-}
 
 QColor qcolor(Color c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
 
@@ -52,32 +37,13 @@ QWidget* common_dialog_parent(Window* owner) {
     return QApplication::activeModalWidget();
 }
 
-void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed) {
-    scripts().history.push_back({kind, owner, flags, confirmed});
-}
-
-bool common_dialogs_auto_cancel() { return scripts().auto_cancel; }
-
-void color_queue_answer(bool confirm, Color color) { scripts().colors.push_back({confirm, color}); }
-void font_queue_answer(bool confirm, const LogFont& font, int points) { scripts().fonts.push_back({confirm, font, points}); }
-void common_dialogs_set_auto_cancel(bool on) { scripts().auto_cancel = on; }
-const std::vector<CommonDialogCall>& common_dialog_history() { return scripts().history; }
-void common_dialogs_clear() {
-    Scripts& s = scripts();
-    s.colors.clear();
-    s.fonts.clear();
-    print_answers_clear();
-    s.history.clear();
-}
-
 bool choose_color(Window* owner, ChooseColor& request) {
-    Scripts& s = scripts();
-    if (!s.colors.empty() || s.auto_cancel) {
-        const ScriptedColor answer = s.colors.empty() ? ScriptedColor{false, 0} : s.colors.front();
-        if (!s.colors.empty()) s.colors.pop_front();
-        if (answer.confirm) request.color = answer.color;
-        common_dialog_note(CommonDialogCall::Color, owner, request.flags, answer.confirm);
-        return answer.confirm;
+    bool confirm = false;
+    Color color = 0;
+    if (color_take_answer(&confirm, &color) || common_dialogs_auto_cancel()) {
+        if (confirm) request.color = color;
+        common_dialog_note(CommonDialogCall::Color, owner, request.flags, confirm);
+        return confirm;
     }
     QColorDialog dialog(common_dialog_parent(owner));
     if (request.flags & CC_RGBINIT) dialog.setCurrentColor(qcolor(request.color));
@@ -103,18 +69,18 @@ bool choose_color(Window* owner, ChooseColor& request) {
 }
 
 bool choose_font(Window* owner, ChooseFont& request) {
-    Scripts& s = scripts();
     request.color = 0;
     request.font_type = SCREEN_FONTTYPE;
-    if (!s.fonts.empty() || s.auto_cancel) {
-        const ScriptedFont answer = s.fonts.empty() ? ScriptedFont{false, {}, 0} : s.fonts.front();
-        if (!s.fonts.empty()) s.fonts.pop_front();
-        if (answer.confirm && request.log_font) {
-            *request.log_font = answer.font;
-            request.point_size = answer.points;
+    bool confirm = false;
+    LogFont font{};
+    int points = 0;
+    if (font_take_answer(&confirm, &font, &points) || common_dialogs_auto_cancel()) {
+        if (confirm && request.log_font) {
+            *request.log_font = font;
+            request.point_size = points;
         }
-        common_dialog_note(CommonDialogCall::Font, owner, request.flags, answer.confirm);
-        return answer.confirm;
+        common_dialog_note(CommonDialogCall::Font, owner, request.flags, confirm);
+        return confirm;
     }
     QFont initial = system_font();
     if ((request.flags & CF_INITTOLOGFONTSTRUCT) && request.log_font) initial = qfont_from_logfont(*request.log_font);

@@ -4,21 +4,18 @@
 #include <QFontMetrics>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
+#include "platform/win/seams.h"
 #include "platform/text/text1252.h"
 
 namespace {
 
 QColor qcolor(Color c) { return QColor(red_of(c), green_of(c), blue_of(c)); }
-
-std::vector<DrawOp>*& global_recording() {
-    static std::vector<DrawOp>* ops = nullptr;
-    return ops;
-}
 
 QString bundled_family(bool fixed) {
     const QString wanted = fixed ? QStringLiteral("DejaVu Sans Mono") : QStringLiteral("DejaVu Sans");
@@ -169,24 +166,6 @@ void dc_paint(DeviceContext* dc, std::function<void(QPainter&)> draw) {
 
 const QFont& dc_font(const DeviceContext* dc) { return dc->font ? dc->font->qfont : dc->default_font; }
 
-void record_op(DeviceContext* dc, const DrawOp& op) {
-    dc->ops.push_back(op);
-    if (dc->target == DeviceContext::Printer) printer_note_op(dc, op);
-    if (std::vector<DrawOp>* all = global_recording()) all->push_back(op);
-}
-
-void draw_recording_start() {
-    delete global_recording();
-    global_recording() = new std::vector<DrawOp>;
-}
-
-std::vector<DrawOp> draw_recording_stop() {
-    std::vector<DrawOp> ops;
-    if (global_recording()) ops.swap(*global_recording());
-    delete global_recording();
-    global_recording() = nullptr;
-    return ops;
-}
 
 Pen select_pen(DeviceContext* dc, const Pen& pen) {
     if (!dc) return BLACK_PEN;
@@ -303,23 +282,37 @@ void line_to(DeviceContext* dc, int x, int y) {
 }
 
 void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
+    ext_text_out(dc, x, y, 0, nullptr, text, length);
+}
+
+void ext_text_out(DeviceContext* dc, int x, int y, uint32_t options, const Rect* clip, const char* text, int length) {
     if (!text || !dc_ready(dc)) return;
+    const bool clipped = (options & ETO_CLIPPED) && clip;
     const int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
     const QString s = from_1252(text, n);
     const QFontMetrics fm = dc->painter.fontMetrics();
     const int width = fm.horizontalAdvance(s);
     const QRect cell(x, y, width, fm.height());
     const bool opaque = dc->bk_mode == OPAQUE;
+    const QRect clip_rect = clipped ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
     dc_paint(dc, [font = dc->painter.font(), cell, opaque, bk = qcolor(dc->bk_color), ink = qcolor(dc->text_color),
-                  at = QPoint(x, y + fm.ascent()), s](QPainter& p) {
+                  at = QPoint(x, y + fm.ascent()), s, clip_rect](QPainter& p) {
+        if (!clip_rect.isNull()) {
+            p.save();
+            p.setClipRect(clip_rect, Qt::IntersectClip);
+        }
         if (opaque) p.fillRect(cell, bk);
         const QPen saved = p.pen();
         p.setFont(font);
         p.setPen(ink);
         p.drawText(at, s);
         p.setPen(saved);
+        if (!clip_rect.isNull()) p.restore();
     });
-    DrawOp op{DrawOp::Text, x, y, x + width, y + fm.height(), dc->text_color, 0,
+    if (!drawing_recorded()) return;
+    const int right = clipped ? std::min(x + width, clip->right) : x + width;
+    const int bottom = clipped ? std::min(y + fm.height(), clip->bottom) : y + fm.height();
+    DrawOp op{DrawOp::Text, x, y, right, bottom, dc->text_color, 0,
               std::string(text, static_cast<size_t>(n)), QFontInfo(dc_font(dc)).family().toStdString(),
               fm.height(), dc->bk_mode == OPAQUE};
     record_op(dc, op);
@@ -354,24 +347,3 @@ void stretch_bitmap(DeviceContext* dc, const Rect& dest, const Bitmap* bitmap) {
     record_op(dc, {DrawOp::BitmapImage, dest.left, dest.top, dest.right, dest.bottom, 0, 0, {}, {}, 0, false});
 }
 
-// ---- Recording DCs for tests.
-DeviceContext* create_recording_dc(int width, int height, bool can_copy_bitmaps) {
-    auto image = std::make_unique<QImage>(std::max(1, width), std::max(1, height), QImage::Format_RGB32);
-    image->fill(Qt::white);
-    DeviceContext* dc = dc_on_image(image.get(), nullptr, nullptr);
-    dc->own_image = std::move(image);
-    dc->recording_dc = true;
-    dc->can_copy_bitmaps = can_copy_bitmaps;
-    return dc;
-}
-
-void delete_recording_dc(DeviceContext* dc) { dc_free(dc); }
-
-const std::vector<DrawOp>& dc_operations(const DeviceContext* dc) {
-    static const std::vector<DrawOp> none;
-    return dc ? dc->ops : none;
-}
-
-void dc_clear_operations(DeviceContext* dc) {
-    if (dc) dc->ops.clear();
-}

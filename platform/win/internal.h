@@ -61,6 +61,7 @@ struct Window {
     QMenuBar* menu_bar = nullptr;
     QScrollBar* bars[2] = {nullptr, nullptr};   // SB_HORZ, SB_VERT
     int scroll_min[2] = {0, 0}, scroll_max[2] = {0, 0}, scroll_pos[2] = {0, 0};
+    int wheel_delta = 0;   // wheel turns short of a whole notch, kept for the next event
 };
 
 // ---- Handles.
@@ -71,6 +72,18 @@ bool alive(const Window* window);
 // Raises and activates a top-level widget, as a desktop does with a new window (nothing does it
 // without a window manager).
 void bring_to_front(QWidget* widget);
+// What a window or dialog that is being hidden covers, in screen pixels: its frame for a top-level
+// window or dialog (not for menus, pop-up lists or tool tips), its rectangle for a child dialog; empty
+// for anything else. uncover() then marks that area invalid, erased, in every shown window beneath
+// it, less what the windows above each of them still cover, as closing a window does on the desktop.
+QRect uncovered_area(const QWidget* hidden);
+// The wheel turned over a window, a child dialog in it or its scroll bar: each notch is as many
+// WM_VSCROLL line steps (down when turned towards the user) as the desktop's setting says (3 by
+// default), to the window that has the vertical scroll bar, then SB_ENDSCROLL.
+constexpr int WHEEL_NOTCH = 120;   // the wheel's angle for one notch, in eighths of a degree
+class QWheelEvent;
+void wheel_scroll(Window* window, QWheelEvent* event);
+void uncover(const QWidget* hidden, const QRect& area);
 // Sends a message to the window's procedure (dialog or window), with the dialog manager's default
 // for what a dialog procedure leaves unhandled.
 intptr_t deliver(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
@@ -108,6 +121,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // The dialog widget of a top-level dialog: Esc and the close button become IDCANCEL commands.
@@ -181,10 +195,12 @@ const QPixmap& icon_pixmap(const Icon* icon);
 const QImage& bitmap_image(const Bitmap* bitmap);
 QString resource_file(const char* folder, const QString& file);   // the path under the root
 
-// ---- Test seams read by the layer.
+// ---- Test seams read by the layer (seams.h): without a test, nothing recorded and no answers.
 bool msgbox_take_answer(int* button);
 bool msgbox_auto_answer();
 void msgbox_record(const ShownMessageBox& shown);
 void note_beep();
 void note_sound(const char* name);
 bool sound_muted();
+bool color_take_answer(bool* confirm, Color* color);
+bool font_take_answer(bool* confirm, LogFont* font, int* point_size_tenths);

@@ -4,22 +4,10 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include <deque>
-
 #include "platform/win/internal.h"
 #include "platform/win/msgbox.h"
 
 namespace {
-
-struct Seam {
-    std::deque<int> answers;
-    bool auto_answer = false;
-    std::vector<ShownMessageBox> history;
-};
-Seam& seam() {
-    static Seam s;
-    return s;
-}
 
 // The buttons of a box in order, as result ids.
 std::vector<int> buttons_of(uint32_t flags) {
@@ -62,23 +50,6 @@ int escape_answer(uint32_t flags) {
 
 }  // namespace
 
-bool msgbox_take_answer(int* button) {
-    if (seam().answers.empty()) return false;
-    *button = seam().answers.front();
-    seam().answers.pop_front();
-    return true;
-}
-
-bool msgbox_auto_answer() { return seam().auto_answer; }
-void msgbox_record(const ShownMessageBox& shown) { seam().history.push_back(shown); }
-void msgbox_queue_answer(int button) { seam().answers.push_back(button); }
-void msgbox_set_auto_answer(bool on) { seam().auto_answer = on; }
-const std::vector<ShownMessageBox>& msgbox_history() { return seam().history; }
-void msgbox_clear() {
-    seam().answers.clear();
-    seam().history.clear();
-}
-
 int message_box_answer_id(QMessageBox* box, QAbstractButton* clicked, uint32_t flags) {
     if (!clicked) return escape_answer(flags);
     const QMessageBox::StandardButton b = box->standardButton(clicked);
@@ -91,7 +62,7 @@ int message_box_answer_id(QMessageBox* box, QAbstractButton* clicked, uint32_t f
 int message_box(Window* owner, const char* text, const char* caption, uint32_t flags) {
     ShownMessageBox shown{owner, text ? text : "", caption ? caption : MSGBOX_DEFAULT_CAPTION, flags, 0};
     int answer = 0;
-    if (msgbox_take_answer(&answer) || seam().auto_answer) {
+    if (msgbox_take_answer(&answer) || msgbox_auto_answer()) {
         if (answer == 0) answer = default_button(flags);
         shown.result = answer;
         msgbox_record(shown);

@@ -37,6 +37,7 @@ namespace {
 constexpr int PRINTER_DPI = 300;
 constexpr double PRINT_MARGIN_MM = 12.0;
 constexpr int MAX_COPIES = 99;
+constexpr int FILE_BOX_CHARS = 48;   // the file box's width: most of a full path shows
 constexpr const char* DEFAULT_PDF_NAME = "shelflog-report.pdf";
 constexpr const char* TO_FILE_ENTRY = "Print to File (PDF)";
 
@@ -129,11 +130,14 @@ public:
         form->addRow(QStringLiteral("&Printer:"), printers);
 
         file = new QLineEdit(QDir::current().absoluteFilePath(QString::fromLatin1(DEFAULT_PDF_NAME)));
+        file->setMinimumWidth(file->fontMetrics().averageCharWidth() * FILE_BOX_CHARS);
         browse = new QPushButton(QStringLiteral("&Browse..."));
         auto* file_row = new QHBoxLayout;
         file_row->addWidget(file, 1);
         file_row->addWidget(browse);
-        form->addRow(QStringLiteral("&File:"), file_row);
+        auto* file_label = new QLabel(QStringLiteral("&File:"));
+        file_label->setBuddy(file);
+        form->addRow(file_label, file_row);
 
         copies = new QSpinBox;
         copies->setRange(1, MAX_COPIES);

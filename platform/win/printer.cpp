@@ -9,6 +9,7 @@
 #include "platform/win/internal.h"
 #include "platform/win/print_spooler.h"
 #include "platform/win/printer.h"
+#include "platform/win/seams.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ PrintedJob* job_of(const DeviceContext* dc) {
     return &jobs()[static_cast<size_t>(dc->job)];
 }
 
+// Only a test reads the log: without one, a document keeps no copy of what it printed.
 void open_job(DeviceContext* dc, const char* name) {
+    if (test_seams == nullptr) return;
     PrintedJob job{};
     job.document = name;
     job.page_width = get_device_caps(dc, HORZRES);

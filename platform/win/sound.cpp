@@ -15,9 +15,6 @@
 namespace {
 
 struct SoundState {
-    std::vector<std::string> started;
-    int beeps = 0;
-    bool muted = false;
     QSoundEffect* effect = nullptr;
 };
 SoundState& state() {
@@ -49,17 +46,6 @@ void finish_sound_at_exit() { wait_until_loaded(SOUND_LOAD_WAIT_MS); }
 
 }  // namespace
 
-void note_beep() { ++state().beeps; }
-void note_sound(const char* name) { state().started.emplace_back(name ? name : ""); }
-bool sound_muted() { return state().muted; }
-void sound_set_muted(bool on) { state().muted = on; }
-const std::vector<std::string>& sounds_started() { return state().started; }
-int beep_count() { return state().beeps; }
-void sounds_clear() {
-    state().started.clear();
-    state().beeps = 0;
-}
-
 void play_sound_async(const char* name) {
     note_sound(name);
     if (!name || !*name) return;
@@ -70,7 +56,7 @@ void play_sound_async(const char* name) {
         message_beep(0);
         return;
     }
-    if (state().muted) return;
+    if (sound_muted()) return;
     SoundState& s = state();
     if (!s.effect) s.effect = new QSoundEffect(qApp);
     s.effect->stop();

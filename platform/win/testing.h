@@ -1,6 +1,8 @@
 // Seams for tests: what the program showed, drew and played, scripted answers for message boxes and
-// the common dialogs, and drivers that act on the real widgets the way a user would. None of this is
-// used by the program itself. Texts are Windows-1252.
+// the common dialogs, and drivers that act on the real widgets the way a user would. They live in
+// the library platform_win_testing, which only tests link; it installs its recorder into the layer
+// before main (seams.h), and the program, which installs none, records nothing. Texts are
+// Windows-1252.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +59,8 @@ struct CommonDialogCall {
 const std::vector<CommonDialogCall>& common_dialog_history();
 void common_dialogs_clear();
 
-// ---- Drawing. Every DC records what it draws; a recording DC draws on an offscreen surface only.
+// ---- Drawing. In a test program every DC records what it draws; a recording DC draws on an
+// offscreen surface only.
 struct DrawOp {
     enum Kind { Line, Text, Fill, IconImage, BitmapImage } kind;
     int x1, y1, x2, y2;     // Line: from-to; Text: top-left (x1, y1); Fill/images: the rectangle
@@ -128,6 +131,9 @@ void test_type(Window* target, const char* text);
 // Clicks (or double-clicks) a control, or a window's client point.
 void test_click(Window* control);
 void test_click_at(Window* window, int x, int y, bool right = false, bool double_click = false);
+// Turns the mouse wheel over a window's client point (or over its vertical scroll bar) by `angle`
+// in eighths of a degree: 120 is one notch away from the user, -120 one towards.
+void test_wheel(Window* window, int x, int y, int angle, bool on_scroll_bar = false);
 // Picks line `index` of a list box or drop-down list as a click would (with its notifications);
 // double_click for a list box's double click.
 void test_pick(Window* dialog, int id, int index, bool double_click = false);

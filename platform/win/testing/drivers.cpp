@@ -1,6 +1,7 @@
 // Drivers for tests: acting on the real widgets as a user would, and watching modal loops.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,6 +135,17 @@ void test_click_at(Window* window, int x, int y, bool right, bool double_click) 
     } else {
         QTest::mouseClick(w, button, {}, QPoint(x, y));
     }
+}
+
+void test_wheel(Window* window, int x, int y, int angle, bool on_scroll_bar) {
+    if (!alive(window)) return;
+    QWidget* w = window->canvas ? static_cast<QWidget*>(window->canvas.data()) : window->widget.data();
+    if (on_scroll_bar) w = window->bars[SB_VERT];
+    if (!w) return;
+    const QPointF at(x, y);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
 }
 
 void test_pick(Window* dialog, int id, int index, bool double_click) {
