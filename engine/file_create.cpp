@@ -104,6 +104,8 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
     file->header_dirty = 1;
     rc = file_close(file);
     if (rc != RF_OK) return create_failed(file, name, rc);
+    // The close synced the file's bytes; its name must survive a power loss too.
+    if (dos_sync_directory(name) != 0) return create_failed(file, name, RF_IO_ERROR);
 
     rc = file_open(file, name, mode);
     if (rc != RF_OK) return reopen_failed(file, name, rc);

@@ -195,8 +195,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     const bool own = handle < 0;
     if (own) {
         if (!dos_exists(jname)) return RF_OK;
-        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY
-                                 : file->access_mode == 'S' ? DOS_SHARE_DENY_NONE : DOS_SHARE_EXCLUSIVE);
+        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_UNGUARDED);
         if (handle < 0) return RF_IO_ERROR;
     }
     auto finish = [&](int16_t rc) {
