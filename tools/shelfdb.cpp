@@ -113,7 +113,8 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         case DOS_NAME_DIRECTORY: cause = "is a directory"; break;
         case DOS_NAME_NOT_A_FILE: cause = "not a catalogue (not a regular file)"; break;
         case DOS_NAME_READ_ONLY:
-            if (to_write) cause = "permission denied (the file is read-only)";
+            // Shared access takes its locks through a file opened for writing.
+            if (to_write || shelfdb_shared) cause = "permission denied (the file is read-only)";
             break;
         case DOS_NAME_READ_WRITE: break;
     }
