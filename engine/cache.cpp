@@ -232,6 +232,8 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
 
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
+    // Blocks given up undo changes the position summaries have already counted.
+    if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
     while (buf != nullptr) {
         CacheBuffer* next = buf->held_next;
