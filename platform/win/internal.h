@@ -172,7 +172,10 @@ void end_modal_for_quit();
 QWidget* common_dialog_parent(Window* owner);
 void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed);
 bool common_dialogs_auto_cancel();
-void print_answers_clear();
+// The print set-up dialog while it runs: what it shows, and a user's picks made on it, then Print
+// or Cancel (for the test drivers). False when none is running.
+bool print_dialog_showing(PrintChoice* shown, std::vector<std::string>* printers);
+bool print_dialog_act(const PrintChoice& choice, bool confirm);
 
 // ---- Fonts and DCs shared by painting, printing and dialogs.
 QFont system_font();
@@ -204,3 +207,4 @@ void note_sound(const char* name);
 bool sound_muted();
 bool color_take_answer(bool* confirm, Color* color);
 bool font_take_answer(bool* confirm, LogFont* font, int* point_size_tenths);
+bool print_take_answer(bool* confirm, PrintChoice* choice);

@@ -193,6 +193,11 @@ std::string shown_text(const Window* control) {
     return "";
 }
 
+bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) {
+    return print_dialog_showing(shown, printers);
+}
+bool print_dialog_pick(const PrintChoice& choice, bool confirm) { return print_dialog_act(choice, confirm); }
+
 Window* active_modal_dialog() {
     if (modal_stack().empty()) return nullptr;
     return modal_stack().back().dialog;
