@@ -8,6 +8,7 @@
 
 #include "engine/node.h"
 #include "engine/pos.h"
+#include "engine/rec.h"
 
 // The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
 // and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
@@ -31,6 +32,8 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
+    int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
+                                        // while `checked` is not 0
     uint8_t data[BLOCK_SIZE];
 };
 
@@ -50,6 +53,7 @@ struct EngineContext {
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys
     PosState positions;                 // position summaries of indexes (engine/pos.h)
+    RecItems image_items;               // rf_read: the items of the image being read, as checked
 };
 
 EngineContext& engine();

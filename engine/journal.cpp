@@ -354,7 +354,12 @@ int16_t journal_checkpoint(RecordFile* file) {
     if (j.handle < 0 || j.generation == 0) return RF_OK;
     const int16_t rc = sync_catalogue(file);
     if (rc != RF_OK) return rc;
-    write_checkpoint_record(j.handle, j.generation);
+    // In shared access others may have started later generations, all of them in place by now.
+    uint32_t done = j.generation;
+    JnlRegions regions;
+    if (file->access_mode == 'S' && jnl_read_regions(j.handle, &regions) == RF_OK && regions.latest > done)
+        done = regions.latest;
+    write_checkpoint_record(j.handle, done);
     return RF_OK;
 }
 

@@ -162,12 +162,16 @@ TEST_F(Journal, WhatIsNeverReplayed) {
         EXPECT_EQ(file_bytes(name), before) << c.what;
     }
 
-    // A journal whose catalogue is missing is left alone and nothing is made.
+    // A journal whose catalogue is missing is left alone and nothing is made; a new catalogue
+    // made under that name starts empty, the journal gone.
     std::remove(name.c_str());
     write_bytes(journal, left);
     EXPECT_EQ(reopen(), RF_NOT_FOUND);
     EXPECT_FALSE(file_exists(name));
     EXPECT_EQ(file_bytes(journal), left);
+    ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(codes(), std::vector<std::string>{});
+    EXPECT_FALSE(file_exists(journal));
 }
 
 // A read-only opener that would have to replay says so and changes nothing; a writer then replays.
