@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -57,6 +58,11 @@ bool app_start(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("SHELFLog"));
     QApplication::setFont(system_font());
     return app != nullptr;
+}
+
+void app_exit(int code) {
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 bool take_instance_lock(const char* path) {
