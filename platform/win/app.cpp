@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QStandardPaths>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,11 +57,6 @@ bool app_start(int& argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("SHELFLog"));
     QApplication::setFont(system_font());
     return app != nullptr;
-}
-
-void app_exit(int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
 }
 
 bool take_instance_lock(const char* path) {

@@ -10,11 +10,6 @@ bool display_available();
 // live as long as the process. False when it cannot start.
 bool app_start(int& argc, char** argv);
 
-// Ends the process with `code` at once, standard streams flushed. Called once the program's windows
-// are gone and its files closed: the toolkit's own global teardown (audio threads, the sound sample
-// cache and its loader) is not waited for, so the process never lingers after its last window.
-[[noreturn]] void app_exit(int code);
-
 // True when another copy of the program is running: the first copy holds a lock on the file
 // "shelflog.lock" in $XDG_RUNTIME_DIR (or the temporary directory) for as long as it runs. The answer
 // is decided once, at the first call, and kept.

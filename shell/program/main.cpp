@@ -15,6 +15,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "shelflog: the window system could not be started\n");
         return 2;
     }
-    // The windows are gone and the catalogue is closed: nothing of the program's is left to do.
-    app_exit(Shelflog_WinMain(SW_SHOWNORMAL));
+    return Shelflog_WinMain(SW_SHOWNORMAL);
 }
