@@ -64,7 +64,12 @@ struct Window {
 };
 
 // ---- Handles.
-Window* new_window(WindowKind kind);   // registered; freed only at exit
+Window* new_window(WindowKind kind);   // registered, alive
+// The window is gone: its handle is dead from now on and never handed out again; the record is
+// destroyed once its widgets are.
+void window_gone(Window* window);
+size_t live_window_count();      // windows created and not yet gone
+size_t window_record_pages();    // pages of memory that hold window records now
 Window* window_of(const QObject* object);   // the window a widget belongs to (walking up), or null
 void bind_widget(QWidget* widget, Window* window);
 bool alive(const Window* window);
