@@ -30,7 +30,8 @@ struct Arena {
     char* base = nullptr;          // the reserved stretch; null when it could not be reserved
     size_t page_size = 0;
     size_t next_slot = 0;          // the next slot to hand out
-    uint8_t* alive_bits = nullptr; // one bit per slot
+    uint8_t* alive_bits = nullptr; // one bit per slot: the window is alive
+    uint8_t* built_bits = nullptr; // one bit per slot: the record is not destroyed yet
     uint16_t* page_records = nullptr;   // records not yet destroyed on each page
     size_t live = 0;               // windows alive now
 
@@ -45,16 +46,22 @@ struct Arena {
         if (SLOT_SIZE > page_size) return;
         base = static_cast<char*>(reserve(RESERVED_BYTES));
         alive_bits = static_cast<uint8_t*>(reserve(SLOT_COUNT / 8));
+        built_bits = static_cast<uint8_t*>(reserve(SLOT_COUNT / 8));
         page_records = static_cast<uint16_t*>(reserve(RESERVED_BYTES / page_size * sizeof(uint16_t)));
-        if (!base || !alive_bits || !page_records) base = nullptr;
+        if (!base || !alive_bits || !built_bits || !page_records) base = nullptr;
     }
 
-    // The records still standing at the end of the process are destroyed, as a heap of them would be.
-    ~Arena() {
+    // The records still standing (alive, or gone with widgets never deleted), destroyed as a heap
+    // of them would be at the end of the process. Their handles are dead from then on.
+    void destroy_all() {
         if (!base) return;
         for (size_t slot = 0; slot < next_slot; ++slot) {
-            if (bit(slot)) window_at(slot)->~Window();
+            put(alive_bits, slot, false);
+            if (!get(built_bits, slot)) continue;
+            put(built_bits, slot, false);
+            window_at(slot)->~Window();
         }
+        live = 0;
     }
 
     bool holds(const Window* w) const {
@@ -67,29 +74,37 @@ struct Arena {
     }
     Window* window_at(size_t slot) const { return reinterpret_cast<Window*>(base + slot * SLOT_SIZE); }
     size_t page_of(size_t slot) const { return slot * SLOT_SIZE / page_size; }
-    bool bit(size_t slot) const { return alive_bits[slot / 8] & (1u << (slot % 8)); }
-    void set_bit(size_t slot, bool on) {
-        if (on) alive_bits[slot / 8] |= static_cast<uint8_t>(1u << (slot % 8));
-        else alive_bits[slot / 8] &= static_cast<uint8_t>(~(1u << (slot % 8)));
+    static bool get(const uint8_t* bits, size_t slot) { return bits[slot / 8] & (1u << (slot % 8)); }
+    static void put(uint8_t* bits, size_t slot, bool on) {
+        if (on) bits[slot / 8] |= static_cast<uint8_t>(1u << (slot % 8));
+        else bits[slot / 8] &= static_cast<uint8_t>(~(1u << (slot % 8)));
     }
 };
 
+// The arena itself outlives every static (widgets deleted at the very end still find it); the
+// records in it are destroyed with the statics made before the first window.
+struct ArenaAtExit {
+    Arena* arena = new Arena;
+    ~ArenaAtExit() { arena->destroy_all(); }
+};
 Arena& arena() {
-    static Arena a;
-    return a;
+    static ArenaAtExit a;
+    return *a.arena;
 }
 
 // Records made when the stretch could not be reserved, or was used up: kept for the whole run.
 std::unordered_set<const Window*>& heap_records() {
-    static std::unordered_set<const Window*> records;
-    return records;
+    static auto* records = new std::unordered_set<const Window*>;   // outlives every static, as the arena
+    return *records;
 }
 
 void destroy_record(Window* w) {
     Arena& a = arena();
     if (!a.holds(w)) return;   // a heap record stays, dead, as a handle must not be reused
     const size_t slot = a.slot_of(w);
+    if (!Arena::get(a.built_bits, slot)) return;
     w->~Window();
+    Arena::put(a.built_bits, slot, false);
     const size_t page = a.page_of(slot);
     // A page is given back once every slot on it has been handed out and destroyed.
     if (--a.page_records[page] == 0 && a.page_of(a.next_slot) > page) {
@@ -105,7 +120,8 @@ Window* new_window(WindowKind kind) {
     if (a.base && a.next_slot < SLOT_COUNT) {
         const size_t slot = a.next_slot++;
         w = new (a.window_at(slot)) Window();
-        a.set_bit(slot, true);
+        Arena::put(a.alive_bits, slot, true);
+        Arena::put(a.built_bits, slot, true);
         ++a.page_records[a.page_of(slot)];
     } else {
         w = new Window();
@@ -119,7 +135,7 @@ Window* new_window(WindowKind kind) {
 bool alive(const Window* window) {
     if (!window) return false;
     const Arena& a = arena();
-    if (a.holds(window)) return a.bit(a.slot_of(window));
+    if (a.holds(window)) return Arena::get(a.alive_bits, a.slot_of(window));
     return heap_records().count(window) != 0 && window->alive;
 }
 
@@ -129,7 +145,7 @@ void window_gone(Window* w) {
     Arena& a = arena();
     w->alive = false;
     --a.live;
-    if (a.holds(w)) a.set_bit(a.slot_of(w), false);
+    if (a.holds(w)) Arena::put(a.alive_bits, a.slot_of(w), false);
     // The record is destroyed with its widgets, which go at the next turn of the event loop and may
     // see events until then; without widgets, at that turn.
     if (w->widget) {

@@ -91,8 +91,11 @@ TEST_F(HandlesTest, TenThousandDialogsLeaveTheWindowTableAndMemoryFlat) {
     const long after = resident_kib();
     EXPECT_EQ(live_window_count(), windows);
     EXPECT_LE(window_record_pages(), pages + 1);
-    // Six windows a dialog: a record or a widget kept per dialog would be megabytes.
+    // Six windows a dialog: a record or a widget kept per dialog would be megabytes. (AddressSanitizer
+    // holds freed memory back in its quarantine, so the process's size says nothing there.)
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(after - before, 4096) << before << " KiB before, " << after << " KiB after";
+#endif
     std::printf("resident memory: %ld KiB before, %ld KiB after 10,000 dialogs; %zu record pages\n", before, after,
                 window_record_pages());
 }
