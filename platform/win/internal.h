@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -171,6 +172,8 @@ QFont font_for_cell_height(const QString& family, int cell_height, bool fixed);
 // Gives a fixed-pitch font the letter spacing that makes each character advance by a whole pixel.
 void fit_fixed_pitch(QFont& font, QPaintDevice* device);
 QFont qfont_from_logfont(const LogFont& description);
+// The average character width of a font: that of the 52 letters A-Z and a-z, rounded.
+int average_width(const QFontMetrics& metrics);
 DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
 DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint
 void dc_free(DeviceContext* dc);
