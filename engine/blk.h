@@ -14,6 +14,10 @@ int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest);
 // As blk_read, and *checked is the block limit the cached bytes passed the node check with
 // (blk_mark_checked), 0 when they have not passed it since they came in from the file or were written.
 int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t* checked);
+// As blk_read_checked, but hands out the cached bytes in place instead of a copy: *data stays valid
+// until the next block operation (any read, write or forget may give the buffer to another block),
+// and must not be written to.
+int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write

@@ -165,6 +165,13 @@ int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
 }
 
 int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t* checked) {
+    const uint8_t* data = nullptr;
+    const int16_t r = blk_peek(file, block, &data, checked);
+    if (r == RF_OK) std::memcpy(dest, data, BLOCK_SIZE);
+    return r;
+}
+
+int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked) {
     *checked = 0;
     // Block -1 would be the header block; a negative number is never cached.
     if (block < 0) return engine().io_status = RF_SEEK_ERROR;
@@ -180,7 +187,7 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
             return rc;
         }
     }
-    std::memcpy(dest, buf->data, BLOCK_SIZE);
+    *data = buf->data;
     *checked = buf->checked;
     return RF_OK;
 }
@@ -225,6 +232,8 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
 
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
+    // Blocks given up undo changes the position summaries have already counted.
+    if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
     while (buf != nullptr) {
         CacheBuffer* next = buf->held_next;

@@ -8,6 +8,7 @@
 
 #include "engine/node.h"
 #include "engine/pos.h"
+#include "engine/rec.h"
 
 // The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
 // and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
@@ -50,6 +51,7 @@ struct EngineContext {
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys
     PosState positions;                 // position summaries of indexes (engine/pos.h)
+    RecItems image_items;               // rf_read: the items of the image being read, as checked
 };
 
 EngineContext& engine();

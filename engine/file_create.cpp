@@ -6,6 +6,7 @@
 #include "engine/context.h"
 #include "engine/file.h"
 #include "engine/hdr.h"
+#include "engine/journal.h"
 #include "engine/le.h"
 #include "platform/dos/dos.h"
 
@@ -73,6 +74,10 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
     }
     file->file_handle = handle;
     file_prepare_handle(file, 'E');
+    // A journal under the new file's name was left by a catalogue that is gone: it is never to
+    // be applied, least of all to this one.
+    char journal[RF_FILE_NAME_SIZE + 16];
+    if (journal_name(name, journal, sizeof journal)) dos_delete(journal);
 
     EngineContext& ctx = engine();
     uint8_t* block = ctx.zero_block;
@@ -104,6 +109,8 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
     file->header_dirty = 1;
     rc = file_close(file);
     if (rc != RF_OK) return create_failed(file, name, rc);
+    // The close synced the file's bytes; its name must survive a power loss too.
+    if (dos_sync_directory(name) != 0) return create_failed(file, name, RF_IO_ERROR);
 
     rc = file_open(file, name, mode);
     if (rc != RF_OK) return reopen_failed(file, name, rc);

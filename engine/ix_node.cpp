@@ -62,9 +62,9 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
         if (index < 1 || index > RF_MAX_INDEX) return fail(fault, "index byte out of range", slot);
         // The terminator must leave room for the record number and the piece byte.
         const int max_key = length - ENTRY_FIXED;
-        int k = 0;
-        while (k <= max_key && node[off + 2 + k] != 0) ++k;
-        if (k > max_key) return fail(fault, "key text without terminator", slot);
+        const void* zero = std::memchr(node + off + 2, 0, static_cast<size_t>(max_key) + 1);
+        if (zero == nullptr) return fail(fault, "key text without terminator", slot);
+        const int k = static_cast<int>(static_cast<const uint8_t*>(zero) - (node + off + 2));
         if (k > MAX_KEY_TEXT) return fail(fault, "key text too long", slot);
         if (level > 0) {
             if (length != k + SEPARATOR_EXTRA) return fail(fault, "internal entry of wrong length", slot);
@@ -78,17 +78,30 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
     return true;
 }
 
-int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest) {
+int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node) {
     if (!block_ok(block, file->next_free_block)) return RF_TREE_DAMAGED;
     int16_t checked;
-    const int16_t r = blk_read_checked(file, block, dest, &checked);
+    const uint8_t* data = nullptr;
+    const int16_t r = blk_peek(file, block, &data, &checked);
     if (r != 0) return r;
     const int16_t limit = file->next_free_block;
     // A node is checked in full once per stay in the cache. Its block numbers stay inside a limit
     // that has not shrunk since; only the level it must have depends on the caller.
-    if (checked != 0 && checked <= limit) return node_level(dest) == expected_level ? 0 : RF_TREE_DAMAGED;
-    if (!node_validate(dest, expected_level, limit, nullptr)) return RF_TREE_DAMAGED;
-    blk_mark_checked(file, block, limit);
+    if (checked != 0 && checked <= limit) {
+        if (node_level(data) != expected_level) return RF_TREE_DAMAGED;
+    } else {
+        if (!node_validate(data, expected_level, limit, nullptr)) return RF_TREE_DAMAGED;
+        blk_mark_checked(file, block, limit);
+    }
+    *node = data;
+    return 0;
+}
+
+int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest) {
+    const uint8_t* node = nullptr;
+    const int16_t r = ix_peek(file, block, expected_level, &node);
+    if (r != 0) return r;
+    std::memcpy(dest, node, BLOCK_SIZE);
     return 0;
 }
 
@@ -148,7 +161,10 @@ int prefixed_key(uint8_t* dest, int16_t index, const char* text) {
 }
 
 void ix_load_entry(RecordFile* file, int16_t block, int16_t slot) {
-    const uint8_t* node = engine().work;
+    ix_load_entry_from(file, engine().work, block, slot);
+}
+
+void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot) {
     const EntryView e = entry_view(node + entry_offset(node, slot));
     std::memcpy(file->found_key, e.at + 1, e.length);
     file->found_key[e.length] = 0;

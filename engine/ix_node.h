@@ -56,6 +56,10 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
 // RF_TREE_DAMAGED for a block number outside the file or a node that fails validation.
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest);
 
+// As ix_load, but the node is read in place in the cache instead of being copied: *node stays valid
+// until the next block operation, and is only read.
+int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node);
+
 // Compares the entry with the search triple (prefixed key `key` of `key_size` bytes including its
 // zero, record, piece) in tree order: negative, 0 or positive. A piece number of 0 in the triple
 // makes every piece of the same key and record compare equal.
@@ -78,6 +82,8 @@ int prefixed_key(uint8_t* dest, int16_t index, const char* text);
 // Loads the entry at `slot` of the leaf in the work area into found_key, the op_* outputs and the
 // cursor of op_index (block `block`).
 void ix_load_entry(RecordFile* file, int16_t block, int16_t slot);
+// The same from the leaf `node` (block `block`) wherever it is, the work area or the cache.
+void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot);
 // No entry: empties found_key, zeroes op_record, op_data_size and data_length, status -1.
 void ix_clear_found(RecordFile* file);
 // Clears the copies of cursor i (key text, record, piece).

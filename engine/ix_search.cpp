@@ -62,36 +62,41 @@ int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
     return static_cast<int16_t>(low);
 }
 
-// From the root to the leaf whose range holds the triple. The leaf is left in the work area.
+// From the root to the leaf whose range holds the triple. The nodes above the leaves are read in
+// place in the cache; the leaf is left in the work area.
 int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     EngineContext& ctx = engine();
     uint8_t* work = ctx.work;
     int16_t block = file->root_block;
     const int root_level = file->tree_height - 1;
     if (root_level < 0 || root_level >= DESCENT_PATH_SIZE) return RF_TREE_DAMAGED;
-    int16_t r = ix_load(file, block, root_level, work);
-    if (r != 0) return r;
+    int16_t r;
     for (int level = root_level; level > 0; --level) {
+        const uint8_t* node = nullptr;
+        r = ix_peek(file, block, level, &node);
+        if (r != 0) return r;
         ctx.descent_path[level] = block;
-        int16_t candidate = node_first_child(work);
-        int16_t slot = scan_node(work, t, &candidate);
+        int16_t candidate = node_first_child(node);
+        int16_t slot = scan_node(node, t, &candidate);
         // Every entry below the triple: the range may go on in a right sibling split off after
         // this node's parent was read. A sibling that does not link back ends the scan.
-        for (int hops = 0; slot == node_count(work) && node_right(work) != NO_BLOCK; ++hops) {
+        for (int hops = 0; slot == node_count(node) && node_right(node) != NO_BLOCK; ++hops) {
             if (hops >= file->next_free_block) break;
-            const int16_t right = node_right(work);
-            r = ix_load(file, right, level, work);
+            const int16_t right = node_right(node);
+            const uint8_t* sibling = nullptr;
+            r = ix_peek(file, right, level, &sibling);
             if (r != 0) return r;
-            if (node_left(work) != block) break;
+            if (node_left(sibling) != block) break;
+            node = sibling;
             block = right;
             ctx.descent_path[level] = block;
-            candidate = node_first_child(work);
-            slot = scan_node(work, t, &candidate);
+            candidate = node_first_child(node);
+            slot = scan_node(node, t, &candidate);
         }
-        r = ix_load(file, candidate, level - 1, work);
-        if (r != 0) return r;
         block = candidate;
     }
+    r = ix_load(file, block, 0, work);
+    if (r != 0) return r;
     where->block = block;
     where->slot = scan_node(work, t, nullptr);
     return 0;
@@ -182,33 +187,41 @@ int16_t ix_next(RecordFile* file) {
     }
     uint8_t* work = engine().work;
     const int16_t block = file->cursor_block[i];
-    const int16_t r = ix_load(file, block, 0, work);
+    // The next entry of the same leaf is read in place; the walk to a following leaf needs the
+    // leaf in the work area.
+    const uint8_t* leaf = nullptr;
+    int16_t r = ix_peek(file, block, 0, &leaf);
     if (r != 0 && r != RF_TREE_DAMAGED) return file->status = r;
+    if (r == 0) {
+        int slot = file->cursor_slot[i] + 1;
+        if (slot < 0) slot = 0;
+        if (slot < node_count(leaf)) {
+            ix_load_entry_from(file, leaf, block, static_cast<int16_t>(slot));
+            file->cursor_deleted[i] = 0;
+            file->op_key = file->found_key;
+            return file->status = 0;
+        }
+        std::memcpy(work, leaf, BLOCK_SIZE);
+    }
 
+    // Past the leaf's last entry: on along the chain.
     bool found = false;
     if (r == 0) {
         const int count = node_count(work);
         const bool checked = cursor_on_entry(file, i, count);
-        int slot = file->cursor_slot[i] + 1;
-        if (slot < 0) slot = 0;
-        if (slot < count) {
-            ix_load_entry(file, block, static_cast<int16_t>(slot));
+        const LeafWalk walk = ix_walk_leaves(file, block, +1);
+        // A chain that leads back to entries already passed is a cycle: it ends here.
+        if (walk.found != NO_BLOCK && checked &&
+            compare_with_cursor(entry_view(work + NODE_ENTRIES), file, i) <= 0) {
+            file->detail_status = RF_TREE_DAMAGED;
+            file->cursor_block[i] = block;
+            file->cursor_slot[i] = static_cast<int16_t>(count);
+        } else if (walk.found != NO_BLOCK) {
+            ix_load_entry(file, walk.found, 0);
             found = true;
         } else {
-            const LeafWalk walk = ix_walk_leaves(file, block, +1);
-            // A chain that leads back to entries already passed is a cycle: it ends here.
-            if (walk.found != NO_BLOCK && checked &&
-                compare_with_cursor(entry_view(work + NODE_ENTRIES), file, i) <= 0) {
-                file->detail_status = RF_TREE_DAMAGED;
-                file->cursor_block[i] = block;
-                file->cursor_slot[i] = static_cast<int16_t>(count);
-            } else if (walk.found != NO_BLOCK) {
-                ix_load_entry(file, walk.found, 0);
-                found = true;
-            } else {
-                file->cursor_block[i] = walk.last;
-                file->cursor_slot[i] = walk.last_count;
-            }
+            file->cursor_block[i] = walk.last;
+            file->cursor_slot[i] = walk.last_count;
         }
     } else {
         file->detail_status = RF_TREE_DAMAGED;

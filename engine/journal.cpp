@@ -78,10 +78,12 @@ int16_t ensure_journal(RecordFile* file) {
     if (j.handle >= 0) return RF_OK;
     char name[RF_FILE_NAME_SIZE + 16];
     if (!journal_name(file->file_name, name, sizeof name)) return RF_IO_ERROR;
+    // The journal's openers are kept apart by the catalogue's own locks, so it takes no guard of
+    // its own: a handle that a process that gave up left open never keeps the next opener out.
     const bool shared = file->access_mode == 'S';
     if (shared) {
         JnlFileInfo info;
-        const int16_t h = dos_open(name, DOS_SHARE_DENY_NONE);
+        const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
         if (h >= 0) {
             if (jnl_read_info(h, file->file_name, &info) == RF_OK) {
                 j.handle = h;
@@ -93,7 +95,9 @@ int16_t ensure_journal(RecordFile* file) {
             dos_close(h);  // another file's, or damaged: made afresh below
         }
     }
-    const int16_t made = dos_create(name);
+    // A new file, never one that is still open somewhere.
+    dos_delete(name);
+    const int16_t made = dos_create_new(name);
     if (made < 0) return RF_IO_ERROR;
     uint8_t head[JNL_REGIONS_START];
     std::memset(head, 0, sizeof head);
@@ -106,12 +110,9 @@ int16_t ensure_journal(RecordFile* file) {
         dos_delete(name);
         return rc;
     }
-    int16_t h = made;
-    if (shared) {
-        dos_close(made);
-        h = dos_open(name, DOS_SHARE_DENY_NONE);
-        if (h < 0) return RF_IO_ERROR;
-    }
+    dos_close(made);
+    const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
+    if (h < 0) return RF_IO_ERROR;
     j.handle = h;
     j.frames = frames;
     j.prepared_frames = 0;
@@ -325,7 +326,6 @@ int16_t journal_commit(RecordFile* file) {
     // Committed. The change stands whatever happens from here on.
     j.chain = chain;
     j.next_frame = slot;
-    if (file->access_mode == 'S') j.seen_generation = j.generation;
     int16_t applied = RF_OK;
     for (CacheBuffer* b = file->held_blocks; b != nullptr; b = b->held_next) {
         if (blk_write_direct(file->file_handle, b->block, b->data) != RF_OK) {
@@ -343,6 +343,9 @@ int16_t journal_commit(RecordFile* file) {
     file->header_dirty = 0;
     file->file_extended = 0;
     file->detail_status = applied;
+    // Another process finds the change in place; when something did not get there, whoever takes
+    // the file lock next (this handle included) replays it from the journal first.
+    if (file->access_mode == 'S' && applied == RF_OK) j.seen_generation = j.generation;
     return RF_OK;
 }
 
@@ -351,7 +354,12 @@ int16_t journal_checkpoint(RecordFile* file) {
     if (j.handle < 0 || j.generation == 0) return RF_OK;
     const int16_t rc = sync_catalogue(file);
     if (rc != RF_OK) return rc;
-    write_checkpoint_record(j.handle, j.generation);
+    // In shared access others may have started later generations, all of them in place by now.
+    uint32_t done = j.generation;
+    JnlRegions regions;
+    if (file->access_mode == 'S' && jnl_read_regions(j.handle, &regions) == RF_OK && regions.latest > done)
+        done = regions.latest;
+    write_checkpoint_record(j.handle, done);
     return RF_OK;
 }
 

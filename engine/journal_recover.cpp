@@ -195,18 +195,26 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     const bool own = handle < 0;
     if (own) {
         if (!dos_exists(jname)) return RF_OK;
-        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY
-                                 : file->access_mode == 'S' ? DOS_SHARE_DENY_NONE : DOS_SHARE_EXCLUSIVE);
+        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_UNGUARDED);
         if (handle < 0) return RF_IO_ERROR;
     }
+    bool keep = false;
     auto finish = [&](int16_t rc) {
-        if (own) dos_close(handle);
+        if (own && !keep) dos_close(handle);
         return rc;
     };
     JnlFileInfo info;
     int16_t rc = jnl_read_info(handle, name, &info);
     if (rc == RF_BAD_HEADER) return finish(RF_OK);  // not this catalogue's journal: never applied
     if (rc != RF_OK) return finish(rc);
+    if (own && file->access_mode == 'S' && !file->read_only && rf_is_open(file)) {
+        // A shared handle looks at the journal each time it takes the file lock: it stays open.
+        keep = true;
+        j.handle = handle;
+        j.frames = info.frames;
+        const int64_t size = dos_file_size(handle);
+        j.prepared_frames = size > JNL_REGIONS_START ? static_cast<int32_t>((size - JNL_REGIONS_START) / JNL_FRAME_SIZE) : 0;
+    }
     JnlRegions regions;
     rc = jnl_read_regions(handle, &regions);
     if (rc != RF_OK) return finish(rc);

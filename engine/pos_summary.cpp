@@ -63,22 +63,23 @@ int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
     IxPosition where{};
     const int16_t r = ix_descend(file, key, sizeof key, 0, 0, &where);
     if (r != 0) return r;
-    uint8_t* work = engine().work;
+    // The first leaf is in the work area; the others are read in place.
+    const uint8_t* leaf = engine().work;
     int16_t block = where.block;
     s.leaves = 0;
     for (int hops = 0;; ++hops) {
         if (position_of(s, block) >= 0 || s.leaves >= POS_MAX_LEAVES) return RF_TREE_DAMAGED;  // a cycle
         bool beyond = false;
         s.block[s.leaves] = block;
-        s.count[s.leaves] = static_cast<int16_t>(pos_leaf_records(work, index, &beyond));
+        s.count[s.leaves] = static_cast<int16_t>(pos_leaf_records(leaf, index, &beyond));
         s.at[block] = static_cast<int16_t>(s.leaves);
         ++s.leaves;
-        const int16_t right = node_right(work);
+        const int16_t right = node_right(leaf);
         if (beyond || right == NO_BLOCK) break;
         if (hops >= file->next_free_block) return RF_TREE_DAMAGED;
-        const int16_t loaded = ix_load(file, right, 0, work);
+        const int16_t loaded = ix_peek(file, right, 0, &leaf);
         if (loaded != 0) return loaded;
-        if (node_left(work) != block) return RF_TREE_DAMAGED;
+        if (node_left(leaf) != block) return RF_TREE_DAMAGED;
         block = right;
     }
     s.prefix_valid = 0;

@@ -58,16 +58,26 @@ bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, in
 // The same with the dictionary's field count (rec_field_count) counted once by the caller.
 bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int count, int& pos,
                    RecItem& item);
+// The items of an image as its check found them, so that unpacking need not walk it again.
+constexpr int REC_ITEMS_KEPT = 64;
+struct RecItems {
+    int count;       // items kept
+    bool complete;   // every item of the image is among them
+    RecItem item[REC_ITEMS_KEPT];
+};
+
 // 0 when the image carries the dictionary's signature (else -20), its checksum matches (else -21) and
 // its whole item walk stays inside it: known field numbers, 'S' zeros and 'B' counts in bounds, the
-// end marker as its last two bytes (else -21).
-int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields);
+// end marker as its last two bytes (else -21). With `items`, the items met are kept there.
+int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, RecItems* items = nullptr);
 // The key text of an item, cut to the field's length - 1 for 'S' and to the work area: its length.
 int rec_item_key(const uint8_t* image, const RecItem& item, const FieldDesc& f,
                  char (&key)[REC_KEY_WORK_SIZE]);
 // Copies a checked image into the caller's fields and sets record_tag. -28 when a stored 'B' value is
 // longer than its storage; nothing is written then.
-int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields);
+// With `items` from the image's check (all of them kept), the image is not walked again.
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields,
+                   const RecItems* items = nullptr);
 
 // ---- Keys of one record.
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,

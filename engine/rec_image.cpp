@@ -129,18 +129,28 @@ bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, in
     return true;
 }
 
-int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields) {
+int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, RecItems* items) {
+    if (items) {
+        items->count = 0;
+        items->complete = false;
+    }
     if (length >= 2 && le_get16(image + REC_SIGNATURE) != rec_signature(fields)) return RF_DICT_MISMATCH;
     if (length < REC_MIN_IMAGE) return RF_BAD_CHECKSUM;
     if (le_get16(image + REC_CHECKSUM) != rec_checksum(image, length)) return RF_BAD_CHECKSUM;
     const int count = rec_field_count(fields);
     int pos = REC_ITEMS;
     RecItem item;
-    for (;;) {
+    int met = 0;
+    for (;; ++met) {
         int next = pos;
         const int r = read_item(image, length, fields, count, pos, item, next);
         if (r < 0) return RF_BAD_CHECKSUM;
-        if (r == 0) return next == length ? RF_OK : RF_BAD_CHECKSUM;
+        if (r == 0) {
+            if (next != length) return RF_BAD_CHECKSUM;
+            if (items) items->complete = met <= REC_ITEMS_KEPT;
+            return RF_OK;
+        }
+        if (items && met < REC_ITEMS_KEPT) items->item[items->count++] = item;
         pos = next;
     }
 }

@@ -198,6 +198,35 @@ TEST(RecImage, UnpackCutsClearsAndBounds) {
     EXPECT_EQ(std::string(room, 5), "12345");
 }
 
+// Unpacking from the items the check kept gives what walking the image gives, for images with fewer
+// items than are kept and with more (which are walked again).
+TEST(RecImage, UnpackFromTheCheckedItemsMatchesTheWalk) {
+    static RecordFile file;
+    for (const int fields_count : {3, REC_ITEMS_KEPT + 6}) {
+        SCOPED_TRACE(fields_count);
+        std::vector<int16_t> values(static_cast<size_t>(fields_count));
+        std::vector<FieldDesc> writer;
+        for (int k = 0; k < fields_count; ++k) {
+            values[static_cast<size_t>(k)] = static_cast<int16_t>(k + 1);
+            writer.push_back({'I', 'N', 'N', 2, 0, &values[static_cast<size_t>(k)]});
+        }
+        writer.push_back(END);
+        const Bytes image = pack(writer.data(), 1000);
+        const int n = static_cast<int>(image.size());
+        std::vector<int16_t> walked(values.size()), kept(values.size());
+        std::vector<FieldDesc> reader = writer;
+        RecItems items{};
+        ASSERT_EQ(rec_check_image(image.data(), n, reader.data(), &items), RF_OK);
+        EXPECT_EQ(items.complete, fields_count <= REC_ITEMS_KEPT);
+        for (int k = 0; k < fields_count; ++k) reader[static_cast<size_t>(k)].location = &kept[static_cast<size_t>(k)];
+        ASSERT_EQ(rec_unpack(&file, image.data(), n, reader.data(), &items), RF_OK);
+        for (int k = 0; k < fields_count; ++k) reader[static_cast<size_t>(k)].location = &walked[static_cast<size_t>(k)];
+        ASSERT_EQ(rec_unpack(&file, image.data(), n, reader.data()), RF_OK);
+        EXPECT_EQ(kept, values);
+        EXPECT_EQ(walked, values);
+    }
+}
+
 TEST(RecImage, KeysRebuiltFromItemsAreBounded) {
     static char text[300];
     std::memset(text, 'k', 299);

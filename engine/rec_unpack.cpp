@@ -19,23 +19,49 @@ void clear_field(const FieldDesc& f) {
 
 }  // namespace
 
-int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields) {
+namespace {
+
+// The items of the image one by one: from the check's list when it kept them all, else by walking.
+struct ItemWalk {
+    const uint8_t* image;
+    int length;
+    const FieldDesc* fields;
+    int count;
+    const RecItems* kept;
+    int pos = REC_ITEMS;
+    int at = 0;
+
+    bool next(RecItem& item) {
+        if (kept) {
+            if (at >= kept->count) return false;
+            item = kept->item[at++];
+            return true;
+        }
+        return rec_next_item(image, length, fields, count, pos, item);
+    }
+};
+
+}  // namespace
+
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields,
+                   const RecItems* items) {
     // The dictionary once: its field count, and whether it has byte blocks, whose stored length
     // must fit their storage before anything is written.
     int count = 0;
     bool blocks = false;
     for (; fields[count].data_type != 'E'; ++count) blocks = blocks || fields[count].data_type == 'B';
-    int pos = REC_ITEMS;
+    const RecItems* kept = items && items->complete ? items : nullptr;
     RecItem item;
-    while (blocks && rec_next_item(image, length, fields, count, pos, item)) {
+    ItemWalk check{image, length, fields, count, kept};
+    while (blocks && check.next(item)) {
         const FieldDesc& f = fields[item.field];
         if (f.data_type == 'B' && item.value_length > (f.length > 0 ? f.length : 0)) return RF_RECORD_TOO_LONG;
     }
 
     for (int k = 0; k < count; ++k) clear_field(fields[k]);
     file->record_tag = static_cast<char>(image[REC_TAG]);
-    pos = REC_ITEMS;
-    while (rec_next_item(image, length, fields, count, pos, item)) {
+    ItemWalk walk{image, length, fields, count, kept};
+    while (walk.next(item)) {
         FieldDesc& f = fields[item.field];
         auto* dest = static_cast<uint8_t*>(f.location);
         const uint8_t* value = image + item.value;

@@ -1,3 +1,4 @@
+#include "engine/context.h"
 #include "engine/op.h"
 #include "engine/rec.h"
 #include "engine/search.h"
@@ -33,7 +34,9 @@ int16_t rf_read(RecordFile* file, FieldDesc* fields) {
     if (length > file->work_buffer_size) return finish(file, RF_RECORD_TOO_LONG);
 
     const auto* image = reinterpret_cast<const uint8_t*>(file->work_buffer);
-    int16_t r = rec_check_image(image, length, fields);
-    if (r == RF_OK) r = rec_unpack(file, image, length, fields);
+    // One walk of the image's items checks it and finds what the unpacking copies.
+    RecItems* items = &engine().image_items;
+    int16_t r = rec_check_image(image, length, fields, items);
+    if (r == RF_OK) r = rec_unpack(file, image, length, fields, items);
     return finish(file, r);
 }

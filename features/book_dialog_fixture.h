@@ -119,6 +119,8 @@ protected:
         // a later test's dialog.
         if (!fired) message_box(nullptr, "no dialog", "test", MB_OK);
         msgbox_set_auto_answer(true);
+        // A box that closed uncovered the grid: its repaint comes now, not inside a later box.
+        process_pending_messages();
         EXPECT_FALSE(dialog_opened);
         return result;
     }

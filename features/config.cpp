@@ -176,10 +176,14 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks) {
     } else if (!write_block(handle, name, sizeof name)) {
         failure = "Error Writing Filename";
     }
+    // The new file's bytes reach the disk before its name replaces the old one's, and the name after.
+    if (failure == nullptr && dos_commit(handle) != 0) failure = "Error creating Configuration file";
     const bool closed = dos_close(handle) == 0;
     if (failure == nullptr && (!closed || dos_rename(CONFIG_TEMP_NAME, CONFIG_FILE_NAME) != 0)) {
         failure = "Error creating Configuration file";
     }
+    // Saved from here on; a directory that cannot be synced only leaves the name to the system.
+    if (failure == nullptr) dos_sync_directory(CONFIG_FILE_NAME);
     if (failure != nullptr) {
         dos_delete(CONFIG_TEMP_NAME);
         config_error(owner, failure);

@@ -12,7 +12,8 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
     add(TestBook{"Zoo Stories", "Adams", "Bea", "Macmillan", "Zoology", "1200", "Box 3", "A gift from Ann, 1999"});
     add(TestBook{"", "", "", "", "", "0000", "", ""});   // empty fields print as nothing after the colon
     add(TestBook{"Middle Title", "Zeller", "Anna", "Bantam", "History", "0012", "Attic", ""});
-    // A catalogue's name may be as long as a name can be typed (127 characters): the line holds it whole.
+    // A catalogue's name may be as long as a name can be typed (127 characters): on a page too narrow
+    // for it the title line shows its end, inside the page.
     name = std::string(100, 'd') + "/" + std::string(22, 'n') + ".db";
     ASSERT_EQ(print(REPORT_COMPLETE), 1);
     EXPECT_TRUE(msgbox_history().empty());   // no grid question
@@ -22,13 +23,17 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
     ASSERT_EQ(job.pages.size(), 1u);
     EXPECT_TRUE(job.unended.empty());
     const int P = job.metrics.height + job.metrics.external_leading, L = job.page_height / P - 2;
+    const size_t columns = static_cast<size_t>(job.page_width / job.metrics.ave_char_width);
+    const std::string label = title_line("");
+    ASSERT_GT(label.size() + name.size(), columns);
+    const std::string shown = label + "..." + name.substr(name.size() - (columns - label.size() - 3));
     const std::vector<DrawOp> texts = texts_of(job.pages[0]);
     struct Line {
         int line;
         std::string text;
     };
     const std::vector<Line> expected = {
-        {0, title_line(name)},
+        {0, shown},
         {2, "  TITLE : "},
         {3, "  FIRST :     LAST : "},
         {4, "  PUBLISHER :     SUBJECT : "},
@@ -55,8 +60,7 @@ TEST_F(CompleteReportTest, EveryBookIsAFiveLineBlockInTitleOrderWithEmptyFieldsL
 
     const std::vector<std::string> pages = pdf_pages_text(pdf);
     ASSERT_EQ(pages.size(), 1u);
-    // (the page is narrower than the long name: the PDF shows its beginning)
-    EXPECT_TRUE(in_order(pages[0], {"File : dddddddddd", "TITLE :", "PAGES : 0000", "Middle Title", "Anna", "Zeller", "Bantam",
+    EXPECT_TRUE(in_order(pages[0], {"File : ...ddd", "d/nnnnnnnnnnnnnnnnnnnnnn.db", "TITLE :", "PAGES : 0000", "Middle Title", "Anna", "Zeller", "Bantam",
                                     "History", "0012", "Attic", "Zoo Stories", "A gift from Ann, 1999", "Page - 1"}))
         << pages[0];
 }

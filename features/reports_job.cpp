@@ -72,7 +72,7 @@ int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source
     const ReportPage& page = job.page;
 
     Point_Fields_At(&current_book);
-    Print_Title_Line(dc, source.file_name);
+    Print_Title_Line(dc, page, source.file_name);
     if (rf_step(source.file, paging.key, RF_FIRST) != RF_OK) return Abandon_Report_Job(owner, job, paging.first_error);
     paging.page_top(paging.context, dc, page);
 
@@ -87,7 +87,7 @@ int Print_Report_Pages(Window* owner, ReportJob& job, const ReportSource& source
         page_open = false;
     };
     const auto begin_page = [&] {
-        Print_Title_Line(dc, source.file_name);
+        Print_Title_Line(dc, page, source.file_name);
         paging.page_top(paging.context, dc, page);
         page_open = true;
         line = paging.first_line;

@@ -1,12 +1,14 @@
 #include "features/reports_page.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr const char* TITLE_LINE_FORMAT = "                VORANTE Software's SHELFLog  File : %s";
 constexpr const char* FOOTER_FORMAT = "                              Page - %d";
-constexpr int MARGIN_LINES = 2;   // lines left free below the last one counted in L
+constexpr int MARGIN_LINES = 2;
+constexpr size_t ELLIPSIS_LENGTH = 3;   // lines left free below the last one counted in L
 
 }  // namespace
 
@@ -55,9 +57,17 @@ std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, i
 
 int Line_Top(const ReportPage& page, int line) { return line * page.pitch; }
 
-void Print_Title_Line(DeviceContext* dc, const char* file_name) {
+void Print_Title_Line(DeviceContext* dc, const ReportPage& page, const char* file_name) {
     char line[REPORT_LINE_SIZE];
-    std::snprintf(line, sizeof line, TITLE_LINE_FORMAT, file_name ? file_name : "");
+    const char* name = file_name ? file_name : "";
+    std::snprintf(line, sizeof line, TITLE_LINE_FORMAT, name);
+    const size_t columns = static_cast<size_t>(page.columns > 0 ? page.columns : 1);
+    const size_t length = std::strlen(line), name_length = std::strlen(name);
+    const size_t label = length - name_length;
+    if (length > columns && columns > label + ELLIPSIS_LENGTH) {
+        const size_t kept = columns - label - ELLIPSIS_LENGTH;
+        std::snprintf(line + label, sizeof line - label, "...%s", name + name_length - kept);
+    }
     text_out(dc, 0, 0, line, -1);
 }
 

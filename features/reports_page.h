@@ -43,7 +43,9 @@ int Line_Top(const ReportPage& page, int line);   // n * P
 std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns);
 
 // The title line "                VORANTE Software's SHELFLog  File : NAME" at the top of a page.
-void Print_Title_Line(DeviceContext* dc, const char* file_name);
+// A name too long for the page's width shows its end, after "...", so that the line ends inside the
+// page.
+void Print_Title_Line(DeviceContext* dc, const ReportPage& page, const char* file_name);
 // "                              Page - N" at x 0, y = line * P + offset.
 void Print_Footer(DeviceContext* dc, const ReportPage& page, int line, int offset, int page_number);
 

@@ -38,6 +38,8 @@ files)
     { echo "the metainfo does not name version $version"; missing=1; }
   grep -q "SHELFLog $version" "$prefix/share/man/man1/shelfdb.1" ||
     { echo "the manual page does not name version $version"; missing=1; }
+  grep -aq "Version $version" "$prefix/bin/shelflog" ||
+    { echo "the About box of the program does not say Version $version"; missing=1; }
   exit $missing
   ;;
 validators)

@@ -21,7 +21,7 @@ const ShelfdbCommand shelfdb_commands[] = {
      shelfdb_find},
     {"import", "FILE CSV [OPTIONS]", "add the books of a CSV or TSV file, '-' for standard input (creates FILE)",
      shelfdb_import},
-    {"export", "FILE [--key K] [--format F]", "write the books as csv (default), tsv or json in key K's order",
+    {"export", "FILE [--key K] [--format F] [--salvage]", "write the books as csv (default), tsv or json in key K's order",
      shelfdb_export},
     {"check", "FILE", "verify the whole index tree and the books: ok (exit 0) or the first damage (exit 1)",
      shelfdb_check},
@@ -43,6 +43,28 @@ const int shelfdb_exit_code_count = sizeof shelfdb_exit_codes / sizeof shelfdb_e
 
 namespace {
 
+// Prints `text` after `indent` blanks, broken between words into lines of at most 79 characters;
+// the first line goes on after `first` characters already printed on it.
+void print_wrapped(const char* text, int indent, int first) {
+    int column = first;
+    for (const char* p = text; *p != '\0';) {
+        const char* end = p;
+        while (*end != '\0' && *end != ' ') ++end;
+        const int length = static_cast<int>(end - p);
+        if (column > indent && column + 1 + length > 79) {
+            std::printf("\n%*s", indent, "");
+            column = indent;
+        } else if (column > indent) {
+            std::putchar(' ');
+            ++column;
+        }
+        std::printf("%.*s", length, p);
+        column += length;
+        p = *end == ' ' ? end + 1 : end;
+    }
+    std::putchar('\n');
+}
+
 void print_help() {
     std::printf("Usage: shelfdb [--shared] COMMAND ARGUMENTS...\n"
                 "       shelfdb --help | --version\n"
@@ -57,13 +79,13 @@ void print_help() {
                 "Commands:\n");
     for (int i = 0; i < shelfdb_command_count; ++i) {
         const ShelfdbCommand& c = shelfdb_commands[i];
-        char head[64];
-        std::snprintf(head, sizeof head, "%s %s", c.name, c.arguments);
-        std::printf("  %-30s %s\n", head, c.summary);
+        shelfdb_print_help_entry((std::string(c.name) + " " + c.arguments).c_str(), c.summary);
     }
     std::printf("\nExit status:\n");
-    for (int i = 0; i < shelfdb_exit_code_count; ++i)
-        std::printf("  %d  %s\n", shelfdb_exit_codes[i].code, shelfdb_exit_codes[i].meaning);
+    for (int i = 0; i < shelfdb_exit_code_count; ++i) {
+        std::printf("  %d  ", shelfdb_exit_codes[i].code);
+        print_wrapped(shelfdb_exit_codes[i].meaning, 5, 5);
+    }
 }
 
 bool is_damage(int16_t status) {
@@ -90,6 +112,14 @@ int header_kind(const char* name) {
 
 bool shelfdb_shared = false;
 
+void shelfdb_print_help_entry(const char* head, const char* text) {
+    constexpr int TEXT_COLUMN = 24;
+    const int length = std::printf("  %s", head);
+    if (length + 1 > TEXT_COLUMN) std::printf("\n%*s", TEXT_COLUMN, "");
+    else std::printf("%*s", TEXT_COLUMN - length, "");
+    print_wrapped(text, TEXT_COLUMN, TEXT_COLUMN);
+}
+
 int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
     if (shelfdb_shared) return rf_open_shared(file, name, work_buffer, work_buffer_size);
     return rf_open(file, name, work_buffer, work_buffer_size);
@@ -113,7 +143,8 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         case DOS_NAME_DIRECTORY: cause = "is a directory"; break;
         case DOS_NAME_NOT_A_FILE: cause = "not a catalogue (not a regular file)"; break;
         case DOS_NAME_READ_ONLY:
-            if (to_write) cause = "permission denied (the file is read-only)";
+            // Shared access takes its locks through a file opened for writing.
+            if (to_write || shelfdb_shared) cause = "permission denied (the file is read-only)";
             break;
         case DOS_NAME_READ_WRITE: break;
     }

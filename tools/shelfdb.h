@@ -40,6 +40,9 @@ struct ShelfdbOption {
 
 int shelfdb_main(int argc, char** argv);
 
+// One entry of a help text: "  HEAD", then TEXT from the 25th column on, wrapped under itself.
+void shelfdb_print_help_entry(const char* head, const char* text);
+
 // Set by the option --shared before the command: every command opens its catalogue in shared
 // access, so that it can run while other processes use the same file.
 extern bool shelfdb_shared;

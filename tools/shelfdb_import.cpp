@@ -80,7 +80,7 @@ void print_import_help() {
                 "when it does not exist. Columns are matched by name; unknown columns are ignored.\n"
                 "\n");
     for (int i = 0; i < shelfdb_import_option_count; ++i)
-        std::printf("  %-22s %s\n", shelfdb_import_options[i].name, shelfdb_import_options[i].summary);
+        shelfdb_print_help_entry(shelfdb_import_options[i].name, shelfdb_import_options[i].summary);
 }
 
 // False after the usage message.

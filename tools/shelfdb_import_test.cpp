@@ -3,6 +3,9 @@
 // encodings, delimiters, standard input, --map, duplicates and dry runs.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -264,6 +267,89 @@ TEST_F(ShelfdbImport, AFullCatalogueIsNamedAndKeepsTheRowsBefore) {
     ASSERT_EQ(exported.size(), static_cast<size_t>(books + 1));
     for (long i = 0; i < books; ++i) EXPECT_EQ(exported[i + 1][0], "Book Number " + std::to_string(1000 + i) + " Of A Long Series");
     EXPECT_NE(shelfdb("info " + db).out.find("blocks: 3276"), std::string::npos);
+}
+
+// A file-size limit stands for a full disk: the import stops at the failed write, says so and how
+// many books are safe, and the file holds exactly the books of the rows before, sound.
+TEST_F(ShelfdbImport, AFullDiskStopsTheImportWithTheBooksBeforeItSafe) {
+    // 1,180 real books, four times the excerpt: far more than the limit lets in.
+    const auto excerpt = rows_of(slurp(DATA + "goodbooks-excerpt.csv"));
+    std::vector<std::vector<std::string>> rows{excerpt[0]};
+    for (int copy = 0; copy < 4; ++copy) rows.insert(rows.end(), excerpt.begin() + 1, excerpt.end());
+    std::string all;
+    for (const auto& row : rows) Csv_Append_Row(all, row);
+    const std::string real = prefix + ".all.csv";
+    spill(real, all);
+    const std::string command = "bash -c \"ulimit -f 400; exec '" + std::string(SHELFDB_PATH) + "' import " + db +
+                                " " + real + " --overflow comments --quiet --batch 20\" >" + prefix + ".out 2>" +
+                                prefix + ".err";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string err = slurp(prefix + ".err");
+    // The add that meets the limit, or the commit of its batch, fails; either way the cause is named.
+    const std::string first_line = err.substr(0, err.find('\n') + 1);
+    EXPECT_TRUE(first_line == "shelfdb: add to " + db + ": the disk is full (RF_DISK_FULL -32)\n" ||
+                first_line == "shelfdb: commit to " + db + ": the disk is full (RF_DISK_FULL -32)\n")
+        << err;
+    const std::string said = " books are stored and safe; the rows from line ";
+    const size_t at = err.find(said);
+    ASSERT_NE(at, std::string::npos) << err;
+    const size_t start = err.rfind("shelfdb: ", at) + 9;
+    const long books = std::stol(err.substr(start, at - start));
+    EXPECT_EQ(std::stol(err.substr(at + said.size())), books + 2) << err;  // the header, one row per book
+    EXPECT_GT(books, 0);
+    EXPECT_EQ(books % 20, 0);  // whole batches
+
+    const Outcome check = shelfdb("check " + db);
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+    // The same rows imported on their own give the same catalogue.
+    std::remove(real.c_str());
+    std::string first = HEADER;
+    for (long i = 1; i <= books; ++i) Csv_Append_Row(first, rows[i]);
+    spill(csv, first);
+    const std::string other = prefix + ".out.db";
+    std::remove(other.c_str());
+    ASSERT_EQ(shelfdb("import " + other + " " + csv + " --overflow comments --quiet").exit_code, 0);
+    EXPECT_EQ(shelfdb("export " + db).out, shelfdb("export " + other).out);
+    std::remove(other.c_str());
+}
+
+// Ctrl+C during an import: it stops between two books, commits what it has and says so.
+TEST_F(ShelfdbImport, AnInterruptedImportKeepsTheBooksBeforeIt) {
+    std::string rows = HEADER;
+    for (int i = 0; i < 20000; ++i) rows += "book " + std::to_string(100000 + i) + ",author,,,,,,\r\n";
+    spill(csv, rows);
+    const std::string err = prefix + ".err";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::freopen(err.c_str(), "w", stderr);
+        std::freopen("/dev/null", "w", stdout);
+        execl(SHELFDB_PATH, SHELFDB_PATH, "import", db.c_str(), csv.c_str(), "--batch", "50", nullptr);
+        _exit(127);
+    }
+    // Interrupted once a few batches are in.
+    struct stat info {};
+    for (int i = 0; i < 3000 && (stat(db.c_str(), &info) != 0 || info.st_size < 64 * 1024); ++i) usleep(2000);
+    kill(child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the import ended before it could be interrupted";
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    const std::string said = slurp(err);
+    const std::string head = "shelfdb: interrupted: ";
+    ASSERT_EQ(said.rfind(head, 0), 0u) << said;
+    const long books = std::stol(said.substr(head.size()));
+    EXPECT_EQ(said, head + std::to_string(books) + " books are stored and safe; the rows from line " +
+                        std::to_string(books + 2) + " on were not imported\n");
+    EXPECT_GT(books, 0);
+    EXPECT_LT(books, 20000);
+    EXPECT_EQ(shelfdb("check " + db).exit_code, 0);
+    const auto stored = rows_of(shelfdb("export " + db).out);
+    ASSERT_EQ(stored.size(), static_cast<size_t>(books + 1));
+    for (long i = 0; i < books; ++i) ASSERT_EQ(stored[i + 1][0], "Book " + std::to_string(100000 + i));
 }
 
 }  // namespace

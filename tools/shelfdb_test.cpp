@@ -156,6 +156,49 @@ TEST_F(Shelfdb, AReadOnlyCatalogueCanBeReadNotChanged) {
     chmod(db.c_str(), 0644);
 }
 
+// A crash leaves a committed change in the journal: a user who may only read the catalogue is told
+// it needs recovery; one who may write it gets it recovered by the open, as every opener does.
+TEST_F(Shelfdb, ACatalogueLeftByACrashNeedsRecovery) {
+    const std::string crashed = prefix + ".crashed", live = prefix + ".live";
+    ASSERT_EQ(mkdir(crashed.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(live.c_str(), 0755), 0);
+    const std::string name = "/books.db", before = crashed + name, after = live + name;
+    ASSERT_EQ(shelfdb("create " + after).exit_code, 0);
+    spill(before, slurp(after));
+    // One book added and committed; the journal is taken before the close, as a crash would leave
+    // it, beside the catalogue as it was before the book's blocks reached their place.
+    RecordFile file{};
+    char work[400];
+    ASSERT_EQ(rf_open(&file, after.c_str(), work, sizeof work), RF_OK);
+    char title[41] = "Dune";
+    FieldDesc fields[] = {{'S', 'S', 'D', 41, 1, title}, {'E', 'N', 'N', 0, 0, nullptr}};
+    ASSERT_GE(rf_add(&file, fields), 0);
+    spill(before + "-journal", slurp(after + "-journal"));
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(chmod(before.c_str(), 0444), 0);
+
+    const std::string user = geteuid() != 0 ? "" : "--reuid=65534 --regid=65534 --clear-groups ";
+    if (user.empty() || access("/usr/bin/setpriv", X_OK) == 0) {
+        for (const std::string command : {"info ", "list ", "check "}) {
+            const Outcome r = shelfdb_as(user, command + before);
+            EXPECT_EQ(r.exit_code, 4) << command;
+            EXPECT_EQ(r.err, "shelfdb: open " + before + ": needs recovery: a crash left changes to apply first, "
+                             "which takes write access to the file and its folder\n")
+                << command;
+        }
+    }
+    ASSERT_EQ(chmod(before.c_str(), 0644), 0);
+    if (geteuid() == 0 || access(before.c_str(), W_OK) == 0) {
+        const Outcome recovered = shelfdb("info " + before);
+        EXPECT_EQ(recovered.exit_code, 0) << recovered.err;
+        EXPECT_EQ(recovered.out.substr(0, 9), "books: 1\n");
+        EXPECT_EQ(shelfdb("check " + before).exit_code, 0);
+    }
+    for (const std::string& f : {before, before + "-journal", after, after + "-journal"}) std::remove(f.c_str());
+    rmdir(crashed.c_str());
+    rmdir(live.c_str());
+}
+
 TEST_F(Shelfdb, VersionAndAFullOutputDevice) {
     const Outcome version = shelfdb("--version");
     EXPECT_EQ(version.exit_code, 0);

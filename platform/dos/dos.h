@@ -51,7 +51,9 @@ constexpr int16_t DOS_FILE_EXISTS = -80;      // create-new on a name that exist
 
 // DOS_SHARE_READ_ONLY opens for reading only, denying writing to exclusive openers: it coexists with
 // shared and other read-only openers, and keeps exclusive ones out.
-enum DosShare : int { DOS_SHARE_EXCLUSIVE, DOS_SHARE_DENY_NONE, DOS_SHARE_READ_ONLY };
+// DOS_SHARE_UNGUARDED opens for reading and writing and takes no guard at all: for a file whose
+// openers are kept apart by the locks of another file (a catalogue's journal, by the catalogue's).
+enum DosShare : int { DOS_SHARE_EXCLUSIVE, DOS_SHARE_DENY_NONE, DOS_SHARE_READ_ONLY, DOS_SHARE_UNGUARDED };
 enum DosOrigin : int { DOS_SEEK_SET, DOS_SEEK_CUR, DOS_SEEK_END };
 
 uint16_t dos_version();

@@ -87,7 +87,7 @@ int16_t dos_open(const char* name, DosShare share) {
         ::close(fd);
         return DOS_FAIL;
     }
-    const int16_t handle = with_share(fd, share);
+    const int16_t handle = share == DOS_SHARE_UNGUARDED ? as_handle(fd) : with_share(fd, share);
     if (handle >= 0) dos_record_opened(name, handle);
     return handle;
 }
@@ -264,7 +264,9 @@ int16_t dos_sync_directory(const char* name) {
     do rc = ::fsync(fd);
     while (rc != 0 && errno == EINTR);
     ::close(fd);
-    return rc == 0 ? 0 : DOS_FAIL;
+    if (rc != 0) return DOS_FAIL;
+    dos_record_dir_synced();
+    return 0;
 }
 
 int16_t dos_dup(int16_t handle) {

@@ -35,7 +35,15 @@ public:
     ShelfApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override {
         if (key_hook_takes(receiver, event)) return true;
-        return QApplication::notify(receiver, event);
+        if (event->type() != QEvent::Hide || event->spontaneous() || !receiver->isWidgetType()) {
+            return QApplication::notify(receiver, event);
+        }
+        // A window that goes away uncovers what lay beneath it, which is then painted anew.
+        auto* hidden = static_cast<QWidget*>(receiver);
+        const QRect area = uncovered_area(hidden);
+        const bool handled = QApplication::notify(receiver, event);
+        if (!area.isEmpty()) uncover(hidden, area);
+        return handled;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
@@ -105,6 +106,8 @@ void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) deliver(window, WM_LBUTTONDBLCLK, mouse_modifiers(e), mouse_lparam(p.x(), p.y()));
     if (e->button() == Qt::RightButton) deliver(window, WM_RBUTTONDBLCLK, mouse_modifiers(e), mouse_lparam(p.x(), p.y()));
 }
+
+void Canvas::wheelEvent(QWheelEvent* e) { wheel_scroll(window, e); }
 
 void Canvas::focusInEvent(QFocusEvent* e) {
     QWidget::focusInEvent(e);

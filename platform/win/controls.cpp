@@ -184,6 +184,27 @@ private:
     bool posted_ = false;
 };
 
+// A one-line text that, when it does not fit, shows its end after an ellipsis (a folder's path
+// keeps the part that tells where one is). The whole text stays the label's for reading back.
+class PathLabel : public QLabel {
+public:
+    explicit PathLabel(QWidget* parent) : QLabel(parent) {}
+    void set_full_text(const QString& text) {
+        full_ = text;
+        setToolTip(text);
+        elide();
+    }
+    const QString& full_text() const { return full_; }
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+private:
+    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideLeft, std::max(0, contentsRect().width()))); }
+    QString full_;
+};
+
 QWidget* make_widget(Window* dlg, Window* c, const DialogItem& item, QWidget* host) {
     const QString text = from_1252(item.text ? item.text : "");
     switch (item.kind) {
@@ -225,9 +246,16 @@ QWidget* make_widget(Window* dlg, Window* c, const DialogItem& item, QWidget* ho
         case ControlKind::Text:
         case ControlKind::RightText:
         case ControlKind::CenterText: {
-            auto* label = new QLabel(strip_mnemonic(text), host);
+            QLabel* label;
+            if (item.style & CTL_PATH_ELLIPSIS) {
+                auto* path = new PathLabel(host);
+                path->set_full_text(strip_mnemonic(text));
+                label = path;
+            } else {
+                label = new QLabel(strip_mnemonic(text), host);
+                label->setWordWrap(true);
+            }
             label->setTextFormat(Qt::PlainText);
-            label->setWordWrap(true);
             label->setMargin(0);
             label->setIndent(0);
             const Qt::Alignment horizontal = item.kind == ControlKind::RightText    ? Qt::AlignRight
@@ -354,6 +382,10 @@ void focus_first_tab_stop(Window* dlg) {
 
 Window* get_dlg_item(const Window* dlg, int id) { return control_of(dlg, id); }
 
+bool is_edit_control(const Window* w) {
+    return alive(w) && w->kind == WindowKind::Control && w->control_kind == ControlKind::Edit;
+}
+
 void set_dlg_item_text(Window* dlg, int id, const char* text) {
     Window* c = control_of(dlg, id);
     if (!c || !c->widget) return;
@@ -368,6 +400,8 @@ void set_dlg_item_text(Window* dlg, int id, const char* text) {
         plain->setProperty("shelflog_setting", true);
         plain->setPlainText(lines);
         plain->setProperty("shelflog_setting", false);
+    } else if (auto* path = dynamic_cast<PathLabel*>(w)) {
+        path->set_full_text(s);
     } else if (auto* label = qobject_cast<QLabel*>(w)) {
         // Texts the program sets (a folder's path, a count) are shown as they are, "&" included.
         label->setText(s);
@@ -386,6 +420,7 @@ int get_dlg_item_text(const Window* dlg, int id, char* buffer, int size) {
     QWidget* w = c->widget;
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return copy_out(to_1252(edit->text()), buffer, size);
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return copy_out(multiline_bytes(plain), buffer, size);
+    if (auto* path = dynamic_cast<PathLabel*>(w)) return copy_out(to_1252(path->full_text()), buffer, size);
     if (auto* label = qobject_cast<QLabel*>(w)) return copy_out(to_1252(label->text()), buffer, size);
     if (auto* button = qobject_cast<QPushButton*>(w)) return copy_out(to_1252(button->text()), buffer, size);
     if (auto* combo = qobject_cast<QComboBox*>(w)) {

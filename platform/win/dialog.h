@@ -22,7 +22,9 @@
 //                   (only with CTL_NOTIFY). CTL_SORTED keeps the lines in case-insensitive order.
 //   DropDownList    CBN_SELCHANGE when the user picks an entry.
 //   Text, RightText, CenterText, Frame: nothing. A template's "&x" shows as x (its mnemonic mark);
-//                   a text set with set_dlg_item_text shows as it is.
+//                   a text set with set_dlg_item_text shows as it is. A text wraps onto as many lines
+//                   as its control holds; with CTL_PATH_ELLIPSIS it stays on one line and, when too
+//                   wide, shows its end after an ellipsis (get_dlg_item_text still reads it whole).
 // Keys in a modal dialog: Enter presses the default button (or the push button with the focus), Esc
 // and the title bar's close send WM_COMMAND IDCANCEL, Tab and Shift+Tab move between tab stops.
 // A dialog ends only through end_dialog (or the quit of the program).
@@ -94,6 +96,9 @@ void set_dlg_item_text(Window* dialog, int id, const char* text);
 // Copies at most size - 1 bytes and a NUL; returns the bytes copied (0 and "" for no such control).
 // A drop-down list answers its selected entry's text.
 int get_dlg_item_text(const Window* dialog, int id, char* buffer, int size);
+
+// True for an edit box (one- or multi-line): the keys that edit text belong to it.
+bool is_edit_control(const Window* window);
 
 // Edit boxes.
 void edit_limit_text(Window* dialog, int id, int max_bytes);   // 0: the default limit (32767)

@@ -367,4 +367,34 @@ TEST_F(DialogTest, StaticTextShowsItsTextWithoutMnemonicMarks) {
     EXPECT_TRUE(alignment & Qt::AlignHCenter);
 }
 
+TEST_F(DialogTest, APathTooWideForItsTextShowsItsEndAfterAnEllipsisOnOneLine) {
+    static constexpr DialogItem items[] = {{1, ControlKind::Text, "", 0, 0, 60, 10, CTL_PATH_ELLIPSIS}};
+    constexpr DialogTemplate t = {"T", "T", "", 0, 0, 0, 100, 40, DLG_CAPTION, items, 1};
+    const std::string deep = "/home/reader/catalogues/2026/fiction/translated/scandinavian";
+    struct Shown {
+        QString text;
+        std::string read;
+        bool fits;
+    } long_path, short_path;
+    when_modal([&](Window* dlg) {
+        auto* label = qobject_cast<QLabel*>(get_dlg_item(dlg, 1)->widget.data());
+        for (auto [path, shown] : {std::pair{deep, &long_path}, std::pair{std::string("/home"), &short_path}}) {
+            set_dlg_item_text(dlg, 1, path.c_str());
+            char read[128];
+            get_dlg_item_text(dlg, 1, read, sizeof read);
+            shown->text = label->text();
+            shown->read = read;
+            shown->fits = label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width();
+        }
+        end_dialog(dlg, 1);
+    });
+    dialog_box_indirect(t, nullptr, Sample_Proc);
+    EXPECT_TRUE(long_path.text.startsWith(QChar(0x2026))) << long_path.text.toStdString();
+    EXPECT_TRUE(long_path.text.endsWith(QStringLiteral("scandinavian"))) << long_path.text.toStdString();
+    EXPECT_TRUE(long_path.fits);
+    EXPECT_EQ(long_path.read, deep) << "the program reads the whole path back";
+    EXPECT_EQ(short_path.text, QStringLiteral("/home"));
+    EXPECT_EQ(short_path.read, "/home");
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPrinter>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -281,24 +282,37 @@ void line_to(DeviceContext* dc, int x, int y) {
 }
 
 void text_out(DeviceContext* dc, int x, int y, const char* text, int length) {
+    ext_text_out(dc, x, y, 0, nullptr, text, length);
+}
+
+void ext_text_out(DeviceContext* dc, int x, int y, uint32_t options, const Rect* clip, const char* text, int length) {
     if (!text || !dc_ready(dc)) return;
+    const bool clipped = (options & ETO_CLIPPED) && clip;
     const int n = length < 0 ? static_cast<int>(std::strlen(text)) : length;
     const QString s = from_1252(text, n);
     const QFontMetrics fm = dc->painter.fontMetrics();
     const int width = fm.horizontalAdvance(s);
     const QRect cell(x, y, width, fm.height());
     const bool opaque = dc->bk_mode == OPAQUE;
+    const QRect clip_rect = clipped ? QRect(clip->left, clip->top, clip->width(), clip->height()) : QRect();
     dc_paint(dc, [font = dc->painter.font(), cell, opaque, bk = qcolor(dc->bk_color), ink = qcolor(dc->text_color),
-                  at = QPoint(x, y + fm.ascent()), s](QPainter& p) {
+                  at = QPoint(x, y + fm.ascent()), s, clip_rect](QPainter& p) {
+        if (!clip_rect.isNull()) {
+            p.save();
+            p.setClipRect(clip_rect, Qt::IntersectClip);
+        }
         if (opaque) p.fillRect(cell, bk);
         const QPen saved = p.pen();
         p.setFont(font);
         p.setPen(ink);
         p.drawText(at, s);
         p.setPen(saved);
+        if (!clip_rect.isNull()) p.restore();
     });
     if (!drawing_recorded()) return;
-    DrawOp op{DrawOp::Text, x, y, x + width, y + fm.height(), dc->text_color, 0,
+    const int right = clipped ? std::min(x + width, clip->right) : x + width;
+    const int bottom = clipped ? std::min(y + fm.height(), clip->bottom) : y + fm.height();
+    DrawOp op{DrawOp::Text, x, y, right, bottom, dc->text_color, 0,
               std::string(text, static_cast<size_t>(n)), QFontInfo(dc_font(dc)).family().toStdString(),
               fm.height(), dc->bk_mode == OPAQUE};
     record_op(dc, op);

@@ -113,6 +113,10 @@ void line_to(DeviceContext* dc, int x, int y);           // with the pen, from t
 // Text in Windows-1252, `length` bytes (-1: up to the NUL), its cell's top-left at (x, y), in the
 // text colour; in OPAQUE mode the cell is filled with the background colour first.
 void text_out(DeviceContext* dc, int x, int y, const char* text, int length);
+// text_out kept inside `clip` with ETO_CLIPPED: what would reach beyond the rectangle is not drawn.
+// The recorded text's x2 and y2 end at the rectangle.
+enum : uint32_t { ETO_CLIPPED = 4 };
+void ext_text_out(DeviceContext* dc, int x, int y, uint32_t options, const Rect* clip, const char* text, int length);
 void fill_rect(DeviceContext* dc, const Rect& rect, Color color);
 void draw_icon(DeviceContext* dc, int x, int y, const Icon* icon);
 // A bitmap at its own size with its top-left at (x, y), or stretched into `dest`. Nothing is drawn

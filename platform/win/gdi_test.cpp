@@ -304,4 +304,27 @@ TEST_F(PaintTest, AMessageBoxFromInsideThePaintMessageRunsAndIsAnswered) {
     EXPECT_EQ(window_pixel(dlg, 100, 30), rgb(255, 0, 0));
 }
 
+TEST_F(PaintTest, ClippedTextStopsAtItsRectangle) {
+    const Rect cell{10, 5, 40, 25};
+    DeviceContext* dc = get_dc(dlg);
+    draw_recording_start();
+    set_text_color(dc, rgb(0, 0, 0));
+    ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, "WWWWWWWWWW", -1);
+    const std::vector<DrawOp> drawn = draw_recording_stop();
+    release_dc(dlg, dc);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].x2, cell.right);
+    EXPECT_EQ(drawn[0].text, "WWWWWWWWWW");
+    // Ink inside the cell, none to its right, where the unclipped text would run on.
+    const QImage shown = dlg->canvas->grab().toImage();
+    int inside = 0, beyond = 0;
+    for (int x = cell.left; x < cell.left + 90; ++x) {
+        for (int y = cell.top; y < cell.bottom; ++y) {
+            if (shown.pixelColor(x, y) != QColor(Qt::white)) (x < cell.right ? inside : beyond) += 1;
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(beyond, 0);
+}
+
 }  // namespace

@@ -62,6 +62,7 @@ struct Window {
     QMenuBar* menu_bar = nullptr;
     QScrollBar* bars[2] = {nullptr, nullptr};   // SB_HORZ, SB_VERT
     int scroll_min[2] = {0, 0}, scroll_max[2] = {0, 0}, scroll_pos[2] = {0, 0};
+    int wheel_delta = 0;   // wheel turns short of a whole notch, kept for the next event
 };
 
 // ---- Handles.
@@ -77,6 +78,18 @@ bool alive(const Window* window);
 // Raises and activates a top-level widget, as a desktop does with a new window (nothing does it
 // without a window manager).
 void bring_to_front(QWidget* widget);
+// What a window or dialog that is being hidden covers, in screen pixels: its frame for a top-level
+// window or dialog (not for menus, pop-up lists or tool tips), its rectangle for a child dialog; empty
+// for anything else. uncover() then marks that area invalid, erased, in every shown window beneath
+// it, less what the windows above each of them still cover, as closing a window does on the desktop.
+QRect uncovered_area(const QWidget* hidden);
+// The wheel turned over a window, a child dialog in it or its scroll bar: each notch is as many
+// WM_VSCROLL line steps (down when turned towards the user) as the desktop's setting says (3 by
+// default), to the window that has the vertical scroll bar, then SB_ENDSCROLL.
+constexpr int WHEEL_NOTCH = 120;   // the wheel's angle for one notch, in eighths of a degree
+class QWheelEvent;
+void wheel_scroll(Window* window, QWheelEvent* event);
+void uncover(const QWidget* hidden, const QRect& area);
 // Sends a message to the window's procedure (dialog or window), with the dialog manager's default
 // for what a dialog procedure leaves unhandled.
 intptr_t deliver(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
@@ -114,6 +127,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 };
 
 // The dialog widget of a top-level dialog: Esc and the close button become IDCANCEL commands.
@@ -164,7 +178,10 @@ void end_modal_for_quit();
 QWidget* common_dialog_parent(Window* owner);
 void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed);
 bool common_dialogs_auto_cancel();
-void print_answers_clear();
+// The print set-up dialog while it runs: what it shows, and a user's picks made on it, then Print
+// or Cancel (for the test drivers). False when none is running.
+bool print_dialog_showing(PrintChoice* shown, std::vector<std::string>* printers);
+bool print_dialog_act(const PrintChoice& choice, bool confirm);
 
 // ---- Fonts and DCs shared by painting, printing and dialogs.
 QFont system_font();
@@ -198,3 +215,4 @@ void note_sound(const char* name);
 bool sound_muted();
 bool color_take_answer(bool* confirm, Color* color);
 bool font_take_answer(bool* confirm, LogFont* font, int* point_size_tenths);
+bool print_take_answer(bool* confirm, PrintChoice* choice);

@@ -26,7 +26,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <deque>
 
 #include "platform/win/common_dialogs.h"
 #include "platform/win/dc_internal.h"
@@ -40,15 +39,6 @@ constexpr int MAX_COPIES = 99;
 constexpr int FILE_BOX_CHARS = 48;   // the file box's width: most of a full path shows
 constexpr const char* DEFAULT_PDF_NAME = "shelflog-report.pdf";
 constexpr const char* TO_FILE_ENTRY = "Print to File (PDF)";
-
-struct ScriptedPrint {
-    bool confirm;
-    PrintChoice choice;
-};
-std::deque<ScriptedPrint>& scripted() {
-    static std::deque<ScriptedPrint> answers;
-    return answers;
-}
 
 // A paper that is neither A4 nor Letter counts as the one of the user's region.
 QPageSize::PageSizeId regional_paper() {
@@ -244,15 +234,7 @@ QPointer<PrintSetupDialog>& running_dialog() {
 
 }  // namespace
 
-void print_queue_answer(bool confirm, const char* path) {
-    PrintChoice choice;
-    choice.file = path ? path : "";
-    scripted().push_back({confirm, choice});
-}
-void print_queue_choice(bool confirm, const PrintChoice& choice) { scripted().push_back({confirm, choice}); }
-void print_answers_clear() { scripted().clear(); }
-
-bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) {
+bool print_dialog_showing(PrintChoice* shown, std::vector<std::string>* printers) {
     PrintSetupDialog* dialog = running_dialog();
     if (dialog == nullptr || !dialog->isVisible()) return false;
     if (shown) *shown = dialog->choice();
@@ -260,7 +242,7 @@ bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) 
     return true;
 }
 
-bool print_dialog_pick(const PrintChoice& choice, bool confirm) {
+bool print_dialog_act(const PrintChoice& choice, bool confirm) {
     PrintSetupDialog* dialog = running_dialog();
     if (dialog == nullptr || !dialog->isVisible()) return false;
     dialog->pick(choice);
@@ -272,13 +254,7 @@ bool print_dialog(Window* owner, PrintDialogRequest& request) {
     request.printer_dc = nullptr;
     PrintChoice choice;
     bool confirmed = false;
-    if (!scripted().empty() || common_dialogs_auto_cancel()) {
-        if (!scripted().empty()) {
-            confirmed = scripted().front().confirm;
-            choice = scripted().front().choice;
-            scripted().pop_front();
-        }
-    } else {
+    if (!print_take_answer(&confirmed, &choice) && !common_dialogs_auto_cancel()) {
         PrintSetupDialog dialog(common_dialog_parent(owner), !(request.flags & PD_HIDEPRINTTOFILE));
         running_dialog() = &dialog;
         modal_stack().push_back({nullptr, nullptr});

@@ -36,7 +36,8 @@ struct SpoolJob {
 };
 constexpr int JOB_CANCELLED = 7;
 constexpr int JOB_ABORTED = 8;
-constexpr int ALL_JOBS = -1;
+constexpr int ACTIVE_JOBS = 0;     // pending, held, processing, stopped
+constexpr int FINISHED_JOBS = 1;   // completed, cancelled, aborted
 
 struct Spooler {
     bool loaded = false;
@@ -84,26 +85,40 @@ QueueState spooler_queue_state(const std::string& name) {
     return refusing ? QueueState::Refusing : QueueState::Accepting;
 }
 
-int spooler_newest_job(const std::string& name) {
+namespace {
+
+// Calls `each` with every job of this user on `queue`: the unfinished ones, then the finished ones
+// newest first (the print system answers a bounded number of jobs a question, and would cut the
+// newest off a long history asked for at once). False when the print system does not answer.
+template <typename F>
+bool each_job(const std::string& name, F each) {
     const Spooler& s = spooler();
-    if (!s.loaded) return -1;
-    SpoolJob* jobs = nullptr;
-    const int count = s.get_jobs(&jobs, queue_of(name).c_str(), 1, ALL_JOBS);
+    bool answered = false;
+    for (const int which : {ACTIVE_JOBS, FINISHED_JOBS}) {
+        SpoolJob* jobs = nullptr;
+        const int count = s.get_jobs(&jobs, queue_of(name).c_str(), 1, which);
+        if (count < 0) continue;
+        answered = true;
+        for (int i = 0; i < count; ++i) each(jobs[i]);
+        if (count > 0) s.free_jobs(count, jobs);
+    }
+    return answered;
+}
+
+}  // namespace
+
+int spooler_newest_job(const std::string& name) {
+    if (!spooler().loaded) return -1;
     int newest = 0;
-    for (int i = 0; i < count; ++i) newest = jobs[i].id > newest ? jobs[i].id : newest;
-    if (count > 0) s.free_jobs(count, jobs);
-    return count < 0 ? -1 : newest;
+    const bool answered = each_job(name, [&](const SpoolJob& job) { newest = job.id > newest ? job.id : newest; });
+    return answered ? newest : -1;
 }
 
 bool spooler_job_taken(const std::string& name, int newest_before) {
-    const Spooler& s = spooler();
-    if (!s.loaded) return false;
-    SpoolJob* jobs = nullptr;
-    const int count = s.get_jobs(&jobs, queue_of(name).c_str(), 1, ALL_JOBS);
+    if (!spooler().loaded) return false;
     bool taken = false;
-    for (int i = 0; i < count; ++i) {
-        if (jobs[i].id > newest_before && jobs[i].state != JOB_CANCELLED && jobs[i].state != JOB_ABORTED) taken = true;
-    }
-    if (count > 0) s.free_jobs(count, jobs);
+    each_job(name, [&](const SpoolJob& job) {
+        if (job.id > newest_before && job.state != JOB_CANCELLED && job.state != JOB_ABORTED) taken = true;
+    });
     return taken;
 }

@@ -155,6 +155,26 @@ TEST_F(PrintSystemTest, AQueueThatTakesTheDocumentGetsItWholeWithTheCopiesAndPap
     EXPECT_EQ(copies.readAll().trimmed(), "3");
 }
 
+// A queue whose paper is Letter prints on Letter unless another paper is chosen.
+TEST_F(PrintSystemTest, TheDefaultPaperIsTheQueuesOwn) {
+    const QString ppd = QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd");
+    if (!QFile::exists(ppd)) GTEST_SKIP() << "no printer description with paper sizes installed";
+    ASSERT_TRUE(run(admin, {QStringLiteral("-p"), QStringLiteral("shelflog-letter"), QStringLiteral("-E"), QStringLiteral("-v"),
+                            QStringLiteral("keep:") + output, QStringLiteral("-P"), ppd, QStringLiteral("-o"),
+                            QStringLiteral("PageSize=Letter")}));
+    for (const PaperChoice paper : {PAPER_PRINTER_DEFAULT, PAPER_A4}) {
+        PrintChoice choice;
+        choice.printer = "shelflog-letter";
+        choice.paper = paper;
+        print_queue_choice(true, choice);
+        PrintDialogRequest request{PD_RETURNDC, nullptr};
+        ASSERT_TRUE(print_dialog(nullptr, request));
+        const double width_mm = paper == PAPER_A4 ? 210 : 215.9;
+        EXPECT_NEAR(get_device_caps(request.printer_dc, HORZRES), (width_mm - 24) / 25.4 * 300, 3) << paper;
+        delete_dc(request.printer_dc);
+    }
+}
+
 // The queue stops taking jobs, disappears or the whole print system stops: before the document
 // begins, or while it is drawn (the job is handed over at its end).
 TEST_F(PrintSystemTest, ADocumentTheSystemRefusesOrLosesFails) {

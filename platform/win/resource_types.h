@@ -33,6 +33,7 @@ enum : uint32_t {
     CTL_GROUP = 1u << 9,
     CTL_NO_TABSTOP = 1u << 10,
     CTL_WANT_RETURN = 1u << 11,    // multi-line edit takes Enter as a new line
+    CTL_PATH_ELLIPSIS = 1u << 12,  // text on one line; too long, it shows its end after an ellipsis
 };
 
 struct DialogItem {

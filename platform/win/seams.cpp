@@ -23,6 +23,9 @@ bool color_take_answer(bool* confirm, Color* color) {
 bool font_take_answer(bool* confirm, LogFont* font, int* point_size_tenths) {
     return test_seams && test_seams->font_take_answer(confirm, font, point_size_tenths);
 }
+bool print_take_answer(bool* confirm, PrintChoice* choice) {
+    return test_seams && test_seams->print_take_answer(confirm, choice);
+}
 bool common_dialogs_auto_cancel() { return test_seams && test_seams->common_dialogs_auto_cancel(); }
 void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed) {
     if (test_seams) test_seams->common_dialog_note(kind, owner, flags, confirmed);

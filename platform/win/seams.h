@@ -26,6 +26,8 @@ struct TestSeams {
     void (*common_dialog_note)(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed);
     // Every drawing operation of every DC, as it is drawn.
     void (*drawn)(DeviceContext* dc, const DrawOp& op);
+    // A queued answer of the print set-up dialog (true: answered, without showing).
+    bool (*print_take_answer)(bool* confirm, PrintChoice* choice);
 };
 
 extern const TestSeams* test_seams;

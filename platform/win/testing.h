@@ -131,6 +131,9 @@ void test_type(Window* target, const char* text);
 // Clicks (or double-clicks) a control, or a window's client point.
 void test_click(Window* control);
 void test_click_at(Window* window, int x, int y, bool right = false, bool double_click = false);
+// Turns the mouse wheel over a window's client point (or over its vertical scroll bar) by `angle`
+// in eighths of a degree: 120 is one notch away from the user, -120 one towards.
+void test_wheel(Window* window, int x, int y, int angle, bool on_scroll_bar = false);
 // Picks line `index` of a list box or drop-down list as a click would (with its notifications);
 // double_click for a list box's double click.
 void test_pick(Window* dialog, int id, int index, bool double_click = false);

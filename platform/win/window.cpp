@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QWheelEvent>
 
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ class MainFrame : public QWidget {
 public:
     explicit MainFrame(Window* w) : window(w) {}
     Window* window;
+    bool created = false;   // WM_CREATE has been answered: WM_SIZE may follow
     void layout_parts() {
         const int width = this->width();
         int top = 0;
@@ -60,7 +62,12 @@ public:
         if (window->bars[SB_HORZ]) window->bars[SB_HORZ]->setGeometry(0, top + client_h, client_w, bottom_bar);
     }
 protected:
-    void resizeEvent(QResizeEvent*) override { layout_parts(); }
+    void resizeEvent(QResizeEvent*) override {
+        layout_parts();
+        if (!created || !alive(window) || !window->canvas) return;
+        const uintptr_t kind = isMinimized() ? SIZE_MINIMIZED : isMaximized() ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        deliver(window, WM_SIZE, kind, mouse_lparam(window->canvas->width(), window->canvas->height()));
+    }
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
         if (alive(window)) deliver(window, WM_CLOSE, 0, 0);
@@ -143,8 +150,18 @@ void thumb_released(Window* w, ScrollBar bar) {
     deliver(w, message, SB_ENDSCROLL, 0);
 }
 
+// The wheel over a scroll bar scrolls as it does over the window's client area.
+class WheelScrollBar : public QScrollBar {
+public:
+    WheelScrollBar(Window* w, Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent), window_(w) {}
+protected:
+    void wheelEvent(QWheelEvent* event) override { wheel_scroll(window_, event); }
+private:
+    Window* window_;
+};
+
 QScrollBar* make_bar(Window* w, QWidget* frame, ScrollBar bar) {
-    auto* sb = new QScrollBar(bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, frame);
+    auto* sb = new WheelScrollBar(w, bar == SB_VERT ? Qt::Vertical : Qt::Horizontal, frame);
     sb->setRange(0, 0);
     sb->setEnabled(false);
     sb->setFocusPolicy(Qt::NoFocus);
@@ -195,6 +212,63 @@ void remove_window_tree(Window* w) {
     if (w->widget && w->kind != WindowKind::Control) {
         w->widget->hide();
         w->widget->deleteLater();
+    }
+}
+
+// ---- The mouse wheel.
+void wheel_scroll(Window* w, QWheelEvent* event) {
+    event->accept();
+    // The window whose vertical scroll bar moves: this one, or the one a child dialog lies in.
+    while (alive(w) && !w->bars[SB_VERT]) w = w->parent;
+    if (!alive(w)) return;
+    w->wheel_delta += event->angleDelta().y();
+    const int notches = w->wheel_delta / WHEEL_NOTCH;
+    if (notches == 0) return;
+    w->wheel_delta -= notches * WHEEL_NOTCH;
+    const uint16_t code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+    const int lines = std::abs(notches) * QApplication::wheelScrollLines();
+    for (int i = 0; i < lines && alive(w); ++i) deliver(w, WM_VSCROLL, code, 0);
+    if (alive(w)) deliver(w, WM_VSCROLL, SB_ENDSCROLL, 0);
+}
+
+// ---- Uncovering.
+namespace {
+
+// A top-level window that stays above `below`: one it owns, directly or through other windows.
+bool owned_by(const QWidget* window, const QWidget* below) {
+    for (const QWidget* p = window->parentWidget(); p; p = p->parentWidget()) {
+        if (p->window() == below) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+QRect uncovered_area(const QWidget* hidden) {
+    if (hidden->isWindow()) {
+        const Qt::WindowType type = hidden->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return {};
+        return hidden->frameGeometry();
+    }
+    const Window* w = window_of(hidden);
+    if (!w || w->kind != WindowKind::ChildDialog || w->widget.data() != hidden) return {};
+    return QRect(hidden->mapToGlobal(QPoint(0, 0)), hidden->size());
+}
+
+void uncover(const QWidget* hidden, const QRect& area) {
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (const auto& w : all_windows()) {
+        Canvas* c = w->alive ? w->canvas.data() : nullptr;
+        if (!c || c == hidden || hidden->isAncestorOf(c) || !c->isVisible()) continue;
+        const QWidget* top = static_cast<QWidget*>(c)->window();
+        QRegion region = QRegion(QRect(c->mapFromGlobal(area.topLeft()), area.size())) & c->rect();
+        for (const QWidget* above : tops) {
+            if (region.isEmpty()) break;
+            if (above == top || above == hidden || !above->isVisible() || !owned_by(above, top)) continue;
+            const QRect cover = above->frameGeometry();
+            region -= QRect(c->mapFromGlobal(cover.topLeft()), cover.size());
+        }
+        for (const QRect& part : region) c->invalidate(part, true);
     }
 }
 
@@ -253,6 +327,7 @@ Window* create_window(const char* class_name, const char* title, uint32_t style,
         remove_window_tree(w);
         return nullptr;
     }
+    frame->created = true;
     return alive(w) ? w : nullptr;
 }
 

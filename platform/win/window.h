@@ -13,9 +13,15 @@
 //   WM_QUERYENDSESSION -                               return 1 to let the session end
 //   WM_COMMAND         wparam = command or control id; lparam = command_lparam(from_control, code)
 //                      (low word 0: a menu item or accelerator; high word: the control's notification)
-//   WM_PAINT           -                               paint with begin_paint / end_paint (gdi.h)
+//   WM_PAINT           -                               paint with begin_paint / end_paint (gdi.h);
+//                      also for the part of a window that another window or dialog uncovers as it
+//                      closes or hides (erased first)
 //   WM_HSCROLL,
-//   WM_VSCROLL         wparam = SB_* code; lparam low word = the thumb position (SB_THUMB*)
+//   WM_VSCROLL         wparam = SB_* code; lparam low word = the thumb position (SB_THUMB*). The
+//                      mouse wheel over the window (or a child dialog in it, or the bar) sends line
+//                      steps: three SB_LINEDOWN or SB_LINEUP per notch, then SB_ENDSCROLL
+//   WM_SIZE            wparam = SIZE_*; lparam = mouse_lparam(client width, client height)
+//                      a main window's client area changed size (not before WM_CREATE is answered)
 //   WM_SETFOCUS        -                               the window received the keyboard focus
 //   WM_KEYDOWN         wparam = VK_* code; lparam = the KEYMOD_* flags held with it
 //   WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK
@@ -78,6 +84,9 @@ constexpr intptr_t mouse_lparam(int x, int y) {
 }
 constexpr int mouse_x(intptr_t lparam) { return static_cast<int16_t>(lparam & 0xFFFF); }
 constexpr int mouse_y(intptr_t lparam) { return static_cast<int16_t>((lparam >> 16) & 0xFFFF); }
+
+// WM_SIZE's wparam.
+enum : uintptr_t { SIZE_RESTORED = 0, SIZE_MINIMIZED = 1, SIZE_MAXIMIZED = 2 };
 
 // Modifier flags of WM_KEYDOWN's lparam and the mouse messages' wparam.
 enum : uint32_t { KEYMOD_SHIFT = 1, KEYMOD_CONTROL = 2, KEYMOD_ALT = 4 };

@@ -371,3 +371,154 @@ TEST_F(WindowTest, TabInTheBarMovesBetweenItsButtonsAndEditInTemplateOrder) {
 }
 
 }  // namespace
+
+// ---- What closing or hiding a window uncovers, the wheel and the size.
+namespace {
+
+std::vector<PaintInfo> bar_paints;
+
+intptr_t Paint_Bar_Proc(Window* w, uint32_t message, uintptr_t, intptr_t) {
+    if (message == WM_INITDIALOG) return 1;
+    if (message != WM_PAINT) return 0;
+    PaintInfo info;
+    end_paint(w, begin_paint(w, &info));
+    bar_paints.push_back(info);
+    return 1;
+}
+
+intptr_t Plain_Dialog_Proc(Window*, uint32_t message, uintptr_t, intptr_t) { return message == WM_INITDIALOG ? 1 : 0; }
+
+class UncoverTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        main = make();
+        ASSERT_NE(main, nullptr);
+        child = create_dialog_indirect(bar, main, Paint_Bar_Proc);
+        ASSERT_NE(child, nullptr);
+        show_window(main, SW_SHOWNORMAL);
+        process_pending_messages();
+        bar_paints.clear();
+    }
+    // The bar's rectangle that a top-level widget's frame covers, in the bar's pixels.
+    Rect covered_by(const QWidget* top) const {
+        const QRect frame = top->frameGeometry();
+        const QPoint at = child->canvas->mapFromGlobal(frame.topLeft());
+        const QRect part = QRect(at, frame.size()) & child->canvas->rect();
+        return {part.left(), part.top(), part.right() + 1, part.bottom() + 1};
+    }
+    Window* main = nullptr;
+    Window* child = nullptr;
+};
+
+TEST_F(UncoverTest, AClosingDialogOrMessageBoxHasTheWindowsBeneathPaintWhatItCovered) {
+    constexpr DialogTemplate over = {"OVER", "Over", "", 0, 20, 10, 80, 40, DLG_CAPTION, nullptr, 0};
+    Rect covered{};
+    when_modal([&](Window* dlg) {
+        covered = covered_by(dlg->widget);
+        end_dialog(dlg, 1);
+    });
+    dialog_box_indirect(over, main, Plain_Dialog_Proc);
+    process_pending_messages();
+    ASSERT_EQ(bar_paints.size(), 1u);
+    EXPECT_TRUE(bar_paints[0].erase);
+    EXPECT_GT(covered.width(), 0);
+    EXPECT_EQ(bar_paints[0].paint.left, covered.left);
+    EXPECT_EQ(bar_paints[0].paint.top, covered.top);
+    EXPECT_EQ(bar_paints[0].paint.right, covered.right);
+    EXPECT_EQ(bar_paints[0].paint.bottom, covered.bottom);
+
+    // A real message box, and a modeless dialog that is hidden, do the same.
+    bar_paints.clear();
+    msgbox_set_auto_answer(false);
+    when_modal([](Window*) { press_message_box_button(IDOK); });
+    message_box(main, "Exit?", "Exit", MB_OK);
+    process_pending_messages();
+    EXPECT_EQ(bar_paints.size(), 1u);
+    bar_paints.clear();
+    Window* modeless = create_dialog_indirect(over, main, Plain_Dialog_Proc);
+    process_pending_messages();
+    show_window(modeless, SW_HIDE);
+    process_pending_messages();
+    EXPECT_EQ(bar_paints.size(), 1u);
+    destroy_window(modeless);
+}
+
+TEST_F(UncoverTest, OnlyWhatTheClosedWindowCoveredAndNoWindowAboveStillCoversIsPainted) {
+    // Beside the main window: nothing of it was covered.
+    const Rect outer = get_window_rect(main);
+    constexpr DialogTemplate aside = {"ASIDE", "Aside", "", 0, 0, 0, 40, 20, DLG_CAPTION, nullptr, 0};
+    Window* far = create_dialog_indirect(aside, main, Plain_Dialog_Proc);
+    ASSERT_NE(far, nullptr);
+    far->widget->move(outer.right + 50, outer.bottom + 50);
+    process_pending_messages();
+    bar_paints.clear();
+    destroy_window(far);
+    process_pending_messages();
+    EXPECT_TRUE(bar_paints.empty());
+
+    // A box over a dialog over the bar: the bar repaints only the box's part outside the dialog.
+    constexpr DialogTemplate big = {"BIG", "Big", "", 0, 0, 0, 300, 200, DLG_CAPTION, nullptr, 0};
+    Window* under = create_dialog_indirect(big, main, Plain_Dialog_Proc);
+    ASSERT_NE(under, nullptr);
+    process_pending_messages();
+    Window* small = create_dialog_indirect(aside, under, Plain_Dialog_Proc);
+    ASSERT_NE(small, nullptr);
+    small->widget->move(under->widget->frameGeometry().topLeft() + QPoint(10, 10));
+    process_pending_messages();
+    bar_paints.clear();
+    destroy_window(small);
+    process_pending_messages();
+    EXPECT_TRUE(bar_paints.empty()) << "the dialog beneath it still covers the bar there";
+    destroy_window(under);
+}
+
+TEST_F(UncoverTest, TheWheelScrollsThreeLinesPerNotchOverTheClientAreaOrTheBar) {
+    set_scroll_range(main, SB_VERT, 0, 99, false);
+    struct Case {
+        const char* name;
+        std::vector<int> angles;
+        bool on_bar;
+        int ups, downs;
+    } const cases[] = {
+        {"one notch away from the user", {120}, false, 3, 0},
+        {"two notches towards the user", {-240}, false, 0, 6},
+        {"half notches add up", {60, 60}, false, 3, 0},
+        {"over the scroll bar itself", {-120}, true, 0, 3},
+    };
+    for (const Case& c : cases) {
+        main_seen.clear();
+        for (int angle : c.angles) test_wheel(c.on_bar ? main : child, 40, 80, angle, c.on_bar);
+        int ups = 0, downs = 0, ends = 0;
+        for (const Seen& s : of_kind(WM_VSCROLL)) {
+            ups += s.wparam == SB_LINEUP;
+            downs += s.wparam == SB_LINEDOWN;
+            ends += s.wparam == SB_ENDSCROLL;
+        }
+        EXPECT_EQ(ups, c.ups) << c.name;
+        EXPECT_EQ(downs, c.downs) << c.name;
+        EXPECT_EQ(ends, 1) << c.name;
+        EXPECT_EQ(get_scroll_pos(main, SB_VERT), 0) << c.name << ": the program moves the thumb";
+    }
+}
+
+TEST_F(UncoverTest, ResizingTellsTheWindowItsNewClientSize) {
+    main_seen.clear();
+    const Rect outer = get_window_rect(main);
+    move_window(main, outer.left, outer.top, outer.width() + 100, outer.height() + 60, true);
+    std::vector<Seen> sizes = of_kind(WM_SIZE);
+    ASSERT_FALSE(sizes.empty());
+    const Rect client = get_client_rect(main);
+    EXPECT_EQ(sizes.back().wparam, SIZE_RESTORED);
+    EXPECT_EQ(mouse_x(sizes.back().lparam), client.width());
+    EXPECT_EQ(mouse_y(sizes.back().lparam), client.height());
+    main_seen.clear();
+    show_window(main, SW_MAXIMIZE);
+    process_pending_messages();
+    sizes = of_kind(WM_SIZE);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.back().wparam, SIZE_MAXIMIZED);
+    EXPECT_EQ(mouse_x(sizes.back().lparam), get_client_rect(main).width());
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Drivers for tests: acting on the real widgets as a user would, and watching modal loops.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QWheelEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -136,6 +137,17 @@ void test_click_at(Window* window, int x, int y, bool right, bool double_click) 
     }
 }
 
+void test_wheel(Window* window, int x, int y, int angle, bool on_scroll_bar) {
+    if (!alive(window)) return;
+    QWidget* w = window->canvas ? static_cast<QWidget*>(window->canvas.data()) : window->widget.data();
+    if (on_scroll_bar) w = window->bars[SB_VERT];
+    if (!w) return;
+    const QPointF at(x, y);
+    QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
 void test_pick(Window* dialog, int id, int index, bool double_click) {
     Window* c = control_of(dialog, id);
     if (!c || !c->widget) return;
@@ -173,6 +185,11 @@ void test_scroll(Window* window, ScrollBar bar, uint16_t code, int position) {
 void test_close(Window* window) {
     if (alive(window) && window->widget) window->widget->window()->close();
 }
+
+bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) {
+    return print_dialog_showing(shown, printers);
+}
+bool print_dialog_pick(const PrintChoice& choice, bool confirm) { return print_dialog_act(choice, confirm); }
 
 Window* active_modal_dialog() {
     if (modal_stack().empty()) return nullptr;

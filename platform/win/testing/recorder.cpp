@@ -16,6 +16,7 @@ namespace {
 
 struct ScriptedColor { bool confirm; Color color; };
 struct ScriptedFont { bool confirm; LogFont font; int points; };
+struct ScriptedPrint { bool confirm; PrintChoice choice; };
 
 struct Recorder {
     std::deque<int> box_answers;
@@ -28,6 +29,7 @@ struct Recorder {
 
     std::deque<ScriptedColor> colors;
     std::deque<ScriptedFont> fonts;
+    std::deque<ScriptedPrint> prints;
     bool auto_cancel = false;
     std::vector<CommonDialogCall> pickers;
 
@@ -65,6 +67,15 @@ bool take_font(bool* confirm, LogFont* font, int* points) {
     return true;
 }
 
+bool take_print(bool* confirm, PrintChoice* choice) {
+    Recorder& r = recorder();
+    if (r.prints.empty()) return false;
+    *confirm = r.prints.front().confirm;
+    *choice = r.prints.front().choice;
+    r.prints.pop_front();
+    return true;
+}
+
 void drawn(DeviceContext* dc, const DrawOp& op) {
     dc->ops.push_back(op);
     if (dc->target == DeviceContext::Printer) printer_note_op(dc, op);
@@ -85,6 +96,7 @@ const TestSeams table{
         recorder().pickers.push_back({kind, owner, flags, confirmed});
     },
     drawn,
+    take_print,
 };
 
 // Before main: a test program records from its first toolkit call on.
@@ -113,13 +125,19 @@ void sound_set_muted(bool on) { recorder().muted = on; }
 
 void color_queue_answer(bool confirm, Color color) { recorder().colors.push_back({confirm, color}); }
 void font_queue_answer(bool confirm, const LogFont& font, int points) { recorder().fonts.push_back({confirm, font, points}); }
+void print_queue_answer(bool confirm, const char* path) {
+    PrintChoice choice;
+    choice.file = path ? path : "";
+    recorder().prints.push_back({confirm, choice});
+}
+void print_queue_choice(bool confirm, const PrintChoice& choice) { recorder().prints.push_back({confirm, choice}); }
 void common_dialogs_set_auto_cancel(bool on) { recorder().auto_cancel = on; }
 const std::vector<CommonDialogCall>& common_dialog_history() { return recorder().pickers; }
 void common_dialogs_clear() {
     Recorder& r = recorder();
     r.colors.clear();
     r.fonts.clear();
-    print_answers_clear();
+    r.prints.clear();
     r.pickers.clear();
 }
 

@@ -1,0 +1,323 @@
+// The journal: its bytes, the rules that decide whether an opener replays it, honest results around
+// the commit point, and batches.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/hdr.h"
+#include "engine/journal.h"
+#include "engine/journal_internal.h"
+#include "engine/le.h"
+#include "engine/test_support.h"
+
+namespace {
+
+using test_support::EngineTest;
+using test_support::fail_from_nth;
+using test_support::file_bytes;
+using test_support::file_exists;
+using test_support::write_bytes;
+
+class Journal : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        journal = name + JOURNAL_SUFFIX;
+        std::remove(journal.c_str());
+        fields[0] = FieldDesc{'S', 'S', 'U', 16, 1, code};
+        fields[1] = FieldDesc{'S', 'N', 'N', 200, 0, note};
+        fields[2] = FieldDesc{'E', 'N', 'N', 0, 0, nullptr};
+        create();
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        std::remove(journal.c_str());
+    }
+    int16_t add(const std::string& c) {
+        std::snprintf(code, sizeof code, "%s", c.c_str());
+        std::snprintf(note, sizeof note, "note of %s", c.c_str());
+        return rf_add(&file, fields);
+    }
+    // The codes the file holds, in key order.
+    std::vector<std::string> codes() {
+        std::vector<std::string> out;
+        for (int16_t r = rf_step(&file, 1, RF_FIRST); r == RF_OK; r = rf_step(&file, 1, RF_NEXT)) out.push_back(file.op_key);
+        return out;
+    }
+    // A change that commits while every write after the journal's fails: the process is then
+    // taken to have died before its blocks reached their places (its descriptors simply dropped).
+    void add_and_die(const std::string& c) {
+        fail_from_nth(DOS_CALL_WRITE, 2);
+        EXPECT_EQ(add(c), RF_OK);
+        EXPECT_NE(file.detail_status, RF_OK);  // the change stands; its writes in place failed
+        dos_fault_clear();
+        dos_close(file.file_handle);
+        dos_close(file.journal.handle);
+        file.state = 'C';
+        cache_setup();
+    }
+    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
+
+    std::string journal;
+    FieldDesc fields[3];
+    char code[16] = {};
+    char note[200] = {};
+};
+
+// The layout the journal's header comment describes, byte by byte, after one change.
+TEST_F(Journal, BytesAreAsDescribed) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    const auto j = file_bytes(journal);
+    ASSERT_GE(j.size(), static_cast<size_t>(JNL_REGIONS_START + 2 * JNL_FRAME_SIZE));
+    EXPECT_EQ(std::string(j.begin(), j.begin() + 8), "SLJOURNL");
+    EXPECT_EQ(le_get16(j.data() + 8), 1);
+    EXPECT_EQ(le_get16(j.data() + 10), JNL_FRAME_SIZE);
+    EXPECT_EQ(le_get32(j.data() + 12), JNL_REGION_FRAMES);
+    EXPECT_EQ(le_get16(j.data() + 16), static_cast<int16_t>(name.size()));
+    EXPECT_EQ(std::string(j.begin() + 18, j.begin() + 18 + static_cast<long>(name.size())), name);
+    // Region 0 holds generation 1, started at the counter the catalogue had.
+    EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER), 1);
+    EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER + 4), file.change_counter - 1);
+    EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER + JNL_SECTOR), 0);  // region 1 unused
+    // Frames: consecutive sequence numbers, blocks, the header last with the commit flag.
+    const uint8_t* f = j.data() + JNL_REGIONS_START;
+    int k = 0;
+    for (; le_get16(f + 8) != JNL_HEADER_FRAME; ++k, f += JNL_FRAME_SIZE) {
+        ASSERT_LT(k, 20);
+        EXPECT_EQ(le_get32(f), 1);
+        EXPECT_EQ(le_get32(f + 4), k);
+        EXPECT_EQ(le_get16(f + 10), 0);
+    }
+    EXPECT_GE(k, 1);
+    EXPECT_EQ(le_get32(f + 4), k);
+    EXPECT_EQ(le_get16(f + 10), JNL_COMMIT);
+    FileHeader h;
+    ASSERT_TRUE(hdr_decode(f + JNL_FRAME_HEAD, &h));
+    EXPECT_EQ(h.change_counter, file.change_counter);
+    EXPECT_EQ(h.next_record, 2);
+    // An exclusive close syncs the catalogue and the journal goes.
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_FALSE(file_exists(journal));
+}
+
+// A change whose commit returned is in the file after a crash between its commit and its writes in
+// place; one that never committed is not.
+TEST_F(Journal, OpenReplaysWhatCommitted) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    add_and_die("bravo");
+    EXPECT_TRUE(file_exists(journal));
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+    EXPECT_FALSE(file_exists(journal));  // done with once the catalogue is synced
+    ASSERT_EQ(add("charlie"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo", "charlie"}));
+}
+
+// Journals that must never be applied, and one whose last change was torn.
+TEST_F(Journal, WhatIsNeverReplayed) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    add_and_die("bravo");
+    const auto crashed = file_bytes(name);
+    const auto left = file_bytes(journal);
+
+    // The commit frame of the last change torn: that change is not there, the file sound.
+    auto torn = left;
+    size_t last = JNL_REGIONS_START;
+    while (le_get16(torn.data() + last + 10) != JNL_COMMIT || le_get32(torn.data() + last + JNL_FRAME_HEAD + HDR_NEXT_RECORD) != 3)
+        last += JNL_FRAME_SIZE;
+    torn[last + JNL_FRAME_HEAD + 600] ^= 0xFF;
+    write_bytes(name, crashed);
+    write_bytes(journal, torn);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), std::vector<std::string>{"alpha"});
+    ASSERT_EQ(rf_close(&file), RF_OK);
+
+    // Another catalogue's journal, and one whose catalogue is from another time (a counter the
+    // journal cannot have left): the catalogue opens as it stands, untouched.
+    struct Case { const char* what; std::string journal_name; int counter_shift; };
+    const Case cases[] = {
+        {"another file's", "other.db", 0},
+        {"catalogue from another time", name, 1000},
+    };
+    for (const Case& c : cases) {
+        auto j = left;
+        const int16_t n = le_get16(j.data() + 16);
+        std::memset(j.data() + 18, 0, static_cast<size_t>(n));
+        std::memcpy(j.data() + 18, c.journal_name.data(), c.journal_name.size());
+        le_put16(j.data() + 16, static_cast<int16_t>(c.journal_name.size()));
+        // The header's checksum made right again: only the name tells it apart.
+        le_put32(j.data() + JNL_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(j.data(), JNL_HEADER_CHECKSUM, 0)));
+        auto cat = crashed;
+        le_put32(cat.data() + HDR_CHANGE_COUNTER, le_get32(cat.data() + HDR_CHANGE_COUNTER) + c.counter_shift);
+        write_bytes(name, cat);
+        write_bytes(journal, j);
+        const auto before = file_bytes(name);
+        ASSERT_EQ(reopen(), RF_OK) << c.what;
+        EXPECT_EQ(codes(), std::vector<std::string>{"alpha"}) << c.what;
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        EXPECT_EQ(file_bytes(name), before) << c.what;
+    }
+
+    // A journal whose catalogue is missing is left alone and nothing is made; a new catalogue
+    // made under that name starts empty, the journal gone.
+    std::remove(name.c_str());
+    write_bytes(journal, left);
+    EXPECT_EQ(reopen(), RF_NOT_FOUND);
+    EXPECT_FALSE(file_exists(name));
+    EXPECT_EQ(file_bytes(journal), left);
+    ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(codes(), std::vector<std::string>{});
+    EXPECT_FALSE(file_exists(journal));
+}
+
+// A read-only opener that would have to replay says so and changes nothing; a writer then replays.
+TEST_F(Journal, ReadOnlyOpenReportsNeededRecovery) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    add_and_die("bravo");
+    const auto cat = file_bytes(name);
+    const auto j = file_bytes(journal);
+    EXPECT_EQ(rf_open_readonly(&file, name.c_str(), work, sizeof work), RF_NEEDS_RECOVERY);
+    EXPECT_FALSE(rf_is_open(&file));
+    EXPECT_EQ(file_bytes(name), cat);
+    EXPECT_EQ(file_bytes(journal), j);
+    ASSERT_EQ(reopen(), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(rf_open_readonly(&file, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+}
+
+// Failures before the commit point leave the file, the handle and its cursors as before and say
+// so; a full device is named.
+TEST_F(Journal, FailureBeforeTheCommitLeavesEverythingAsItWas) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    ASSERT_EQ(add("charlie"), RF_OK);
+    ASSERT_EQ(rf_find(&file, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
+    const auto before = file_bytes(name);
+    const RecordFile handle_before = file;
+    struct Case { const char* what; DosFaultPlan plan; int16_t expected; };
+    DosFaultPlan full;
+    full.disk_space = 0;
+    DosFaultPlan write_fails;
+    write_fails.call = DOS_CALL_WRITE;
+    write_fails.nth = 1;
+    DosFaultPlan sync_fails;
+    sync_fails.call = DOS_CALL_SYNC;
+    sync_fails.nth = 1;
+    const Case cases[] = {
+        {"disk full", full, RF_DISK_FULL},
+        {"journal write refused", write_fails, RF_IO_ERROR},
+        {"journal sync fails", sync_fails, RF_IO_ERROR},
+    };
+    for (const Case& c : cases) {
+        dos_fault_plan(c.plan);
+        EXPECT_EQ(add("bravo"), c.expected) << c.what;
+        dos_fault_clear();
+        EXPECT_EQ(file_bytes(name), before) << c.what;
+        EXPECT_EQ(file.next_record, handle_before.next_record) << c.what;
+        EXPECT_EQ(file.root_block, handle_before.root_block) << c.what;
+        EXPECT_EQ(file.change_counter, handle_before.change_counter) << c.what;
+        EXPECT_EQ(file.cursor_block[1], handle_before.cursor_block[1]) << c.what;
+        EXPECT_EQ(file.cursor_slot[1], handle_before.cursor_slot[1]) << c.what;
+        EXPECT_EQ(rf_step(&file, 1, RF_NEXT), RF_OK) << c.what;  // the cursor still on alpha
+        EXPECT_STREQ(file.op_key, "charlie") << c.what;
+        ASSERT_EQ(rf_find(&file, 1, "alpha", 'S', RF_FIND_EQUAL), RF_OK);
+    }
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "charlie"}));
+    ASSERT_EQ(add("bravo"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo", "charlie"}));
+}
+
+// Each change is one sync; a region that fills is checkpointed (the catalogue synced) and the next
+// generation goes to the other region, over and over, and the file stays whole.
+TEST_F(Journal, RegionsTakeTurns) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    journal_set_region_frames(JNL_MIN_REGION_FRAMES);
+    ASSERT_EQ(reopen(), RF_OK);
+    dos_fault_clear();
+    const int changes = 60;
+    for (int i = 0; i < changes; ++i) ASSERT_EQ(add("c" + std::to_string(100 + i)), RF_OK);
+    const int syncs = dos_call_count(DOS_CALL_SYNC);
+    EXPECT_GT(syncs, changes);            // checkpoints came on top
+    EXPECT_LT(syncs, changes + changes / 4);
+    EXPECT_GE(file.journal.generation, 3u);
+    add_and_die("zulu");
+    journal_set_region_frames(JNL_REGION_FRAMES);
+    ASSERT_EQ(reopen(), RF_OK);
+    const auto got = codes();
+    ASSERT_EQ(got.size(), static_cast<size_t>(changes + 1));
+    EXPECT_EQ(got.back(), "zulu");
+}
+
+// A batch commits once at its end; a crash before the end loses the batch and nothing before it.
+TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    dos_fault_clear();
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(add("b" + std::to_string(100 + i)), RF_OK);
+    EXPECT_EQ(add("alpha"), RF_NOT_FOUND);  // refused inside the batch, which goes on
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);
+    EXPECT_EQ(codes().size(), 21u);  // the batch's changes are seen by its own handle
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);
+
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    ASSERT_EQ(add("c100"), RF_OK);
+    // The process dies with the batch open.
+    dos_close(file.file_handle);
+    dos_close(file.journal.handle);
+    file.state = 'C';
+    cache_setup();
+    ASSERT_EQ(reopen(), RF_OK);
+    const auto got = codes();
+    EXPECT_EQ(got.size(), 21u);
+    EXPECT_EQ(got.front(), "alpha");
+    EXPECT_EQ(got.back(), "b119");
+
+    // rf_close commits a batch still open.
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    ASSERT_EQ(add("d100"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes().back(), "d100");
+}
+
+}  // namespace
+
+namespace {
+
+// Shared access: a process that dies between its commit and its writes in place leaves the change
+// in the journal only; another opener completes it when it next takes the file lock, before it
+// reads anything.
+TEST_F(Journal, SharedOpenerCompletesAChangeAnotherLeftInTheJournal) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    RecordFile other{};
+    char other_work[400];
+    ASSERT_EQ(rf_open_shared(&file, name.c_str(), work, sizeof work), RF_OK);
+    ASSERT_EQ(rf_open_shared(&other, name.c_str(), other_work, sizeof other_work), RF_OK);
+    EXPECT_EQ(codes(), std::vector<std::string>{"alpha"});  // the other one has read the file
+
+    const auto before = file_bytes(name);
+    ASSERT_EQ(add("bravo"), RF_OK);
+    // As if the writer had died before any of its blocks reached the catalogue.
+    write_bytes(name, before);
+    dos_close(file.file_handle);
+    dos_close(file.journal.handle);
+    cache_forget(file.file_handle);
+    file.state = 'C';
+
+    std::vector<std::string> seen;
+    for (int16_t r = rf_step(&other, 1, RF_FIRST); r == RF_OK; r = rf_step(&other, 1, RF_NEXT)) seen.push_back(other.op_key);
+    EXPECT_EQ(seen, (std::vector<std::string>{"alpha", "bravo"}));
+    ASSERT_EQ(rf_close(&other), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+}
+
+}  // namespace
