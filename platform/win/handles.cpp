@@ -26,6 +26,12 @@ constexpr size_t SLOT_SIZE = std::bit_ceil(sizeof(Window));
 constexpr size_t RESERVED_BYTES = size_t{16} << 30;   // address space only, committed page by page
 constexpr size_t SLOT_COUNT = RESERVED_BYTES / SLOT_SIZE;
 
+// The windows alive now, in no order.
+std::unordered_set<Window*>& live_set() {
+    static auto* windows = new std::unordered_set<Window*>;   // outlives every static, as the arena
+    return *windows;
+}
+
 struct Arena {
     char* base = nullptr;          // the reserved stretch; null when it could not be reserved
     size_t page_size = 0;
@@ -62,6 +68,7 @@ struct Arena {
             window_at(slot)->~Window();
         }
         live = 0;
+        live_set().clear();
     }
 
     bool holds(const Window* w) const {
@@ -129,6 +136,7 @@ Window* new_window(WindowKind kind) {
     }
     w->kind = kind;
     ++a.live;
+    live_set().insert(w);
     return w;
 }
 
@@ -145,6 +153,7 @@ void window_gone(Window* w) {
     Arena& a = arena();
     w->alive = false;
     --a.live;
+    live_set().erase(w);
     if (a.holds(w)) Arena::put(a.alive_bits, a.slot_of(w), false);
     // The record is destroyed with its widgets, which go at the next turn of the event loop and may
     // see events until then; without widgets, at that turn.
@@ -156,6 +165,8 @@ void window_gone(Window* w) {
 }
 
 size_t live_window_count() { return arena().live; }
+
+const std::unordered_set<Window*>& live_windows() { return live_set(); }
 
 size_t window_record_pages() {
     const Arena& a = arena();

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win/dialog.h"
@@ -71,6 +72,7 @@ Window* new_window(WindowKind kind);   // registered, alive
 // destroyed once its widgets are.
 void window_gone(Window* window);
 size_t live_window_count();      // windows created and not yet gone
+const std::unordered_set<Window*>& live_windows();   // the same windows, in no order
 size_t window_record_pages();    // pages of memory that hold window records now
 Window* window_of(const QObject* object);   // the window a widget belongs to (walking up), or null
 void bind_widget(QWidget* widget, Window* window);

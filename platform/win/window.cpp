@@ -257,8 +257,8 @@ QRect uncovered_area(const QWidget* hidden) {
 
 void uncover(const QWidget* hidden, const QRect& area) {
     const QWidgetList tops = QApplication::topLevelWidgets();
-    for (const auto& w : all_windows()) {
-        Canvas* c = w->alive ? w->canvas.data() : nullptr;
+    for (Window* w : live_windows()) {
+        Canvas* c = w->canvas.data();
         if (!c || c == hidden || hidden->isAncestorOf(c) || !c->isVisible()) continue;
         const QWidget* top = static_cast<QWidget*>(c)->window();
         QRegion region = QRegion(QRect(c->mapFromGlobal(area.topLeft()), area.size())) & c->rect();
