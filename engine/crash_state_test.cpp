@@ -167,8 +167,8 @@ protected:
     Recorded rec;
 };
 
-TEST_F(CrashStates, DISABLED_ExclusiveAccess) { run_sweep('E'); }
+TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
 
-TEST_F(CrashStates, DISABLED_SharedAccess) { run_sweep('S'); }
+TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
 }  // namespace

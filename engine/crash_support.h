@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/ix_check.h"
+#include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_record.h"
@@ -136,7 +137,19 @@ inline int16_t run(RecordFile* file, Dictionary& d, const Step& step, const Cont
 
 // ---- The audit. Everything a reader relies on, and what the file holds: "" and `out` filled, or the
 // first fault found.
+std::string audit_read(RecordFile* file, Dictionary& d, Contents* out);
+
+// In shared access under one read bracket, so that no other process changes the file meanwhile and
+// the handle starts from the file's own header.
 inline std::string audit(RecordFile* file, Dictionary& d, Contents* out) {
+    const int16_t begun = op_begin_read(file);
+    if (begun != RF_OK) return std::string("the read lock is refused: ") + rf_status_name(begun);
+    std::string fault = audit_read(file, d, out);
+    op_end_read(file);
+    return fault;
+}
+
+inline std::string audit_read(RecordFile* file, Dictionary& d, Contents* out) {
     TreeCheck tree{};
     if (ix_check(file, dos_file_size(file->file_handle), &tree) != RF_OK)
         return std::string("tree: ") + tree.problem;

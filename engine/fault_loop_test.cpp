@@ -3,11 +3,14 @@
 // levels), and for an update and a delete in the grown tree, each write and each sync the step makes
 // fails once, and, in a second round, from that call on. Afterwards the result the call reported
 // must be true: a change reported done is in the file, one reported failed is not, and the file is
-// sound. After a single fault the same handle goes on working; after lasting faults the process is
-// taken to have given up (its file closed without a further write) and the file is opened afresh.
+// sound. After a single fault the same handle goes on working; after lasting faults the process
+// gives up and ends, and the file is opened afresh.
 //
 // The default run tries every third call; SHELFLOG_SWEEP=full tries every one.
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -120,42 +123,64 @@ protected:
     // One run: the step with the nth call of `call` failing (and every later one when `lasting`).
     std::string one(const Target& t, DosCall call, int nth, bool lasting) {
         restore(t.before);
+        if (lasting) return given_up(t, call, nth);
         RecordFile f{};
         const int16_t opened = open(&f);
         if (opened != RF_OK) return std::string("does not open: ") + rf_status_name(opened);
-        test_support::fail_nth(call, nth, DOS_FAULT_FAIL, lasting);
+        test_support::fail_nth(call, nth);
         const int16_t result = crash::run(&f, dict, steps[t.step], after[t.step]);
         const std::string reported = std::string(" (reported ") + rf_status_name(result) + ")";
-        std::string fault;
-        if (!lasting) {
-            dos_fault_clear();
-            fault = judge(&f, result, t.step);
-            if (!fault.empty()) return "same handle: " + fault + reported;
-            // The handle takes the next change as if nothing had happened.
-            Contents now = result == RF_OK ? after[t.step + 1] : after[t.step];
-            const Step next{crash::ADD, "next-" + std::string(70, 'q'), {"n", std::string(120, 'w')}};
-            const int16_t r = crash::run(&f, dict, next, now);
-            if (r != RF_OK) return std::string("the next add fails: ") + rf_status_name(r) + reported;
-            const int16_t closed = rf_close(&f);
-            if (closed != RF_OK) return std::string("close fails: ") + rf_status_name(closed) + reported;
-            if (open(&f) != RF_OK) return "does not open again" + reported;
-            Contents got;
-            fault = crash::audit(&f, dict, &got);
-            if (fault.empty()) fault = crash::difference(got, crash::apply(now, next));
-            rf_close(&f);
-            return fault.empty() ? "" : "reopened: " + fault + reported;
-        }
-        // The process gives up: its close still meets the faults, and whatever stays open is dropped.
-        rf_close(&f);
-        if (rf_is_open(&f)) {
-            dos_close(f.file_handle);
-            f.state = 'C';
-        }
         dos_fault_clear();
+        std::string fault = judge(&f, result, t.step);
+        if (!fault.empty()) {
+            rf_close(&f);
+            return "same handle: " + fault + reported;
+        }
+        // The handle takes the next change as if nothing had happened.
+        const Contents now = result == RF_OK ? after[t.step + 1] : after[t.step];
+        const Step next{crash::ADD, "next-" + std::string(70, 'q'), {"n", std::string(120, 'w')}};
+        const int16_t r = crash::run(&f, dict, next, now);
+        const int16_t closed = rf_close(&f);
+        if (r != RF_OK) return std::string("the next add fails: ") + rf_status_name(r) + reported;
+        if (closed != RF_OK) return std::string("close fails: ") + rf_status_name(closed) + reported;
+        if (open(&f) != RF_OK) return "does not open again" + reported;
+        Contents got;
+        fault = crash::audit(&f, dict, &got);
+        if (fault.empty()) fault = crash::difference(got, crash::apply(now, next));
+        rf_close(&f);
+        return fault.empty() ? "" : "reopened: " + fault + reported;
+    }
+
+    // Lasting faults: a process that meets them runs the step, tries to close and ends, and the
+    // system closes whatever it still held. It runs in a child process of its own, which reports the
+    // step's result through a pipe; the file is then opened afresh and must hold what was reported.
+    std::string given_up(const Target& t, DosCall call, int nth) {
+        int fds[2];
+        if (pipe(fds) != 0) return "no pipe";
+        const pid_t pid = fork();
+        if (pid < 0) return "no fork";
+        if (pid == 0) {
+            close(fds[0]);
+            RecordFile f{};
+            if (open(&f) != RF_OK) _exit(2);
+            test_support::fail_nth(call, nth, DOS_FAULT_FAIL, true);
+            const int16_t result = crash::run(&f, dict, steps[t.step], after[t.step]);
+            if (write(fds[1], &result, sizeof result) != sizeof result) _exit(3);
+            rf_close(&f);
+            _exit(0);
+        }
+        close(fds[1]);
+        int16_t result = 0;
+        const bool told = read(fds[0], &result, sizeof result) == sizeof result;
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!told) return "the process ended without a result: " + std::to_string(WEXITSTATUS(status));
+        const std::string reported = std::string(" (reported ") + rf_status_name(result) + ")";
         RecordFile g{};
         const int16_t again = open(&g);
         if (again != RF_OK) return std::string("does not open again: ") + rf_status_name(again) + reported;
-        fault = judge(&g, result, t.step);
+        const std::string fault = judge(&g, result, t.step);
         rf_close(&g);
         return fault.empty() ? "" : "reopened: " + fault + reported;
     }
@@ -168,7 +193,7 @@ protected:
     std::vector<Target> targets;
 };
 
-TEST_P(FaultLoop, DISABLED_EveryWriteAndSyncOfSplitsAtEveryLevel) {
+TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
     prepare();
     if (HasFatalFailure()) return;
     const int stride = full_sweep() ? 1 : 3;
@@ -195,9 +220,12 @@ TEST_P(FaultLoop, DISABLED_EveryWriteAndSyncOfSplitsAtEveryLevel) {
     EXPECT_EQ(failed, 0) << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S'),
-                         [](const ::testing::TestParamInfo<char>& info) {
-                             return std::string(info.param == 'S' ? "Shared" : "Exclusive");
-                         });
+const auto access_name = [](const ::testing::TestParamInfo<char>& info) {
+    return std::string(info.param == 'S' ? "Shared" : "Exclusive");
+};
+INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E'), access_name);
+// In shared access a failed write of a committed change's block in place still leaves the handle
+// naming a block the file lacks; run with --gtest_also_run_disabled_tests.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Access, FaultLoop, ::testing::Values('S'), access_name);
 
 }  // namespace

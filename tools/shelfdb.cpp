@@ -21,7 +21,7 @@ const ShelfdbCommand shelfdb_commands[] = {
      shelfdb_find},
     {"import", "FILE CSV [OPTIONS]", "add the books of a CSV or TSV file, '-' for standard input (creates FILE)",
      shelfdb_import},
-    {"export", "FILE [--key K] [--format F]", "write the books as csv (default), tsv or json in key K's order",
+    {"export", "FILE [--key K] [--format F] [--salvage]", "write the books as csv (default), tsv or json in key K's order",
      shelfdb_export},
     {"check", "FILE", "verify the whole index tree and the books: ok (exit 0) or the first damage (exit 1)",
      shelfdb_check},

@@ -57,8 +57,13 @@ int shelfdb_walk_catalogue(const char* file_name, int16_t key, const BookWalk& w
     int16_t r = rf_step(&file, key, RF_FIRST);
     for (; r == RF_OK; r = rf_step(&file, key, RF_NEXT)) {
         const int32_t number = file.current_record;
+        const std::string key_text = walk.skipped ? std::string(file.op_key) : std::string();
         Point_Fields_At(&current_book);
         const int16_t read = rf_read(&file, book_fields);
+        if (read != RF_OK && walk.skipped) {
+            walk.skipped(number, key_text, read);
+            continue;
+        }
         if (read != RF_OK) {
             rf_close(&file);
             return shelfdb_fail("read a book of", file_name, read);

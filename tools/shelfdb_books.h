@@ -20,10 +20,13 @@ bool shelfdb_key_option(const char* command, int argc, char** argv, int first, i
 // called, each book read into current_book in the order of key K and handed to `book` with its record
 // number, `end` called once the walk is over (not after a failed read), the file closed. The exit
 // code, after the message of whatever failed.
+// With `skipped` set, a book whose image cannot be read is handed to it instead (record number, the
+// walked key's text, the read's status) and the walk goes on.
 struct BookWalk {
     std::function<void()> begin;
     std::function<void(int32_t record)> book;
     std::function<void()> end;
+    std::function<void(int32_t record, const std::string& key, int16_t status)> skipped = nullptr;
 };
 int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWalk& walk);
 // The walk alone, for commands that read their own arguments.

@@ -1,11 +1,13 @@
-// shelfdb export FILE [--key K] [--format csv|tsv|json]: every book on standard output, in the order
+// shelfdb export FILE [--key K] [--format csv|tsv|json] [--salvage]: every book on standard output, in the order
 // of key K: CSV (our import's own form, the default), tab-separated values, or a JSON array of
-// objects named by the CSV columns, with the page count as a number.
+// objects named by the CSV columns, with the page count as a number. With --salvage a book that
+// cannot be read is skipped and named on standard error instead of ending the export (exit 1 then).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "books/ansi_text.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "books/page_count.h"
@@ -58,9 +60,12 @@ void append_json_book(std::string& out, const BookRecord& book, bool first) {
 int shelfdb_export(int argc, char** argv) {
     if (argc < 1) return shelfdb_usage_error("export takes a catalogue file");
     Format format = FORMAT_CSV;
+    bool salvage = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
+        if (std::strcmp(argv[i], "--salvage") == 0) {
+            salvage = true;
+        } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
             const std::string f = argv[++i];
             if (f == "csv") format = FORMAT_CSV;
             else if (f == "tsv") format = FORMAT_TSV;
@@ -82,9 +87,8 @@ int shelfdb_export(int argc, char** argv) {
         if (!std::ferror(stdout)) std::fwrite(out.data(), 1, out.size(), stdout);
         out.clear();
     };
-    return shelfdb_walk_catalogue(
-        argv[0], key,
-        BookWalk{[&] {
+    long skipped = 0;
+    BookWalk walk{[&] {
                      if (format == FORMAT_JSON) out += "[";
                      else Book_Csv_Append_Header(out, delimiter);
                  },
@@ -97,5 +101,20 @@ int shelfdb_export(int argc, char** argv) {
                  [&] {
                      if (format == FORMAT_JSON) out += first ? "]\n" : "\n]\n";
                      flush();
-                 }});
+                 }};
+    // --salvage: a book that cannot be read is named on standard error and left out; the books
+    // around it are exported all the same.
+    if (salvage)
+        walk.skipped = [&](int32_t record, const std::string& key_text, int16_t status) {
+            std::string shown;
+            Ansi_To_Utf8(key_text.data(), key_text.size(), shown);
+            std::fprintf(stderr, "shelfdb: export %s: skipped record %ld (%s \"%s\"): %s (%d)\n", argv[0],
+                         static_cast<long>(record), BOOK_CSV_COLUMNS[key - 1], shown.c_str(), rf_status_name(status),
+                         status);
+            ++skipped;
+        };
+    const int walked = shelfdb_walk_catalogue(argv[0], key, walk);
+    if (walked != SHELFDB_OK || skipped == 0) return walked;
+    std::fprintf(stderr, "shelfdb: export %s: %ld unreadable book%s skipped\n", argv[0], skipped, skipped == 1 ? "" : "s");
+    return SHELFDB_FAILED;
 }

@@ -40,6 +40,21 @@ protected:
     }
     uint8_t* block(std::string& bytes, int n) { return reinterpret_cast<uint8_t*>(bytes.data()) + (n + 1) * BLOCK_SIZE; }
     int blocks(const std::string& bytes) { return static_cast<int>(bytes.size() / BLOCK_SIZE) - 1; }
+    // Spoils the end marker of record `record`'s image, in its last piece; false when not found.
+    bool spoil_image(std::string& bytes, int32_t record) {
+        for (int b = 0; b < blocks(bytes); ++b) {
+            uint8_t* node = block(bytes, b);
+            if (node_level(node) != 0) continue;
+            for (int slot = 0; slot < node_count(node); ++slot) {
+                const EntryView e = entry_view(node + entry_offset(node, slot));
+                if (e.at[1] == RF_DATA_INDEX && e.record == record && (e.piece & LAST_PIECE)) {
+                    const_cast<uint8_t*>(e.data)[e.data_length - 1] ^= 0x5A;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
 
     std::string fresh;
     std::vector<TestBook> books;
@@ -60,20 +75,7 @@ TEST_F(ShelfdbRecover, RebuildsFromDamagedIndexNodesAndNamesWhatItLost) {
     }
     ASSERT_GE(inner, 3);
     // And the last piece of book 7's image loses its end marker.
-    bool hit = false;
-    for (int b = 0; b < blocks(bytes) && !hit; ++b) {
-        uint8_t* node = block(bytes, b);
-        if (node_level(node) != 0) continue;
-        for (int slot = 0; slot < node_count(node); ++slot) {
-            const EntryView e = entry_view(node + entry_offset(node, slot));
-            if (e.at[1] == RF_DATA_INDEX && e.record == 7 && (e.piece & LAST_PIECE)) {
-                const_cast<uint8_t*>(e.data)[e.data_length - 1] ^= 0x5A;
-                hit = true;
-                break;
-            }
-        }
-    }
-    ASSERT_TRUE(hit);
+    ASSERT_TRUE(spoil_image(bytes, 7));
     spill(db, bytes);
     ASSERT_EQ(shelfdb("check " + db).exit_code, 1);
 
@@ -123,6 +125,30 @@ TEST_F(ShelfdbRecover, ABrokenLeafLosesOnlyWhatItHeld) {
     ASSERT_EQ(rf_open(&file, fresh.c_str(), work, sizeof work), RF_OK);
     EXPECT_EQ(read_books(&file, KEY_TITLE), want);
     rf_close(&file);
+}
+
+TEST_F(ShelfdbRecover, ExportSalvageSkipsTheUnreadableBookAndNamesIt) {
+    std::string bytes = slurp(db);
+    ASSERT_TRUE(spoil_image(bytes, 7));
+    spill(db, bytes);
+    const auto rows = [](const std::string& out) {
+        size_t n = 0;
+        for (char c : out) n += c == '\n';
+        return n;
+    };
+
+    const Outcome plain = shelfdb("export " + db);
+    EXPECT_EQ(plain.exit_code, 1);  // stops at the book
+    EXPECT_EQ(plain.err, "shelfdb: read a book of " + db + ": RF_BAD_CHECKSUM (-21)\n");
+
+    const Outcome salvaged = shelfdb("export " + db + " --salvage");
+    EXPECT_EQ(salvaged.exit_code, 1);
+    EXPECT_EQ(salvaged.err, "shelfdb: export " + db + ": skipped record 7 (Title \"Book 0007\"): RF_BAD_CHECKSUM (-21)\n"
+                            "shelfdb: export " + db + ": 1 unreadable book skipped\n");
+    EXPECT_EQ(rows(salvaged.out), 1u + 299u);
+    EXPECT_EQ(salvaged.out.find("Book 0007"), std::string::npos);
+    EXPECT_NE(salvaged.out.find("Book 0008"), std::string::npos);
+    EXPECT_EQ(shelfdb("export " + prefix + ".none --salvage").exit_code, 4);
 }
 
 TEST_F(ShelfdbRecover, RefusesToOverwriteAndLeavesAJournalAlone) {

@@ -52,13 +52,14 @@ TEST(DosRecord, LogsWritesSyncsAndNamesInOrder) {
     ASSERT_EQ(dos_commit(made), 0);
     ASSERT_EQ(dos_close(made), 0);
     ASSERT_EQ(dos_rename("new.bin", "old.bin"), 0);
+    ASSERT_EQ(dos_sync_directory("old.bin"), 0);
     ASSERT_EQ(dos_delete("old.bin"), 0);
     // The failed write and a refused open leave no trace.
     dos_fault_clear();
     EXPECT_EQ(dos_open("absent.bin", DOS_SHARE_EXCLUSIVE), DOS_FAIL);
     EXPECT_EQ(describe(dos_record_stop()),
               "existing(0 old.bin abc) write(0 @1 X) write(0 @5 Y) sync(0) add(1 new.bin) write(1 @0 n) "
-              "sync(1) move(-1 new.bin>old.bin) remove(-1 old.bin) ");
+              "sync(1) move(-1 new.bin>old.bin) dirsync(-1) remove(-1 old.bin) ");
     EXPECT_EQ(dos_record_count(), 0u);  // stopped
 }
 
