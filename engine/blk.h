@@ -17,7 +17,10 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
 // As blk_read_checked, but hands out the cached bytes in place instead of a copy: *data stays valid
 // until the next block operation (any read, write or forget may give the buffer to another block),
 // and must not be written to.
-int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked);
+// With `offsets`, also the buffer's table of entry offsets, which the node check fills and which is
+// valid while *checked is not 0.
+int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked,
+                 int16_t** offsets = nullptr);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write

@@ -171,7 +171,7 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
     return r;
 }
 
-int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked) {
+int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked, int16_t** offsets) {
     *checked = 0;
     // Block -1 would be the header block; a negative number is never cached.
     if (block < 0) return engine().io_status = RF_SEEK_ERROR;
@@ -189,6 +189,7 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
     }
     *data = buf->data;
     *checked = buf->checked;
+    if (offsets) *offsets = buf->offsets;
     return RF_OK;
 }
 

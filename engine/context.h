@@ -32,6 +32,8 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
+    int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
+                                        // while `checked` is not 0
     uint8_t data[BLOCK_SIZE];
 };
 

@@ -34,7 +34,8 @@ static bool fail(NodeFault* fault, const char* what, int slot) {
     return false;
 }
 
-bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault) {
+bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault,
+                   int16_t* offsets) {
     const int level = node_level(node);
     if (level < 0 || level >= DESCENT_PATH_SIZE) return fail(fault, "level out of range", -1);
     if (level != expected_level)
@@ -54,6 +55,7 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
     int off = NODE_ENTRIES;
     for (int slot = 0; slot < count; ++slot) {
         if (off >= area_end) return fail(fault, "entry starts past the entry area", slot);
+        if (offsets) offsets[slot] = static_cast<int16_t>(off);
         const int length = node[off];
         if (length < ENTRY_FIXED || length > MAX_ENTRY_LENGTH)
             return fail(fault, "entry length out of range", slot);
@@ -78,11 +80,13 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
     return true;
 }
 
-int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node) {
+int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node,
+                const int16_t** offsets) {
     if (!block_ok(block, file->next_free_block)) return RF_TREE_DAMAGED;
     int16_t checked;
     const uint8_t* data = nullptr;
-    const int16_t r = blk_peek(file, block, &data, &checked);
+    int16_t* table = nullptr;
+    const int16_t r = blk_peek(file, block, &data, &checked, &table);
     if (r != 0) return r;
     const int16_t limit = file->next_free_block;
     // A node is checked in full once per stay in the cache. Its block numbers stay inside a limit
@@ -90,10 +94,11 @@ int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8
     if (checked != 0 && checked <= limit) {
         if (node_level(data) != expected_level) return RF_TREE_DAMAGED;
     } else {
-        if (!node_validate(data, expected_level, limit, nullptr)) return RF_TREE_DAMAGED;
+        if (!node_validate(data, expected_level, limit, nullptr, table)) return RF_TREE_DAMAGED;
         blk_mark_checked(file, block, limit);
     }
     *node = data;
+    if (offsets) *offsets = table;
     return 0;
 }
 
@@ -164,8 +169,9 @@ void ix_load_entry(RecordFile* file, int16_t block, int16_t slot) {
     ix_load_entry_from(file, engine().work, block, slot);
 }
 
-void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot) {
-    const EntryView e = entry_view(node + entry_offset(node, slot));
+void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot,
+                        const int16_t* offsets) {
+    const EntryView e = entry_view(node + (offsets ? offsets[slot] : entry_offset(node, slot)));
     std::memcpy(file->found_key, e.at + 1, e.length);
     file->found_key[e.length] = 0;
     file->op_key = file->found_key;

@@ -49,7 +49,9 @@ inline int16_t entry_child(const EntryView& e) { return le_get16(e.data); }
 // lengths, terminator, key length and index byte, internal entry lengths and children, sibling
 // numbers and the free byte count. Block numbers must lie below `block_limit`.
 // True when sound; otherwise `fault` says why.
-bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault);
+// With `offsets`, the offset of each entry's length byte from the node's start goes there.
+bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault,
+                   int16_t* offsets = nullptr);
 
 // Reads block `block` into `dest` and validates it (in full only the first time it is read after it
 // came into the cache or was written; the level every time). 0; the block layer's status; or
@@ -58,7 +60,9 @@ int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* de
 
 // As ix_load, but the node is read in place in the cache instead of being copied: *node stays valid
 // until the next block operation, and is only read.
-int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node);
+// With `offsets`, also the table of the node's entry offsets kept with its cached bytes.
+int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8_t** node,
+                const int16_t** offsets = nullptr);
 
 // Compares the entry with the search triple (prefixed key `key` of `key_size` bytes including its
 // zero, record, piece) in tree order: negative, 0 or positive. A piece number of 0 in the triple
@@ -83,7 +87,9 @@ int prefixed_key(uint8_t* dest, int16_t index, const char* text);
 // cursor of op_index (block `block`).
 void ix_load_entry(RecordFile* file, int16_t block, int16_t slot);
 // The same from the leaf `node` (block `block`) wherever it is, the work area or the cache.
-void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot);
+// With `offsets` (the node's table of entry offsets) the entry is found without walking to it.
+void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot,
+                        const int16_t* offsets = nullptr);
 // No entry: empties found_key, zeroes op_record, op_data_size and data_length, status -1.
 void ix_clear_found(RecordFile* file);
 // Clears the copies of cursor i (key text, record, piece).

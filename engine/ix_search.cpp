@@ -41,15 +41,19 @@ int compare_in_place(const uint8_t* at, const Triple& t) {
 }
 
 // Slot of the first entry of the node that compares equal to or above the triple (count if none),
-// and, in an internal node, the child left of it. One pass finds the entries, a binary search the
-// slot: the entries of a node are in ascending order.
-int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child) {
+// and, in an internal node, the child left of it. A binary search over the entries' offsets (the
+// cached node's table, or one pass that finds them): the entries of a node are in ascending order.
+int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child, const int16_t* table = nullptr) {
     const int count = node_count(node);
-    int16_t offsets[NODE_MAX_ENTRIES];
-    int off = NODE_ENTRIES;
-    for (int s = 0; s < count; ++s) {
-        offsets[s] = static_cast<int16_t>(off);
-        off += node[off] + 1;
+    int16_t found[NODE_MAX_ENTRIES];
+    const int16_t* offsets = table;
+    if (offsets == nullptr) {
+        int off = NODE_ENTRIES;
+        for (int s = 0; s < count; ++s) {
+            found[s] = static_cast<int16_t>(off);
+            off += node[off] + 1;
+        }
+        offsets = found;
     }
     int low = 0;
     int high = count;
@@ -73,32 +77,36 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     int16_t r;
     for (int level = root_level; level > 0; --level) {
         const uint8_t* node = nullptr;
-        r = ix_peek(file, block, level, &node);
+        const int16_t* offsets = nullptr;
+        r = ix_peek(file, block, level, &node, &offsets);
         if (r != 0) return r;
         ctx.descent_path[level] = block;
         int16_t candidate = node_first_child(node);
-        int16_t slot = scan_node(node, t, &candidate);
+        int16_t slot = scan_node(node, t, &candidate, offsets);
         // Every entry below the triple: the range may go on in a right sibling split off after
         // this node's parent was read. A sibling that does not link back ends the scan.
         for (int hops = 0; slot == node_count(node) && node_right(node) != NO_BLOCK; ++hops) {
             if (hops >= file->next_free_block) break;
             const int16_t right = node_right(node);
             const uint8_t* sibling = nullptr;
-            r = ix_peek(file, right, level, &sibling);
+            r = ix_peek(file, right, level, &sibling, &offsets);
             if (r != 0) return r;
             if (node_left(sibling) != block) break;
             node = sibling;
             block = right;
             ctx.descent_path[level] = block;
             candidate = node_first_child(node);
-            slot = scan_node(node, t, &candidate);
+            slot = scan_node(node, t, &candidate, offsets);
         }
         block = candidate;
     }
-    r = ix_load(file, block, 0, work);
+    const uint8_t* leaf = nullptr;
+    const int16_t* offsets = nullptr;
+    r = ix_peek(file, block, 0, &leaf, &offsets);
     if (r != 0) return r;
     where->block = block;
-    where->slot = scan_node(work, t, nullptr);
+    where->slot = scan_node(leaf, t, nullptr, offsets);
+    std::memcpy(work, leaf, BLOCK_SIZE);
     return 0;
 }
 
@@ -190,13 +198,14 @@ int16_t ix_next(RecordFile* file) {
     // The next entry of the same leaf is read in place; the walk to a following leaf needs the
     // leaf in the work area.
     const uint8_t* leaf = nullptr;
-    int16_t r = ix_peek(file, block, 0, &leaf);
+    const int16_t* offsets = nullptr;
+    int16_t r = ix_peek(file, block, 0, &leaf, &offsets);
     if (r != 0 && r != RF_TREE_DAMAGED) return file->status = r;
     if (r == 0) {
         int slot = file->cursor_slot[i] + 1;
         if (slot < 0) slot = 0;
         if (slot < node_count(leaf)) {
-            ix_load_entry_from(file, leaf, block, static_cast<int16_t>(slot));
+            ix_load_entry_from(file, leaf, block, static_cast<int16_t>(slot), offsets);
             file->cursor_deleted[i] = 0;
             file->op_key = file->found_key;
             return file->status = 0;

@@ -83,6 +83,12 @@ TEST_F(ShelfdbImport, PresetsReadEachProgramsExport) {
             EXPECT_EQ(r.out, c.summary);
             EXPECT_EQ(shelfdb("export " + db).out, c.exported);
         }
+        // The same export again adds nothing with --skip-duplicates.
+        const Outcome again = shelfdb("import " + db + " " + DATA + c.file + " --overflow comments --skip-duplicates");
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+        const std::string books = c.summary.substr(9, c.summary.find(' ', 9) - 9);
+        EXPECT_EQ(again.out, "imported 0 books, truncated 0, refused 0, duplicates skipped " + books + "\n");
+        EXPECT_EQ(shelfdb("export " + db).out, c.exported);
         // By default a text that does not fit refuses its row; nothing else is lost.
         std::remove(db.c_str());
         const Outcome strict = shelfdb("import " + db + " " + DATA + c.file);
