@@ -44,6 +44,8 @@ long next_utf8(const std::string& s, size_t& i) {
 
 uint8_t Ansi_Lower(uint8_t c) { return ansi_lower(c); }
 
+uint8_t Ansi_Upper(uint8_t c) { return ansi_upper(c); }
+
 bool Ansi_Is_Alpha(uint8_t c) { return ansi_is_alpha(c); }
 
 char32_t Ansi_To_Unicode(uint8_t c) { return cp1252_to_unicode(c); }

@@ -8,6 +8,9 @@
 
 // Lower case of one byte: A-Z, the accented capitals 0xC0..0xDE (not 0xD7) and Š Œ Ž Ÿ.
 uint8_t Ansi_Lower(uint8_t c);
+// Upper case of one byte, the inverse of Ansi_Lower: a-z, 0xE0..0xFE (not 0xF7) and š œ ž ÿ; a
+// letter with no capital in the set (µ, ß) stays as it is.
+uint8_t Ansi_Upper(uint8_t c);
 // True for the letters of the set: A-Z, a-z, ƒ Š Œ Ž š œ ž Ÿ ª µ º and 0xC0..0xFF except × and ÷.
 bool Ansi_Is_Alpha(uint8_t c);
 

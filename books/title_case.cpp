@@ -10,12 +10,11 @@ void Title_Case(char* text) {
     for (int i = 0; t[i] != 0; ++i) t[i] = Ansi_Lower(t[i]);
 
     // Only a capital made here can be the 'M' of "Mc" or the 'O' of "O'", since everything was
-    // lowered first. The subtraction is not an upper-casing: 0xDF becomes 0xBF, 0xFF becomes 0xDF, and
-    // stored texts depend on exactly this.
+    // lowered first. A letter without a capital in the set (the micro sign, sharp s) stays small.
     for (int i = 0; t[i] != 0; ++i) {
         const bool word_start = i == 0 || t[i - 1] == ' ' || t[i - 1] == '.' ||
                                 (i >= 2 && t[i - 1] == 'c' && t[i - 2] == 'M') ||
                                 (i >= 2 && t[i - 1] == '\'' && t[i - 2] == 'O');
-        if (word_start && Ansi_Is_Alpha(t[i])) t[i] = static_cast<uint8_t>(t[i] - 32);
+        if (word_start && Ansi_Is_Alpha(t[i])) t[i] = Ansi_Upper(t[i]);
     }
 }

@@ -37,16 +37,21 @@ TEST(TitleCase, Examples) {
     for (const auto& row : table) EXPECT_EQ(title_case(row.in), row.out) << row.in;
 }
 
-TEST(TitleCase, SubtractsThirtyTwoOverWindows1252) {
-    // Accented letters lower with the frozen table and capitalise by subtracting 32, even where the
-    // capital lies elsewhere: 0xDF becomes 0xBF, 0xFF becomes 0xDF, 0x9A (s caron) becomes 'z'.
+TEST(TitleCase, CapitalisesWithTheWindows1252CapitalOfEachLetter) {
+    // Accented letters lower with the frozen table and take their own capital: š Œ Ž Ÿ lie outside
+    // the run where small and capital letters are 32 apart. A letter without a capital stays small.
     const struct { const char* in; const char* out; } table[] = {
         {"\xC9MILE", "\xC9mile"},
         {"\xE9mile \xF6stlund", "\xC9mile \xD6stlund"},
-        {"\xDF", "\xBF"},
-        {"\xFF", "\xDF"},
-        {"\x8A" "a", "z" "a"},                // capital S caron lowers to 0x9A, then minus 32
-        {"\xF7x", "\xF7x"},                   // the division sign is not a letter
+        {"\x9A" "koda", "\x8A" "koda"},                 // škoda -> Škoda
+        {"\x8A" "KODA", "\x8A" "koda"},
+        {"\x9C" "uvre", "\x8C" "uvre"},                 // œuvre -> Œuvre
+        {"\x9E", "\x8E"},                               // ž -> Ž
+        {"\xFF" "ves", "\x9F" "ves"},                   // ÿves -> Ÿves
+        {"\xE0 \xFE", "\xC0 \xDE"},                     // à and þ, the ends of the run
+        {"\xB5", "\xB5"},                               // µ has no capital
+        {"\xDF" "e", "\xDF" "e"},                       // nor has ß
+        {"\xF7x", "\xF7x"},                             // the division sign is not a letter
         {"x \xD7y", "X \xD7y"},
     };
     for (const auto& row : table) EXPECT_EQ(title_case(row.in), row.out) << row.in;

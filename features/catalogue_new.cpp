@@ -42,7 +42,8 @@ int Check_New_Name(Window* owner, char* destination, const char* name, bool* rep
     if (dos_exists(name)) {
         char text[CATALOGUE_NAME_SIZE + 80];
         std::snprintf(text, sizeof text, "Replace existing %s?\rAll data in file to be replaced will be lost!", name);
-        if (message_box(owner, text, "EditFile", MB_ICONERROR | MB_OKCANCEL) != IDOK) return 0;
+        // Cancel is the default: Enter alone must not wipe a catalogue.
+        if (message_box(owner, text, "EditFile", MB_ICONERROR | MB_OKCANCEL | MB_DEFBUTTON2) != IDOK) return 0;
         *replace = true;
     }
     Copy_Bounded(destination, CATALOGUE_NAME_SIZE, name);

@@ -45,7 +45,7 @@ TEST_F(NewTest, CreatesAnEmptyCatalogueAndResetsTheGrid) {
     EXPECT_EQ(books_in_catalogue(), 0);
     const std::vector<DrawOp> ops = paint();
     EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
-    EXPECT_TRUE(has_text(ops, "00000", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
 TEST_F(NewTest, NamesThatAreNotCreated) {
@@ -78,10 +78,21 @@ TEST_F(NewTest, ReplacingTheOpenCatalogueDeletesItOnceClosed) {
     msgbox_queue_answer(IDOK);
     create("six.db");
     ASSERT_EQ(msgbox_history().size(), 1u);
-    EXPECT_EQ(msgbox_history()[0].flags, static_cast<uint32_t>(MB_ICONERROR | MB_OKCANCEL));
+    EXPECT_EQ(msgbox_history()[0].flags, static_cast<uint32_t>(MB_ICONERROR | MB_OKCANCEL | MB_DEFBUTTON2));
     EXPECT_STREQ(current_file, "six.db");
     EXPECT_EQ(grid.count, 0);
     EXPECT_EQ(books_in_catalogue(), 0);
+}
+
+TEST_F(NewTest, EnterAndEnterAgainKeepsTheOpenCatalogue) {
+    // The box comes filled with the open catalogue's name; Enter presses Create, and the question
+    // that follows answers Enter with its default button, Cancel.
+    ASSERT_EQ(run_dialog(New_Catalogue, [](Window* dialog) { test_key(get_dlg_item(dialog, IDC_NEW_NAME), VK_RETURN); }), 1);
+    ASSERT_EQ(msgbox_history().size(), 1u);
+    EXPECT_EQ("EditFile|" + msgbox_history()[0].text, REPLACE_SIX);
+    EXPECT_EQ(msgbox_history()[0].result, IDCANCEL);
+    EXPECT_STREQ(current_file, "six.db");
+    EXPECT_EQ(books_in_catalogue(), 6);
 }
 
 TEST_F(NewTest, FailedCreationIsRetriedThenFallsBackToThePreviousCatalogue) {

@@ -1,5 +1,6 @@
 #include "features/catalogue_open.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "session/catalogue_file.h"
@@ -22,6 +23,15 @@ char pending_name[CATALOGUE_NAME_SIZE];
 
 void show_open_error(Window* owner) {
     message_box(owner, "Error Opening File: Select a valid DataBase", "Open Error", MB_ICONERROR);
+}
+
+// A name longer than a catalogue's name may be (current_file and config.dat hold it) is refused
+// with its cause; nothing is closed and the dialog stays open for a shorter one.
+void show_name_too_long(Window* owner) {
+    char text[128];
+    std::snprintf(text, sizeof text, "File name too long: a DataBase name holds at most %d characters, its extension included.",
+                  CATALOGUE_NAME_SIZE - 1);
+    message_box(owner, text, "Open Error", MB_ICONERROR);
 }
 
 // Lists prefix + file spec with drives and directories and shows the current directory. The listing
@@ -68,11 +78,12 @@ void load(Window* dialog) {
         if (fits && std::strchr(pending_name, '.') == nullptr) {
             fits = Append_Bounded(pending_name, sizeof pending_name, open_default_extension);
         }
-        if (fits) {
-            Open_Catalogue_Named(dialog, pending_name);
-        } else {
-            show_open_error(dialog);
+        if (!fits) {
+            show_name_too_long(dialog);
+            set_cursor(old_cursor);
+            return;
         }
+        Open_Catalogue_Named(dialog, pending_name);
         end_dialog(dialog, 1);
     } else {
         message_box(dialog, "No filename specified.", nullptr, MB_ICONERROR);
@@ -121,7 +132,8 @@ intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, 
     switch (message) {
     case WM_INITDIALOG:
         dialog_shown = 1;
-        edit_limit_text(dialog, IDC_OPEN_NAME, CATALOGUE_NAME_SIZE - 1);
+        // One character more than a name may hold, so that a longer one is told, not cut.
+        edit_limit_text(dialog, IDC_OPEN_NAME, CATALOGUE_NAME_SIZE);
         refresh_file_list(dialog);
         set_dlg_item_text(dialog, IDC_OPEN_NAME, open_file_spec);
         edit_set_sel(dialog, IDC_OPEN_NAME, 0, -1);

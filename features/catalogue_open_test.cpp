@@ -55,7 +55,7 @@ TEST_F(OpenTest, ANameWithoutExtensionGetsTheDefaultOne) {
     get_scroll_range(window, SB_VERT, &lo, &hi);
     EXPECT_EQ(hi, 5);
     const std::vector<DrawOp> ops = paint();
-    EXPECT_TRUE(has_text(ops, "00006", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00006", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
     EXPECT_EQ(column_texts(ops, column_x(0)).front(), "Anna Karenina");
 }
 
@@ -132,13 +132,64 @@ TEST_F(OpenTest, APreviousCatalogueThatCannotBeReopenedEndsTheProgram) {
     EXPECT_EQ(current_cursor(), CURSOR_ARROW);
 }
 
-TEST_F(OpenTest, ANameThatDoesNotFitWithItsExtensionIsRefusedAndLosesNothing) {
+TEST_F(OpenTest, ANameLongerThanTheLimitIsRefusedWithTheLimitAndLosesNothing) {
     open("six.db");
-    const std::string longest(CATALOGUE_NAME_SIZE - 1, 'x');   // no room left for ".db"
-    load({longest});
-    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR});
-    EXPECT_STREQ(current_file, "six.db");
-    EXPECT_EQ(books_in_catalogue(), 6);
+    const char* const too_long =
+        "Open Error|File name too long: a DataBase name holds at most 127 characters, its extension included.";
+    struct Case {
+        const char* name;
+        std::string typed;
+    } const cases[] = {
+        {"no room left for .db", std::string(CATALOGUE_NAME_SIZE - 1, 'x')},
+        {"one character too many", std::string(CATALOGUE_NAME_SIZE - 4, 'x') + ".db" + "x"},
+        {"pasted far too long", std::string(300, 'x') + ".db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(load({c.typed}), STILL_OPEN) << "the dialog stays open for a shorter name";
+        EXPECT_EQ(boxes(), std::vector<std::string>{too_long});
+        EXPECT_STREQ(current_file, "six.db");
+        EXPECT_EQ(books_in_catalogue(), 6);
+    }
+}
+
+TEST_F(OpenTest, AWholePathIsTypedAndTheFolderShowsItsEnd) {
+    // A path far wider than the name box, typed key by key as a user does.
+    std::string deep = "shelves";
+    for (const char* part : {"/in-the-study", "/second-bookcase", "/top-row"}) deep += part;
+    ASSERT_TRUE(std::filesystem::create_directories(deep));
+    make_catalogue((deep + "/poetry.db").c_str(), {six_books()[0]});
+    const std::string typed = deep + "/poetry.db";   // some 55 characters, the box shows about 23
+    std::string directory_read, directory_shown;
+    EXPECT_EQ(run_dialog(Open_Catalogue, [&](Window* dialog) {
+                  Window* name = get_dlg_item(dialog, IDC_OPEN_NAME);
+                  set_focus(name);
+                  edit_set_sel(dialog, IDC_OPEN_NAME, 0, -1);
+                  test_key(name, VK_BACK);
+                  test_type(name, typed.c_str());
+                  char text[CATALOGUE_NAME_SIZE + 1];
+                  get_dlg_item_text(dialog, IDC_OPEN_NAME, text, sizeof text);
+                  EXPECT_EQ(text, typed) << "the box takes the whole path";
+                  test_click(get_dlg_item(dialog, IDC_OPEN_LOAD));
+              }),
+              1);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(current_file, typed);
+    EXPECT_EQ(books_in_catalogue(), 1);
+
+    // In that deep folder the directory text keeps its end in view.
+    ASSERT_EQ(::chdir(deep.c_str()), 0);
+    run_dialog(Open_Catalogue, [&](Window* dialog) {
+        char text[RF_FILE_NAME_SIZE];
+        get_dlg_item_text(dialog, IDC_OPEN_DIRECTORY, text, sizeof text);
+        directory_read = text;
+        directory_shown = shown_text(get_dlg_item(dialog, IDC_OPEN_DIRECTORY));
+        end_dialog(dialog, IDCANCEL);
+    });
+    EXPECT_NE(directory_read.find("/top-row"), std::string::npos) << directory_read;
+    EXPECT_EQ(directory_shown.rfind("\x85", 0), 0u) << "an ellipsis first: " << directory_shown;
+    EXPECT_NE(directory_shown.find("top-row"), std::string::npos) << directory_shown;
+    EXPECT_LT(directory_shown.size(), directory_read.size());
 }
 
 TEST_F(OpenTest, FailedCloseAbandonsTheOpen) {

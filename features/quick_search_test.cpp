@@ -55,6 +55,19 @@ TEST_F(QuickSearchTest, TheFirstBookAtOrAfterTheTypedTextBecomesTheFirstRow) {
     EXPECT_STREQ(last_search_text, "Du");
 }
 
+TEST_F(QuickSearchTest, TypedAccentedLettersAreCapitalisedAsTheAddDialogStoresThem) {
+    // Škoda as the Add dialog stores it, and a title kept small as an import may keep it; "\x9A" is
+    // š, "\x8A" Š. A capital made by subtracting 32 would search for "zk" and land on "zoo".
+    add_books({{"\x8A" "koda Octavia", "Blum", "Jan", "", "", "0100", "", ""},
+               {"zoo", "Moss", "Ann", "", "", "0100", "", ""}});
+    grid.top = 0;
+    grid.highlight = 0;
+    type("\x9A" "k");
+    EXPECT_STREQ(last_search_text, "\x8A" "k");
+    EXPECT_EQ(grid.top, 5);   // Anna, Dune, Dune Messiah, Emma, zoo, then Škoda
+    EXPECT_EQ(box_text(), "\x9A" "k");
+}
+
 TEST_F(QuickSearchTest, TheGridIsRepaintedFromTheFoundBook) {
     process_pending_messages();
     type("dune");

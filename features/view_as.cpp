@@ -24,8 +24,10 @@ void fill_lists(Window* dialog) {
         const int id = IDC_VIEW_FIRST_LIST + i;
         combo_reset_content(dialog, id);
         for (const GridViewEntry& entry : grid_view_labels) combo_add_string(dialog, id, entry.label);
+        // The entry of the field the position shows: its title may be another path's wording for
+        // it (a statistics GO TO titles the page count "Pages").
         for (int k = 0; k < GRID_COLUMNS; ++k) {
-            if (same_label(grid_view_labels[k].label, grid.column_title[i])) {
+            if (grid_view_labels[k].field == grid.column_field[i]) {
                 combo_set_cur_sel(dialog, id, k);
                 break;
             }

@@ -1,6 +1,8 @@
 #include "features/view_as.h"
 
+#include "features/field_stats.h"
 #include "session/grid_fixture.h"
+#include "session/grid_internal.h"
 
 namespace {
 
@@ -59,6 +61,31 @@ TEST_F(ViewAsTest, ListsOpenOnTheCurrentViewAndDefaultRestoresIt) {
     }
     ops = paint();
     EXPECT_TRUE(has_text(ops, "First", column_x(1), 32, rgb(0, 0, 255)));
+}
+
+const FieldStats* go_to_stats = nullptr;
+intptr_t launch_stats(Window* owner) { return Show_Field_Stats(owner, *go_to_stats); }
+
+TEST_F(ViewAsTest, AfterAStatisticsGoToTheListsShowTheFieldsItArranged) {
+    // GO TO on the first line of each statistics dialog, then View By: every list shows the label of
+    // the field at its position, the page count's "Pages" column included.
+    for (const FieldStats* stats : {&STATS_AUTHOR_LAST, &STATS_SUBJECT, &STATS_LOCATION}) {
+        SCOPED_TRACE(stats->template_name);
+        go_to_stats = stats;
+        run_dialog(launch_stats, [](Window* dialog) {
+                       list_set_cur_sel(dialog, IDC_STATS_LIST, 0);
+                       test_click(get_dlg_item(dialog, IDC_STATS_GOTO));
+                       end_dialog(dialog, IDCANCEL);
+                   });
+        ASSERT_EQ(grid.column_field[0], stats->key);
+        selections.clear();
+        run([](Window* dialog) { test_click(get_dlg_item(dialog, IDCANCEL)); });
+        ASSERT_EQ(selections.size(), static_cast<size_t>(GRID_COLUMNS));
+        for (int i = 0; i < GRID_COLUMNS; ++i) {
+            ASSERT_GE(selections[i], 0) << i;
+            EXPECT_EQ(grid_view_labels[selections[i]].field, stats->column_field[i]) << i;
+        }
+    }
 }
 
 TEST_F(ViewAsTest, CancelChangesNothing) {

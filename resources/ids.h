@@ -63,6 +63,8 @@ enum : int {
     IDC_BAR_DELETE = 10025,
     IDC_BAR_ADD = 10026,
     IDC_BAR_SEARCH = 10028,
+    IDC_BAR_RECORD_LABEL = 108,   // "Record :", the highlighted book's number follows it
+    IDC_BAR_OF_LABEL = 110,       // "of..", the number of books follows it
 };
 
 // ADD: eight edit boxes in book-form order, its button and its two pictures (which UPDATE and

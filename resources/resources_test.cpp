@@ -83,6 +83,8 @@ TEST(Resources, ControlsAreWhereTheirDialogsPlaceThem) {
         {"NEW", 10007, ControlKind::Edit, "Database.db", 4, 24, 86, 13, CTL_AUTO_HSCROLL},
         {"NEW", 105, ControlKind::Frame, "", 6, 60, 172, 45, 0},
         {"OPEN", 10011, ControlKind::ListBox, "", 5, 44, 74, 81, CTL_SORTED | CTL_NOTIFY},
+        {"OPEN", 10012, ControlKind::Edit, "", 5, 14, 74, 13, CTL_AUTO_HSCROLL},
+        {"OPEN", 10013, ControlKind::Text, "", 39, 31, 79, 11, CTL_PATH_ELLIPSIS},
         {"OPEN", 103, ControlKind::PictureButton, "", 93, 8, 16, 16, CTL_DISABLED},
         {"EXIT", 10014, ControlKind::DefaultPushButton, "EXIT", 17, 22, 30, 14, 0},
         {"VIEW_AS", 10036, ControlKind::DropDownList, "", 243, 5, 38, 54, 0},

@@ -25,8 +25,9 @@ constexpr DialogItem open_items[] = {
     {101, ControlKind::Text, "Filename:", 10, 3, 67, 11, 0},
     {IDC_OPEN_PICTURE, ControlKind::PictureButton, "", 93, 8, 16, 16, CTL_DISABLED},
     {IDC_OPEN_LIST, ControlKind::ListBox, "", 5, 44, 74, 81, CTL_SORTED | CTL_NOTIFY},
-    {IDC_OPEN_NAME, ControlKind::Edit, "", 5, 14, 74, 13, 0},
-    {IDC_OPEN_DIRECTORY, ControlKind::Text, "", 39, 31, 79, 11, 0},  // the current directory
+    // The name box scrolls, so that it takes a whole path; the directory shows its end when long.
+    {IDC_OPEN_NAME, ControlKind::Edit, "", 5, 14, 74, 13, CTL_AUTO_HSCROLL},
+    {IDC_OPEN_DIRECTORY, ControlKind::Text, "", 39, 31, 79, 11, CTL_PATH_ELLIPSIS},  // the current directory
     {104, ControlKind::Text, "Files in...", 5, 31, 33, 11, 0},
 };
 

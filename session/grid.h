@@ -11,7 +11,9 @@
 //   left border            x = 0, from y = 30 down to the last rule
 //   column x               x[left_column] = L + 1; x[i + 1] = width[i] * average width + x[i] + 2L + 1
 //   column separators      x = x[i + 1] - L - 1, from y = 30 down to the last rule
-//   record counter         "%05d" of top + highlight + 1 at (65, 4), of count at (144, 4), in blue
+//   record counter         "%05d" of top + highlight + 1 (0 without books) after "Record :", then the
+//                          "of.." label, then "%05d" of count, in blue at y = 4; the x of each number
+//                          and of the label follow the bar font's widths (Layout_Record_Counter)
 //   highlight              2-pixel lines at y = R * highlight + H + 2L + 32 and one R lower
 //   clickable rows         y >= H + 2L + 33; row = (y - H - 2L - 33) / R
 #pragma once
@@ -29,7 +31,7 @@ constexpr int GRID_COLORS = 11;
 constexpr int GRID_TOP = 30;               // the grid starts below the bar's strip of controls
 constexpr int GRID_LINE_WIDTH = 2;
 constexpr int COUNTER_Y = 4;
-constexpr int COUNTER_POSITION_X = 65;
+constexpr int COUNTER_POSITION_X = 65;   // where the numbers stand until the bar has been measured
 constexpr int COUNTER_COUNT_X = 144;
 constexpr Color COUNTER_COLOR = rgb(0, 0, 255);
 
@@ -60,6 +62,7 @@ struct GridState {
     int16_t column_width[GRID_COLUMNS];    // in average character widths
     char column_title[GRID_COLUMNS][GRID_TITLE_SIZE];
     int column_x[GRID_COLUMNS + 1];        // text x of each position, and the end of the last one
+    int counter_x[2];                      // x of the record counter's two numbers (0 before layout)
     Rect client;                           // the main window's client area; bottom lowered to the last rule
     TextMetrics metrics;                   // of the grid font
     BookRecord rows[GRID_ROWS];
@@ -113,6 +116,10 @@ void Paint_Grid(DeviceContext* dc);
 // Moves the highlight by `delta` rows, without a repaint.
 void Move_Highlight(DeviceContext* dc, int32_t delta, bool erase);
 void Show_Record_Counter(DeviceContext* dc);
+// Places the record counter from the bar font's widths: the first number one blank after the
+// "Record :" label's text, the "of.." label one blank after the widest number, the second number one
+// blank after that label's text. Done when the bar is made.
+void Layout_Record_Counter(Window* bar);
 
 // The Controls bar's messages that belong to the grid.
 void Grid_Bar_Init(Window* bar);                  // WM_INITDIALOG, and after every paint

@@ -46,8 +46,8 @@ TEST_F(GridTest, TenThousandRealBooksOpenInTitleOrderAndEndReachesTheLast) {
         test_click(get_dlg_item(dialog, IDC_OPEN_LOAD));
     });
     std::vector<DrawOp> ops = paint();
-    EXPECT_TRUE(has_text(ops, "00001", 65, 4, rgb(0, 0, 255)));
-    EXPECT_TRUE(has_text(ops, "10000", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00001", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "10000", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
     std::vector<std::string> shown = column_texts(ops, column_x(0));
     ASSERT_EQ(shown.size(), static_cast<size_t>(grid.last - grid.top + 1));
     EXPECT_TRUE(std::equal(shown.begin(), shown.end(), titles.begin()));
@@ -63,7 +63,7 @@ TEST_F(GridTest, TenThousandRealBooksOpenInTitleOrderAndEndReachesTheLast) {
     EXPECT_EQ(shown.back(), titles.back());
     EXPECT_EQ(static_cast<int32_t>(shown.size()), grid.page - 1);
     EXPECT_EQ(grid.top + grid.highlight, 9999);
-    EXPECT_TRUE(has_text(ops, "10000", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "10000", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
     const int y = R() * (grid.highlight + 1) + H() + 2 * L() + 32;
     EXPECT_EQ(count_lines(ops, 0, y, grid.client.right, y, rgb(255, 0, 0), 2), 1) << "the last row highlighted";
     save_window_png(window, build_file("grid_books_end.png").c_str());
@@ -99,7 +99,7 @@ TEST_F(GridTest, AReadFailureWhilePaintingIsShownOnceThePaintHasEnded) {
     // count at the open): the first read the fault meets is a row's.
     EXPECT_EQ(text, "Error in Read_Data reading");
     // The paint had drawn everything, the counter last, when the box came up.
-    EXPECT_TRUE(has_text(drawn_before_the_box, "00591", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(drawn_before_the_box, "00591", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
     EXPECT_TRUE(has_text(drawn_before_the_box, "Title", L() + 1, 32, rgb(0, 0, 255)));
 }
 

@@ -61,6 +61,27 @@ TEST_F(GridMoveTest, KeysMoveTopAndHighlightWhicheverControlHasTheFocus) {
     EXPECT_EQ(highlighted(), BOOKS);
 }
 
+TEST_F(GridMoveTest, TheWheelScrollsThreeBooksANotchAsTheScrollBarArrowsDo) {
+    struct Case {
+        const char* name;
+        int32_t top, highlight;
+        int angle;
+        int32_t want_top, want_highlight;
+    } const cases[] = {
+        {"one notch towards the user", 0, 4, -120, 3, 1},
+        {"two notches away from the user", 10, 0, 240, 4, 6},
+        {"at the first book", 1, 0, 120, 0, 1},
+    };
+    for (const Case& c : cases) {
+        place(c.top, c.highlight);
+        test_wheel(controls_bar, 40, row_y(2), c.angle);
+        EXPECT_EQ(grid.top, c.want_top) << c.name;
+        EXPECT_EQ(grid.highlight, c.want_highlight) << c.name << ": the highlighted book stays highlighted";
+        EXPECT_EQ(get_scroll_pos(window, SB_VERT), grid.top) << c.name;
+        EXPECT_EQ(first_row(), numbered_title(grid.top + 1)) << c.name;
+    }
+}
+
 TEST_F(GridMoveTest, DownRedrawsHighlightAndCounterAtOnce) {
     draw_recording_start();
     test_key(nullptr, VK_DOWN);
@@ -69,8 +90,8 @@ TEST_F(GridMoveTest, DownRedrawsHighlightAndCounterAtOnce) {
     const int old_y = H() + 2 * L() + 32, new_y = old_y + 2 * R();
     EXPECT_EQ(count_lines(ops, 0, old_y, right, old_y, rgb(0, 0, 0), 2), 1) << "old top line erased";
     EXPECT_EQ(count_lines(ops, 0, new_y, right, new_y, rgb(255, 0, 0), 2), 1) << "new bottom line drawn";
-    EXPECT_TRUE(has_text(ops, "00002", 65, 4, rgb(0, 0, 255)));
-    EXPECT_TRUE(has_text(ops, "00100", 144, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00002", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00100", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
 TEST_F(GridMoveTest, KeysAreLeftAloneWhileADialogHasJustBeenShown) {
@@ -124,7 +145,7 @@ TEST_F(GridMoveTest, ThumbTrackShowsThePositionWithoutScrolling) {
     draw_recording_start();
     send_message(window, WM_VSCROLL, SB_THUMBTRACK, 41);
     const std::vector<DrawOp> ops = draw_recording_stop();
-    EXPECT_TRUE(has_text(ops, "00042", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00042", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
     EXPECT_EQ(grid.top, 0);
 }
 
@@ -161,7 +182,7 @@ TEST_F(GridTest, MouseSelectsRowsAndDoubleClicksOpenModifyAndDelete) {
     test_click_at(controls_bar, 100, row_y(3) + 2);
     std::vector<DrawOp> ops = draw_recording_stop();
     EXPECT_EQ(grid.highlight, 3);
-    EXPECT_TRUE(has_text(ops, "00004", 65, 4, rgb(0, 0, 255)));
+    EXPECT_TRUE(has_text(ops, "00004", grid.counter_x[0], COUNTER_Y, rgb(0, 0, 255)));
 
     test_click_at(controls_bar, 100, H() + 2 * L() + 32);   // the header is not a row
     EXPECT_EQ(grid.highlight, 3);

@@ -25,6 +25,13 @@ int32_t rows_shown() {
     return rows > GRID_ROWS ? GRID_ROWS : rows;
 }
 
+// The separator right of column position j, and the cell its text is kept inside: from the
+// column's text x to just short of the separator's two pixels, one text line high.
+int separator_x(int j) { return grid.column_x[j + 1] - grid.metrics.external_leading - 1; }
+Rect cell_rect(int j, int y) {
+    return {grid.column_x[j], y, separator_x(j) - GRID_LINE_WIDTH / 2, y + grid.metrics.height};
+}
+
 void line(DeviceContext* dc, int x1, int y1, int x2, int y2) {
     move_to(dc, x1, y1);
     line_to(dc, x2, y2);
@@ -35,6 +42,11 @@ void highlight_lines(DeviceContext* dc, Color color) {
     const int y = row_pitch() * grid.highlight + header_rule_y();
     line(dc, 0, y, grid.client.right, y);
     line(dc, 0, y + row_pitch(), grid.client.right, y + row_pitch());
+}
+
+int counter_x(int which) {
+    if (grid.counter_x[which] > 0) return grid.counter_x[which];
+    return which == 0 ? COUNTER_POSITION_X : COUNTER_COUNT_X;
 }
 
 void counter_number(DeviceContext* dc, int x, int32_t value) {
@@ -77,9 +89,10 @@ void Paint_Grid(DeviceContext* dc) {
     grid.column_x[grid.left_column] = leading + 1;
     set_text_color(dc, grid_colors[COLOR_HEADER]);
     for (int j = grid.left_column; j <= grid.last_column; ++j) {
-        text_out(dc, grid.column_x[j], HEADER_Y, grid.column_title[j], -1);
         grid.column_x[j + 1] = grid.column_width[j] * grid.metrics.ave_char_width + grid.column_x[j] + 2 * leading + 1;
-        const int x = grid.column_x[j + 1] - leading - 1;
+        const Rect cell = cell_rect(j, HEADER_Y);
+        ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, grid.column_title[j], -1);
+        const int x = separator_x(j);
         line(dc, x, GRID_TOP, x, grid.client.bottom);
     }
 
@@ -90,7 +103,8 @@ void Paint_Grid(DeviceContext* dc) {
                 const int field = grid.column_field[j];
                 if (field < 1 || field > GRID_COLUMNS) continue;
                 set_text_color(dc, grid_colors[field_color[field]]);
-                text_out(dc, grid.column_x[j], y, Book_Field(&grid.rows[i], field - 1), -1);
+                const Rect cell = cell_rect(j, y);
+                ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, Book_Field(&grid.rows[i], field - 1), -1);
             }
         }
     }
@@ -117,16 +131,41 @@ void Move_Highlight(DeviceContext* dc, int32_t delta, bool erase) {
 }
 
 void Show_Record_Counter(DeviceContext* dc) {
-    counter_number(dc, COUNTER_POSITION_X, grid.top + grid.highlight + 1);
-    counter_number(dc, COUNTER_COUNT_X, grid.count);
+    // Without books no book is highlighted: the counter reads 00000 of.. 00000.
+    counter_number(dc, counter_x(0), grid.count > 0 ? grid.top + grid.highlight + 1 : 0);
+    counter_number(dc, counter_x(1), grid.count);
 }
 
 void Show_Tracked_Position(int position) {
     if (grid_window == nullptr) return;
     DeviceContext* dc = get_dc(grid_window);
     if (dc == nullptr) return;
-    counter_number(dc, COUNTER_POSITION_X, position + 1);
+    counter_number(dc, counter_x(0), position + 1);
     release_dc(grid_window, dc);
+}
+
+void Layout_Record_Counter(Window* bar) {
+    Window* record = get_dlg_item(bar, IDC_BAR_RECORD_LABEL);
+    Window* of = get_dlg_item(bar, IDC_BAR_OF_LABEL);
+    DeviceContext* dc = record != nullptr && of != nullptr ? get_dc(bar) : nullptr;
+    if (dc == nullptr) return;
+    // The labels are drawn in the bar's font, which is the DC's own: measure them with it.
+    char record_text[16], of_text[16];
+    get_window_text(record, record_text, sizeof record_text);
+    get_window_text(of, of_text, sizeof of_text);
+    const int blank = get_text_extent(dc, " ", 1);
+    const int digits = get_text_extent(dc, "00000", 5);
+    const int of_width = get_text_extent(dc, of_text, -1);
+    const int record_end = get_text_extent(dc, record_text, -1);
+    release_dc(bar, dc);
+
+    const Rect bar_rect = get_window_rect(bar);
+    const Rect record_rect = get_window_rect(record);
+    const Rect of_rect = get_window_rect(of);
+    grid.counter_x[0] = record_rect.left - bar_rect.left + record_end + blank;
+    const int of_x = grid.counter_x[0] + digits + blank;
+    move_window(of, of_x, of_rect.top - bar_rect.top, of_width + 1, of_rect.height(), true);
+    grid.counter_x[1] = of_x + of_width + blank;
 }
 
 void Grid_Bar_Init(Window* bar) {

@@ -44,8 +44,8 @@ TEST_F(GridTest, PaintsRulesHeaderRowsHighlightAndCounter) {
     // The highlight on the first row, and the counter.
     EXPECT_EQ(count_lines(ops, 0, H() + 2 * L() + 32, right, H() + 2 * L() + 32, RED, 2), 1);
     EXPECT_EQ(count_lines(ops, 0, R() + H() + 2 * L() + 32, right, R() + H() + 2 * L() + 32, RED, 2), 1);
-    EXPECT_TRUE(has_text(ops, "00001", 65, 4, BLUE));
-    EXPECT_TRUE(has_text(ops, "00006", 144, 4, BLUE));
+    EXPECT_TRUE(has_text(ops, "00001", grid.counter_x[0], COUNTER_Y, BLUE));
+    EXPECT_TRUE(has_text(ops, "00006", grid.counter_x[1], COUNTER_Y, BLUE));
 }
 
 TEST_F(GridTest, EmptyCatalogueDrawsNoRowsNoHighlightAndNoRuleUnderTheFirstRow) {
@@ -60,7 +60,8 @@ TEST_F(GridTest, EmptyCatalogueDrawsNoRowsNoHighlightAndNoRuleUnderTheFirstRow) 
     EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
     // The border stops at the header rule; the counter says there is nothing.
     EXPECT_EQ(count_lines(ops, 0, 30, 0, H() + 2 * L() + 32, BLACK, 2), 1);
-    EXPECT_TRUE(has_text(ops, "00000", 144, 4, BLUE));
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[0], COUNTER_Y, BLUE)) << "no book is the first";
+    EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[1], COUNTER_Y, BLUE));
 
     // Keys and scrolling do nothing.
     test_key(nullptr, VK_DOWN);
@@ -76,6 +77,64 @@ TEST_F(GridTest, NoCatalogueOpenDrawsTheHeaderAlone) {
     EXPECT_TRUE(has_text(ops, "Title", L() + 1, 32, BLUE));
     EXPECT_TRUE(column_texts(ops, column_x(0)).empty());
     for (const DrawOp& op : ops) EXPECT_FALSE(op.kind == DrawOp::Text && op.y1 == 4) << "no counter: " << op.text;
+}
+
+TEST_F(GridTest, TheGridFollowsTheMainWindowAsItGrowsAndShrinks) {
+    make_numbered_catalogue("forty.db", 40);
+    open("forty.db");
+    const Rect frame = get_window_rect(window);
+    const int rows_before = grid.last - grid.top + 1;
+    const int16_t columns_before = grid.last_column;
+    struct Case {
+        const char* name;
+        int width, height;
+    } const cases[] = {
+        {"larger", frame.width() + 300, frame.height() + 200},
+        {"smaller", frame.width() - 200, frame.height() - 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        move_window(window, frame.left, frame.top, c.width, c.height, true);   // no call to the bar
+        process_pending_messages();
+        const std::vector<DrawOp> ops = paint();
+        const Rect client = get_client_rect(window);
+        EXPECT_EQ(get_window_rect(controls_bar).width(), client.width()) << "the bar fills the client area";
+        EXPECT_EQ(get_window_rect(controls_bar).height(), client.height());
+        // As many rows as fit below the header, and the columns that fit across.
+        const int rows = grid.last - grid.top + 1;
+        const int fit = (client.height() - row_y(0)) / R() + 1;
+        EXPECT_NEAR(rows, std::min(fit, 40), 1);
+        EXPECT_EQ(column_texts(ops, column_x(0)).size(), static_cast<size_t>(rows));
+        const std::string last_row = numbered_title(rows);
+        EXPECT_TRUE(has_text(ops, last_row, column_x(0), row_y(rows - 1), rgb(50, 50, 0))) << "drawn where the bar now reaches";
+        if (c.width > frame.width()) {
+            EXPECT_GT(rows, rows_before);
+            EXPECT_GE(grid.last_column, columns_before);
+            EXPECT_EQ(window_pixel(controls_bar, 0, row_y(rows - 1) + H() / 2), rgb(0, 0, 0))
+                << "the left border is drawn down to the last row";
+        } else {
+            EXPECT_LT(rows, rows_before);
+        }
+    }
+}
+
+TEST_F(GridTest, EachCellIsClippedToItsColumn) {
+    // Forty W are wider than forty average characters: the title runs on past its column unless
+    // clipped, over the short first name beside it.
+    make_catalogue("wide.db", {{std::string(40, 'W'), "Le", "Al", "Pub", "Subject", "0100", "Here"}});
+    open("wide.db");
+    paint();
+    ASSERT_GT(grid.last_column, 1);
+    DeviceContext* dc = get_dc(controls_bar);
+    const int first_name = get_text_extent(dc, "Al", -1);
+    release_dc(controls_bar, dc);
+    const int separator = column_x(2) - L() - 1;
+    int ink = 0;
+    for (int x = column_x(1) + first_name + 2; x < separator - 2; x += 3) {
+        ink += window_pixel(controls_bar, x, row_y(0) + H() / 2) != rgb(255, 255, 255);
+    }
+    EXPECT_EQ(ink, 0) << "nothing of the title reaches into the First column";
+    EXPECT_NE(window_pixel(controls_bar, column_x(0) + 2, row_y(0) + H() / 2), rgb(255, 255, 255)) << "the title is drawn";
 }
 
 TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
@@ -130,6 +189,34 @@ TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
         EXPECT_EQ(grid.page, c.want_page) << c.name;
     }
     grid = saved;
+}
+
+TEST_F(GridTest, TheRecordCounterNumbersStandClearOfItsLabels) {
+    // Widths as the bar's font draws them: each number starts after its label's text and the
+    // "of.." label after the first number, with room for any five digits.
+    make_numbered_catalogue("many.db", 10);
+    open("many.db");
+    const std::vector<DrawOp> ops = paint();
+    DeviceContext* dc = get_dc(controls_bar);
+    const int record_width = get_text_extent(dc, "Record :", -1);
+    const int of_width = get_text_extent(dc, "of..", -1);
+    const int widest = get_text_extent(dc, "88888", -1);
+    release_dc(controls_bar, dc);
+    auto left_of = [this](int id) {
+        return get_window_rect(get_dlg_item(controls_bar, id)).left - get_window_rect(controls_bar).left;
+    };
+    const DrawOp* position = nullptr;
+    const DrawOp* count = nullptr;
+    for (const DrawOp& op : ops) {
+        if (op.kind == DrawOp::Text && op.y1 == COUNTER_Y && op.text == "00001") position = &op;
+        if (op.kind == DrawOp::Text && op.y1 == COUNTER_Y && op.text == "00010") count = &op;
+    }
+    ASSERT_NE(position, nullptr);
+    ASSERT_NE(count, nullptr);
+    EXPECT_GT(position->x1, left_of(IDC_BAR_RECORD_LABEL) + record_width);
+    EXPECT_GT(left_of(IDC_BAR_OF_LABEL), position->x1 + widest);
+    EXPECT_GT(count->x1, left_of(IDC_BAR_OF_LABEL) + of_width);
+    EXPECT_LT(count->x1 + widest, left_of(IDC_BAR_ADD)) << "and the counter ends before the Add button";
 }
 
 }  // namespace

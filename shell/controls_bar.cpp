@@ -101,6 +101,7 @@ intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lp
 intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
+        Layout_Record_Counter(bar);
         Grid_Bar_Init(bar);
         return bar_common(bar, message, wparam, lparam);
     case WM_PAINT:

@@ -100,7 +100,27 @@ intptr_t Dispatch_Command(Window* window, uint32_t, uintptr_t command, intptr_t)
     return 1;
 }
 
+namespace {
+
+// Delete, Backspace and the arrows edit the text of the edit box that has the focus; Delete is the
+// Delete command's shortcut only where no text is being edited (a button of the bar has the focus).
+bool edits_text(const Message& message) {
+    if (!is_edit_control(message.window)) return false;
+    switch (message.wparam) {
+    case VK_DELETE:
+    case VK_BACK:
+    case VK_LEFT:
+    case VK_RIGHT: return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
 bool Translate_Shortcuts(const Message& message) {
-    if (shortcut_table != nullptr && translate_accelerator(main_window, shortcut_table, message)) return true;
+    if (shortcut_table != nullptr && !edits_text(message) &&
+        translate_accelerator(main_window, shortcut_table, message)) {
+        return true;
+    }
     return controls_bar != nullptr && is_dialog_message(controls_bar, message);
 }

@@ -12,5 +12,6 @@ intptr_t Dispatch_Command(Window* window, uint32_t message, uintptr_t command, i
 // Whether Dispatch_Command has an action for `command` (without running it).
 bool Command_Has_Action(uintptr_t command);
 
-// The shortcut keys of the main window, then the Controls bar's tabbing (true: consumed).
+// The shortcut keys of the main window, then the Controls bar's tabbing (true: consumed). The keys
+// that edit text (Delete, Backspace, Left, Right) are left to an edit box that has the focus.
 bool Translate_Shortcuts(const Message& message);

@@ -55,6 +55,15 @@ intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intp
     case WM_VSCROLL:
         Grid_VScroll(window, static_cast<uint16_t>(wparam), static_cast<uint16_t>(lparam & 0xFFFF));
         return 0;
+    case WM_SIZE:
+        // The bar, and the grid painted into it, take the whole client area as it grows or shrinks.
+        if (controls_bar != nullptr && wparam != SIZE_MINIMIZED) {
+            move_window(controls_bar, 0, 0, mouse_x(lparam), mouse_y(lparam), true);
+            grid.client = get_client_rect(window);
+            Compute_Layout();
+            Refresh_Grid();
+        }
+        return 0;
     case WM_SETFOCUS:
         if (controls_bar != nullptr) set_focus(controls_bar);
         return 0;

@@ -49,6 +49,18 @@ uint8_t ansi_lower(uint8_t byte) {
     }
 }
 
+uint8_t ansi_upper(uint8_t byte) {
+    if (byte >= 'a' && byte <= 'z') return static_cast<uint8_t>(byte - 32);
+    if (byte >= 0xE0 && byte <= 0xFE && byte != 0xF7) return static_cast<uint8_t>(byte - 32);
+    switch (byte) {
+        case 0x9A: return 0x8A;
+        case 0x9C: return 0x8C;
+        case 0x9E: return 0x8E;
+        case 0xFF: return 0x9F;
+        default: return byte;
+    }
+}
+
 void ansi_lower_text(char* text) {
     for (; *text; ++text) *text = static_cast<char>(ansi_lower(static_cast<uint8_t>(*text)));
 }

@@ -14,6 +14,10 @@ uint8_t unicode_to_cp1252(uint32_t code_point);
 // ANSI lower-casing of one byte: A-Z and the accented capitals 0xC0-0xDE (except 0xD7) add 32;
 // 0x8A, 0x8C, 0x8E become 0x9A, 0x9C, 0x9E and 0x9F becomes 0xFF. Everything else is unchanged.
 uint8_t ansi_lower(uint8_t byte);
+// ANSI upper-casing, the inverse of ansi_lower: a-z and the accented small letters 0xE0-0xFE
+// (except 0xF7) subtract 32; 0x9A, 0x9C, 0x9E become 0x8A, 0x8C, 0x8E and 0xFF becomes 0x9F. A
+// letter with no capital in the set (0xB5 micro sign, 0xDF sharp s, 0x83, 0xAA, 0xBA) is unchanged.
+uint8_t ansi_upper(uint8_t byte);
 // Lower-cases a NUL-terminated text in place.
 void ansi_lower_text(char* text);
 // The ANSI alphabetic test: A-Z, a-z, 0x83, 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5,

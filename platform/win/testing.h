@@ -148,6 +148,9 @@ void test_close(Window* window);
 bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers);
 bool print_dialog_pick(const PrintChoice& choice, bool confirm);
 
+// What a text control shows now (1252), which for a path too long for it is not its whole text.
+std::string shown_text(const Window* control);
+
 // The modal dialog or message box now running (innermost), or null. A message box has no Window:
 // see modal_message_box_text.
 Window* active_modal_dialog();

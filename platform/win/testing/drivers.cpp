@@ -1,6 +1,7 @@
 // Drivers for tests: acting on the real widgets as a user would, and watching modal loops.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QWheelEvent>
 #include <QComboBox>
 #include <QLineEdit>
@@ -184,6 +185,12 @@ void test_scroll(Window* window, ScrollBar bar, uint16_t code, int position) {
 
 void test_close(Window* window) {
     if (alive(window) && window->widget) window->widget->window()->close();
+}
+
+std::string shown_text(const Window* control) {
+    if (!alive(control) || !control->widget) return "";
+    if (auto* label = qobject_cast<QLabel*>(control->widget.data())) return to_1252(label->text());
+    return "";
 }
 
 bool print_dialog_shown(PrintChoice* shown, std::vector<std::string>* printers) {
