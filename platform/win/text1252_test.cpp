@@ -56,8 +56,12 @@ TEST(Text1252, LowerCasingAndTheAlphabeticTest) {
     // Upper-casing undoes lower-casing for every capital, and leaves a letter without one alone.
     for (int b = 0; b < 256; ++b) {
         const auto byte = static_cast<uint8_t>(b);
-        if (ansi_lower(byte) != byte) EXPECT_EQ(ansi_upper(ansi_lower(byte)), byte) << b;
-        if (ansi_upper(byte) != byte) EXPECT_EQ(ansi_lower(ansi_upper(byte)), byte) << b;
+        if (ansi_lower(byte) != byte) {
+            EXPECT_EQ(ansi_upper(ansi_lower(byte)), byte) << b;
+        }
+        if (ansi_upper(byte) != byte) {
+            EXPECT_EQ(ansi_lower(ansi_upper(byte)), byte) << b;
+        }
     }
     for (uint8_t no_capital : {0x83, 0xAA, 0xB5, 0xBA, 0xDF, 0xF7, 0xD7}) EXPECT_EQ(ansi_upper(no_capital), no_capital);
     EXPECT_EQ(ansi_upper(0x9A), 0x8A);
