@@ -12,7 +12,8 @@
 
 // The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
 // and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
-// pool must hold the largest change: splits up to the root in every index an add touches.
+// pool must hold the largest change: splits up to the root in every index an update touches, about
+// 160 blocks in a five-level tree. A smaller pool (for tests) refuses such a change whole.
 constexpr int CACHE_BUFFERS = 1024;
 constexpr int CACHE_MIN_BUFFERS = 64;
 constexpr int CACHE_MAX_BUFFERS = 4096;

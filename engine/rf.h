@@ -216,10 +216,14 @@ int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, 
 
 // Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
 // commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before
-// the batch began. rf_close with a batch open commits it. Changes outside a batch are durable one by
-// one, each when its call returns. RF_BAD_ARGUMENT for a batch already open (begin), none open
-// (end), or a read-only handle; rf_end_batch returns the commit's failure, after which none of the
-// batch's changes stands.
+// the batch began. A batch larger than the block cache can hold commits in parts, each at the end
+// of one of its changes, so what a crash leaves is always the changes up to some point of the batch.
+// rf_close with a batch open commits it. Changes outside a batch are durable one by one, each when
+// its call returns. A change of the batch that fails the way a single change would be refused
+// (a key taken, a full file) leaves the batch going; one that fails half-way (a block that cannot
+// be read) makes rf_end_batch give the batch up since its last commit and return that failure.
+// RF_BAD_ARGUMENT for a batch already open (begin), none open (end), or a read-only handle;
+// otherwise rf_end_batch returns the commit's result: 0 exactly when the batch is durable.
 int16_t rf_begin_batch(RecordFile* file);
 int16_t rf_end_batch(RecordFile* file);
 

@@ -358,4 +358,37 @@ TEST_F(ShelfdbImport, AnInterruptedImportKeepsTheBooksBeforeIt) {
     for (long i = 0; i < books; ++i) ASSERT_EQ(stored[i + 1][0], "Book " + std::to_string(100000 + i));
 }
 
+// find: any field or one, without regard to case (accented letters too), as list or CSV lines.
+TEST_F(ShelfdbImport, FindLooksInTheFieldsWithoutRegardToCase) {
+    spill(csv, HEADER + "the children of h\xC3\xBArin,tolkien,j.r.r.,,fantasy,313,,\r\n"
+                        "the hobbit,tolkien,,,,310,attic,\r\n"
+                        "dune,herbert,frank,,,412,,a classic of sf\r\n");
+    ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
+    const struct {
+        std::string arguments;
+        std::vector<std::string> titles;
+    } cases[] = {
+        {"H\xC3\x9ARIN", {"The Children Of H\xC3\xBArin"}},
+        {"tolk", {"The Children Of H\xC3\xBArin", "The Hobbit"}},
+        {"tolk --field title", {}},
+        {"'OF' --field 1", {"The Children Of H\xC3\xBArin"}},
+        {"classic --field comments", {"Dune"}},
+        {"31 --field pages", {"The Children Of H\xC3\xBArin", "The Hobbit"}},
+        {"attic --field location", {"The Hobbit"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = shelfdb("find " + db + " " + c.arguments);
+        EXPECT_EQ(r.exit_code, 0) << c.arguments;
+        std::vector<std::string> titles;
+        for (size_t at = r.out.find('\n') + 1; at < r.out.size(); at = r.out.find('\n', at) + 1) {
+            const size_t tab = r.out.find('\t', at);
+            titles.push_back(r.out.substr(tab + 1, r.out.find('\t', tab + 1) - tab - 1));
+        }
+        EXPECT_EQ(titles, c.titles) << c.arguments;
+    }
+    EXPECT_EQ(shelfdb("find " + db + " dune --csv").out, HEADER + "Dune,Herbert,Frank,,,0412,,A Classic Of Sf\r\n");
+    EXPECT_EQ(shelfdb("find " + db + " x --field colour").exit_code, 2);
+    EXPECT_EQ(shelfdb("find " + db + " x --field author").exit_code, 2);  // two columns have that word
+}
+
 }  // namespace
