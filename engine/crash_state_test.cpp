@@ -4,7 +4,8 @@
 // logged event could leave them (whole, in part, reordered, torn), opened again, and audited: the
 // file must be sound and hold every change whose call had returned, and nothing of a change whose
 // call had not begun. The change in flight may be there whole or not at all. After the audit a few
-// more changes go into the file, which must then still hold everything.
+// more changes go into the file, which must then still hold everything. The workload runs in
+// exclusive access, in shared access, and in batches, where a batch must stand whole or not at all.
 //
 // The default run takes a fixed sample of the cut points; SHELFLOG_SWEEP=full takes every one.
 #include <gtest/gtest.h>
@@ -49,8 +50,9 @@ protected:
     }
 
     // Creates the catalogue, then logs `count` steps of the workload run in access `mode`, and the
-    // close after them (the last "step", changing nothing).
-    void record(char mode, int count, unsigned seed) {
+    // close after them (the last "step", changing nothing). With `batch` above 0 the steps go in
+    // batches of that many, and a batch counts as one step: it stands whole or not at all.
+    void record(char mode, int count, unsigned seed, int batch = 0) {
         RecordFile f{};
         ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
         ASSERT_EQ(rf_close(&f), RF_OK);
@@ -60,12 +62,22 @@ protected:
         rec.begin.clear();
         rec.end.clear();
         ASSERT_EQ(open(&f, mode), RF_OK);
-        for (const crash::Step& step : steps) {
+        const size_t group = batch > 0 ? static_cast<size_t>(batch) : 1;
+        for (size_t first = 0; first < steps.size(); first += group) {
             rec.begin.push_back(dos_record_count());
-            const int16_t r = crash::run(&f, dict, step, rec.after.back());
+            if (batch > 0) {
+                ASSERT_EQ(rf_begin_batch(&f), RF_OK);
+            }
+            Contents now = rec.after.back();
+            for (size_t i = first; i < first + group && i < steps.size(); ++i) {
+                ASSERT_EQ(crash::run(&f, dict, steps[i], now), RF_OK) << "step " << i + 1;
+                now = crash::apply(now, steps[i]);
+            }
+            if (batch > 0) {
+                ASSERT_EQ(rf_end_batch(&f), RF_OK);
+            }
             rec.end.push_back(dos_record_count());
-            ASSERT_EQ(r, RF_OK) << "step " << rec.end.size();
-            rec.after.push_back(crash::apply(rec.after.back(), step));
+            rec.after.push_back(now);
         }
         rec.height = f.tree_height;
         rec.begin.push_back(dos_record_count());
@@ -170,5 +182,12 @@ protected:
 TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
 
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
+
+TEST_F(CrashStates, Batches) {
+    record('E', 240, 3, 9);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(rec.height, 3);
+    sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
+}
 
 }  // namespace
