@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/csv.h"
 #include "books/page_count.h"
 #include "books/title_case.h"
@@ -17,7 +17,7 @@ constexpr int PAGES_FIELD = KEY_PAGES - 1;
 
 std::string quoted(const std::string& ansi) {
     std::string utf8;
-    Ansi_To_Utf8(ansi.data(), ansi.size(), utf8);
+    cp1252_to_utf8(ansi.data(), ansi.size(), utf8);
     return "[" + utf8 + "]";
 }
 
@@ -45,7 +45,7 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         const std::string column = BOOK_CSV_COLUMNS[i];
         int unmapped = 0;
-        std::string text = Utf8_To_Ansi(fields[i], unmapped);
+        std::string text = utf8_to_cp1252(fields[i], unmapped);
         if (unmapped > 0)
             result.warnings.push_back(column + ": " + std::to_string(unmapped) +
                                       " character(s) Windows-1252 cannot hold became \"?\"");
@@ -95,7 +95,7 @@ std::vector<std::string> Book_Csv_Fields(const BookRecord& book) {
     std::vector<std::string> row(BOOK_FIELDS);
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         const char* text = Book_Field(&book, i);
-        Ansi_To_Utf8(text, strnlen(text, static_cast<size_t>(Book_Field_Size(i))), row[i]);
+        cp1252_to_utf8(text, strnlen(text, static_cast<size_t>(Book_Field_Size(i))), row[i]);
     }
     return row;
 }

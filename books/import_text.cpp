@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ bool Import_Encoding_By_Name(const std::string& name, ImportEncoding& out) {
 bool Import_Text_To_Utf8(const std::string& bytes, ImportEncoding encoding, std::string& utf8, std::string& error) {
     utf8.clear();
     if (encoding == ENCODING_CP1252) {
-        Ansi_To_Utf8(bytes.data(), bytes.size(), utf8);
+        cp1252_to_utf8(bytes.data(), bytes.size(), utf8);
         return true;
     }
     if (encoding == ENCODING_LATIN1) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ long Page_Count_Value(const char* text) {
 
 PageCountResult Normalise_Page_Count(const char* text, char (&pages)[PAGES_SIZE]) {
     for (const char* p = text; *p != 0; ++p)
-        if (Ansi_Is_Alpha(static_cast<uint8_t>(*p))) return PAGES_ALPHABETIC;
+        if (ansi_is_alpha(static_cast<uint8_t>(*p))) return PAGES_ALPHABETIC;
     const long value = Page_Count_Value(text);
     if (value > MAX_PAGES) return PAGES_TOO_LARGE;
     if (value < -MAX_PAGES) return PAGES_TOO_SMALL;

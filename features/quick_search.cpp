@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/title_case.h"
 #include "session/catalogue_file.h"
 #include "session/grid.h"
@@ -53,7 +53,7 @@ void QuickSearch(Window* bar) {
     if (text[0] == '\0') return;
     // A keystroke notifies several times; a text typed in its normalised form searches once.
     if (std::strcmp(text, last_search_text) == 0) return;
-    if (!Ansi_Is_Alpha(static_cast<uint8_t>(text[0]))) {
+    if (!ansi_is_alpha(static_cast<uint8_t>(text[0]))) {
         // A search starts with a letter: anything else clears the box.
         last_search_text[0] = '\0';
         set_dlg_item_text(bar, IDC_BAR_SEARCH, "");

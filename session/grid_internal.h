@@ -5,6 +5,16 @@
 
 #include "session/grid.h"
 
+// The grid's rows, in the bar's client pixels, from the grid font's metrics (the table in grid.h):
+// the one place these offsets are written.
+constexpr int GRID_HEADER_Y = GRID_TOP + 2;   // the header texts' cell top
+inline int Grid_Row_Pitch() { return grid.metrics.height + 2 * grid.metrics.external_leading + 2; }
+inline int Grid_Header_Rule_Y() { return grid.metrics.height + 2 * grid.metrics.external_leading + GRID_HEADER_Y; }
+inline int Grid_First_Clickable_Y() { return Grid_Header_Rule_Y() + 1; }
+inline int Grid_First_Row_Y() { return Grid_Header_Rule_Y() + 2; }
+// The rule under the first row; one more follows every pitch.
+inline int Grid_First_Row_Rule_Y() { return Grid_First_Row_Y() + grid.metrics.height + 2 * grid.metrics.external_leading; }
+
 // One choice of the view order: the label a list shows, the field it puts at a position and the
 // width that travels with it. The default view is the table's order.
 struct GridViewEntry {

@@ -59,10 +59,9 @@ void key_end() {
 
 // The row under a mouse point in the clickable rows, or -1 above them.
 int32_t row_at(int y) {
-    const int leading = grid.metrics.external_leading;
-    const int first = 2 * leading + grid.metrics.height + 33;
+    const int first = Grid_First_Clickable_Y();
     if (y < first) return -1;
-    const unsigned pitch = static_cast<unsigned>(grid.metrics.height + 2 * leading + 2);
+    const unsigned pitch = static_cast<unsigned>(Grid_Row_Pitch());
     return static_cast<int32_t>(static_cast<unsigned>(y - first) / pitch);
 }
 

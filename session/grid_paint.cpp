@@ -7,17 +7,15 @@
 
 namespace {
 
-constexpr int HEADER_Y = 32;
-
 // The colour slot of each field's text, by key number (0 unused).
 constexpr int field_color[GRID_COLUMNS + 1] = {
     0, COLOR_TITLE, COLOR_AUTHOR_LAST, COLOR_AUTHOR_FIRST, COLOR_PUBLISHER, COLOR_SUBJECT, COLOR_PAGES,
     COLOR_LOCATION,
 };
 
-int row_pitch() { return grid.metrics.height + 2 * grid.metrics.external_leading + 2; }
-int header_rule_y() { return grid.metrics.height + 2 * grid.metrics.external_leading + HEADER_Y; }
-int first_row_y() { return grid.metrics.height + 2 * grid.metrics.external_leading + 34; }
+int row_pitch() { return Grid_Row_Pitch(); }
+int header_rule_y() { return Grid_Header_Rule_Y(); }
+int first_row_y() { return Grid_First_Row_Y(); }
 
 // Rows read for display: last - top + 1, never more than the buffer holds.
 int32_t rows_shown() {
@@ -77,7 +75,7 @@ void Paint_Grid(DeviceContext* dc) {
     int last_rule = header_rule_y();
     line(dc, 0, last_rule, grid.client.right, last_rule);
     if (grid.count > 0) {
-        const int under_first = 2 * grid.metrics.height + 4 * leading + 34;
+        const int under_first = Grid_First_Row_Rule_Y();
         for (int32_t i = 0; i < rows_shown(); ++i) {
             last_rule = under_first + i * pitch;
             line(dc, 0, last_rule, grid.client.right, last_rule);
@@ -90,7 +88,7 @@ void Paint_Grid(DeviceContext* dc) {
     set_text_color(dc, grid_colors[COLOR_HEADER]);
     for (int j = grid.left_column; j <= grid.last_column; ++j) {
         grid.column_x[j + 1] = grid.column_width[j] * grid.metrics.ave_char_width + grid.column_x[j] + 2 * leading + 1;
-        const Rect cell = cell_rect(j, HEADER_Y);
+        const Rect cell = cell_rect(j, GRID_HEADER_Y);
         ext_text_out(dc, cell.left, cell.top, ETO_CLIPPED, &cell, grid.column_title[j], -1);
         const int x = separator_x(j);
         line(dc, x, GRID_TOP, x, grid.client.bottom);

@@ -91,9 +91,8 @@ int16_t Count_Records() {
 }
 
 void Compute_Layout() {
-    const int height = grid.metrics.height;
     const int leading = grid.metrics.external_leading;
-    const int pitch = height + 2 * leading + 2;
+    const int pitch = Grid_Row_Pitch();
 
     grid.last_column = grid.left_column;
     grid.last = grid.top;
@@ -113,7 +112,7 @@ void Compute_Layout() {
         grid.page = 1;
         return;
     }
-    int y = height + 2 * leading + 34;
+    int y = Grid_First_Row_Y();
     if (grid.client.bottom >= y) {
         do {
             ++grid.last;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "tools/shelfdb_books.h"
@@ -16,7 +16,7 @@ using Entry = std::pair<std::string, int32_t>;  // key text, record number
 
 std::string shown(const std::string& ansi) {
     std::string utf8;
-    Ansi_To_Utf8(ansi.data(), ansi.size(), utf8);
+    cp1252_to_utf8(ansi.data(), ansi.size(), utf8);
     return "[" + utf8 + "]";
 }
 

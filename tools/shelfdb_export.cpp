@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "books/page_count.h"
@@ -107,7 +107,7 @@ int shelfdb_export(int argc, char** argv) {
     if (salvage)
         walk.skipped = [&](int32_t record, const std::string& key_text, int16_t status) {
             std::string shown;
-            Ansi_To_Utf8(key_text.data(), key_text.size(), shown);
+            cp1252_to_utf8(key_text.data(), key_text.size(), shown);
             std::fprintf(stderr, "shelfdb: export %s: skipped record %ld (%s \"%s\"): %s (%d)\n", argv[0],
                          static_cast<long>(record), BOOK_CSV_COLUMNS[key - 1], shown.c_str(), rf_status_name(status),
                          status);

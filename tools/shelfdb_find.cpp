@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "tools/shelfdb.h"
@@ -17,7 +17,7 @@ namespace {
 
 std::string lowered(const char* text, size_t length) {
     std::string s(text, length);
-    for (char& c : s) c = static_cast<char>(Ansi_Lower(static_cast<uint8_t>(c)));
+    for (char& c : s) c = static_cast<char>(ansi_lower(static_cast<uint8_t>(c)));
     return s;
 }
 
@@ -69,7 +69,7 @@ int shelfdb_find(int argc, char** argv) {
         }
     }
     int unmapped = 0;
-    const std::string text = Utf8_To_Ansi(argv[1], unmapped);
+    const std::string text = utf8_to_cp1252(argv[1], unmapped);
     const std::string wanted = lowered(text.data(), text.size());
     const auto matches = [&] {
         for (int i = 0; i < BOOK_FIELDS; ++i) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "tools/shelfdb.h"
@@ -21,7 +21,7 @@ void shelfdb_print_list_line(int32_t number) {
         line += '\t';
         const char* text = Book_Field(&current_book, i);
         std::string shown;
-        Ansi_To_Utf8(text, std::char_traits<char>::length(text), shown);
+        cp1252_to_utf8(text, std::char_traits<char>::length(text), shown);
         // Tabs and line breaks of a comment would break the columns.
         for (char& c : shown)
             if (c == '\t' || c == '\r' || c == '\n') c = ' ';

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "books/ansi_text.h"
+#include "platform/text/text1252.h"
 #include "books/book_record.h"
 #include "engine/rec.h"
 #include "platform/dos/dos.h"
@@ -19,7 +19,7 @@ char work_buffer[BOOK_WORK_BUFFER_SIZE];
 
 std::string shown(const std::string& ansi) {
     std::string utf8;
-    Ansi_To_Utf8(ansi.data(), ansi.size(), utf8);
+    cp1252_to_utf8(ansi.data(), ansi.size(), utf8);
     return utf8;
 }
 

@@ -27,13 +27,15 @@ constexpr std::array<uint16_t, 256> TO_UNICODE = make_table();
 
 uint32_t cp1252_to_unicode(uint8_t byte) { return TO_UNICODE[byte]; }
 
-uint8_t unicode_to_cp1252(uint32_t code_point) {
+uint8_t unicode_to_cp1252(uint32_t code_point, bool* held) {
+    if (held) *held = true;
     if (code_point < 0x80 || (code_point >= 0xA0 && code_point <= 0xFF)) {
         return static_cast<uint8_t>(code_point);
     }
     for (int b = 0x80; b <= 0x9F; ++b) {
         if (TO_UNICODE[b] == code_point) return static_cast<uint8_t>(b);
     }
+    if (held) *held = false;
     return '?';
 }
 

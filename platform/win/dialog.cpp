@@ -84,8 +84,7 @@ QFont dialog_font(const DialogTemplate& t) {
 
 void dialog_base_units(const DialogTemplate& t, int* base_width, int* base_height) {
     const QFontMetrics fm(dialog_font(t));
-    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    if (base_width) *base_width = (fm.horizontalAdvance(letters) + 26) / 52;
+    if (base_width) *base_width = average_width(fm);
     if (base_height) *base_height = fm.height();
 }
 

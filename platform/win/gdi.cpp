@@ -35,12 +35,12 @@ void apply_pen(DeviceContext* dc) {
     dc->painter.setPen(pen);
 }
 
+}  // namespace
+
 int average_width(const QFontMetrics& fm) {
     static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
     return (fm.horizontalAdvance(letters) + 26) / 52;
 }
-
-}  // namespace
 
 // ---- Fonts.
 // A fixed-pitch face advances by a fraction of a pixel more or less than the whole-pixel average

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPointer>
 #include <QRegion>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/win/dialog.h"
@@ -65,7 +67,13 @@ struct Window {
 };
 
 // ---- Handles.
-Window* new_window(WindowKind kind);   // registered; freed only at exit
+Window* new_window(WindowKind kind);   // registered, alive
+// The window is gone: its handle is dead from now on and never handed out again; the record is
+// destroyed once its widgets are.
+void window_gone(Window* window);
+size_t live_window_count();      // windows created and not yet gone
+const std::unordered_set<Window*>& live_windows();   // the same windows, in no order
+size_t window_record_pages();    // pages of memory that hold window records now
 Window* window_of(const QObject* object);   // the window a widget belongs to (walking up), or null
 void bind_widget(QWidget* widget, Window* window);
 bool alive(const Window* window);
@@ -183,6 +191,8 @@ QFont font_for_cell_height(const QString& family, int cell_height, bool fixed);
 // Gives a fixed-pitch font the letter spacing that makes each character advance by a whole pixel.
 void fit_fixed_pitch(QFont& font, QPaintDevice* device);
 QFont qfont_from_logfont(const LogFont& description);
+// The average character width of a font: that of the 52 letters A-Z and a-z, rounded.
+int average_width(const QFontMetrics& metrics);
 DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
 DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint
 void dc_free(DeviceContext* dc);

@@ -19,11 +19,6 @@
 
 namespace {
 
-std::vector<std::unique_ptr<Window>>& all_windows() {
-    static std::vector<std::unique_ptr<Window>> windows;
-    return windows;
-}
-
 QHash<const QObject*, Window*>& widget_map() {
     static QHash<const QObject*, Window*> map;
     return map;
@@ -181,14 +176,7 @@ QScrollBar* make_bar(Window* w, QWidget* frame, ScrollBar bar) {
 
 }  // namespace
 
-// ---- Handles.
-Window* new_window(WindowKind kind) {
-    all_windows().push_back(std::make_unique<Window>());
-    Window* w = all_windows().back().get();
-    w->kind = kind;
-    return w;
-}
-
+// ---- Handles (the records themselves: handles.cpp).
 void bind_widget(QWidget* widget, Window* window) { widget_map().insert(widget, window); }
 
 Window* window_of(const QObject* object) {
@@ -199,21 +187,11 @@ Window* window_of(const QObject* object) {
     return nullptr;
 }
 
-bool alive(const Window* window) { return window && window->alive; }
-
 void bring_to_front(QWidget* widget) {
     if (!widget) return;
     static const bool can_raise = QGuiApplication::platformName() != QStringLiteral("offscreen");
     if (can_raise) widget->raise();
     widget->activateWindow();
-}
-
-bool is_window(const Window* window) {
-    if (!window) return false;
-    for (const auto& w : all_windows()) {
-        if (w.get() == window) return w->alive;
-    }
-    return false;
 }
 
 void remove_window_tree(Window* w) {
@@ -223,7 +201,7 @@ void remove_window_tree(Window* w) {
     const std::vector<Window*> children = w->children;
     for (Window* child : children) remove_window_tree(child);
     deliver(w, WM_NCDESTROY, 0, 0);
-    w->alive = false;
+    window_gone(w);
     if (w->parent) {
         auto& siblings = w->parent->children;
         siblings.erase(std::remove(siblings.begin(), siblings.end(), w), siblings.end());
@@ -279,8 +257,8 @@ QRect uncovered_area(const QWidget* hidden) {
 
 void uncover(const QWidget* hidden, const QRect& area) {
     const QWidgetList tops = QApplication::topLevelWidgets();
-    for (const auto& w : all_windows()) {
-        Canvas* c = w->alive ? w->canvas.data() : nullptr;
+    for (Window* w : live_windows()) {
+        Canvas* c = w->canvas.data();
         if (!c || c == hidden || hidden->isAncestorOf(c) || !c->isVisible()) continue;
         const QWidget* top = static_cast<QWidget*>(c)->window();
         QRegion region = QRegion(QRect(c->mapFromGlobal(area.topLeft()), area.size())) & c->rect();

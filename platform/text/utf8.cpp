@@ -1,10 +1,9 @@
-#include "books/ansi_text.h"
-
+// UTF-8 to and from Windows-1252, for CSV files and the command line.
 #include "platform/text/text1252.h"
 
 namespace {
 
-void put_utf8(char32_t u, std::string& out) {
+void put_utf8(uint32_t u, std::string& out) {
     if (u < 0x80) {
         out += static_cast<char>(u);
     } else if (u < 0x800) {
@@ -42,31 +41,19 @@ long next_utf8(const std::string& s, size_t& i) {
 
 }  // namespace
 
-uint8_t Ansi_Lower(uint8_t c) { return ansi_lower(c); }
-
-uint8_t Ansi_Upper(uint8_t c) { return ansi_upper(c); }
-
-bool Ansi_Is_Alpha(uint8_t c) { return ansi_is_alpha(c); }
-
-char32_t Ansi_To_Unicode(uint8_t c) { return cp1252_to_unicode(c); }
-
-int Unicode_To_Ansi(char32_t u) {
-    const uint8_t c = unicode_to_cp1252(u);
-    return c == '?' && u != U'?' ? -1 : c;
+void cp1252_to_utf8(const char* text, size_t length, std::string& out) {
+    for (size_t i = 0; i < length; ++i) put_utf8(cp1252_to_unicode(static_cast<uint8_t>(text[i])), out);
 }
 
-void Ansi_To_Utf8(const char* text, size_t length, std::string& out) {
-    for (size_t i = 0; i < length; ++i) put_utf8(Ansi_To_Unicode(static_cast<uint8_t>(text[i])), out);
-}
-
-std::string Utf8_To_Ansi(const std::string& utf8, int& unmapped) {
+std::string utf8_to_cp1252(const std::string& utf8, int& unmapped) {
     std::string out;
     unmapped = 0;
     size_t i = 0;
     while (i < utf8.size()) {
         const long u = next_utf8(utf8, i);
-        const int c = u < 0 ? -1 : Unicode_To_Ansi(static_cast<char32_t>(u));
-        if (c <= 0) {  // a zero byte would end the text early
+        bool held = false;
+        const uint8_t c = u < 0 ? 0 : unicode_to_cp1252(static_cast<uint32_t>(u), &held);
+        if (!held || c == 0) {  // a zero byte would end the text early
             out += '?';
             ++unmapped;
         } else {

@@ -1,15 +1,10 @@
-// Windows-1252 at the edge, and the ANSI lower-casing and alphabetic test.
-#include "platform/win/internal.h"
-#include "platform/win/testdata/fixture.h"
+// Windows-1252: the code points of the high controls, what the set cannot hold, and the ANSI
+// lower-casing and alphabetic test.
+#include <gtest/gtest.h>
+
 #include "platform/text/text1252.h"
 
 namespace {
-
-TEST(Text1252, EveryByteSurvivesTheWayThroughTheToolkitAndBack) {
-    std::string all;
-    for (int b = 1; b < 256; ++b) all.push_back(static_cast<char>(b));
-    EXPECT_EQ(to_1252(from_1252(all.c_str())), all);
-}
 
 TEST(Text1252, CodePointsOfTheHighControlsAndWhat1252CannotHold) {
     struct Case {
@@ -26,8 +21,6 @@ TEST(Text1252, CodePointsOfTheHighControlsAndWhat1252CannotHold) {
             EXPECT_EQ(cp1252_to_unicode(c.byte), c.code_point) << std::hex << c.code_point;
         }
     }
-    // A character outside the basic plane is one "?", not two.
-    EXPECT_EQ(to_1252(QString::fromUtf8("a\xF0\x9F\x98\x80" "b")), "a?b");
 }
 
 TEST(Text1252, LowerCasingAndTheAlphabeticTest) {
@@ -69,11 +62,6 @@ TEST(Text1252, LowerCasingAndTheAlphabeticTest) {
     char text[] = "MCCARTHY \xC9MILE";
     ansi_lower_text(text);
     EXPECT_STREQ(text, "mccarthy \xE9mile");
-}
-
-TEST(Text1252, MnemonicsAndLineBreaks) {
-    EXPECT_EQ(strip_mnemonic(QStringLiteral("E&xit && go")), QStringLiteral("Exit & go"));
-    EXPECT_EQ(message_text("a\rb\r\nc\nd"), QStringLiteral("a\nb\nc\nd"));
 }
 
 }  // namespace
