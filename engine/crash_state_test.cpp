@@ -183,6 +183,49 @@ TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
 
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
+// A power cut while a catalogue is being made leaves no file, or an empty catalogue that opens.
+// Disabled (run it with --gtest_also_run_disabled_tests): create makes the file under its own name
+// and writes it there, so a cut after the name reached the disk and before the bytes did leaves a
+// file that does not open.
+TEST_F(CrashStates, DISABLED_Create) {
+    dos_record_start({});
+    RecordFile f{};
+    ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
+    const size_t created = dos_record_count();
+    ASSERT_EQ(rf_close(&f), RF_OK);
+    const std::vector<DosEvent> log = dos_record_stop();
+    std::mt19937 rng(99);
+    int states = 0, failed = 0;
+    std::string report;
+    for (size_t cut = 0; cut <= log.size(); ++cut) {
+        for (int m = 0; m < crash::MODES; ++m) {
+            crash::Files files;
+            if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
+            ++states;
+            std::string fault;
+            if (files.count(name) == 0) {
+                if (cut >= created) fault = "the file made is gone";
+            } else {
+                crash::put_files(files);
+                cache_setup();
+                RecordFile g{};
+                const int16_t opened = rf_open(&g, name.c_str(), work, sizeof work);
+                Contents got;
+                if (opened != RF_OK) fault = std::string("does not open: ") + rf_status_name(opened);
+                else fault = crash::audit(&g, dict, &got);
+                if (fault.empty() && !got.empty()) fault = "holds records";
+                rf_close(&g);
+            }
+            if (fault.empty()) continue;
+            if (++failed <= 6)
+                report += std::string("\n  ") + crash::mode_name(static_cast<crash::Mode>(m)) + " cut " +
+                          std::to_string(cut) + " of " + std::to_string(log.size()) + ": " + fault;
+        }
+    }
+    std::printf("%d states of %zu events, %d failed\n", states, log.size(), failed);
+    EXPECT_EQ(failed, 0) << report;
+}
+
 TEST_F(CrashStates, Batches) {
     record('E', 240, 3, 9);
     if (HasFatalFailure()) return;

@@ -137,21 +137,23 @@ inline int16_t run(RecordFile* file, Dictionary& d, const Step& step, const Cont
 
 // ---- The audit. Everything a reader relies on, and what the file holds: "" and `out` filled, or the
 // first fault found.
-std::string audit_read(RecordFile* file, Dictionary& d, Contents* out);
+std::string audit_read(RecordFile* file, Dictionary& d, Contents* out, bool sized);
 
 // In shared access under one read bracket, so that no other process changes the file meanwhile and
-// the handle starts from the file's own header.
-inline std::string audit(RecordFile* file, Dictionary& d, Contents* out) {
+// the handle starts from the file's own header. With `sized` every block the tree names must lie
+// inside the file; without, blocks that only the handle's cache holds yet count too (a handle whose
+// write of a committed block failed keeps it until it can write it).
+inline std::string audit(RecordFile* file, Dictionary& d, Contents* out, bool sized = true) {
     const int16_t begun = op_begin_read(file);
     if (begun != RF_OK) return std::string("the read lock is refused: ") + rf_status_name(begun);
-    std::string fault = audit_read(file, d, out);
+    std::string fault = audit_read(file, d, out, sized);
     op_end_read(file);
     return fault;
 }
 
-inline std::string audit_read(RecordFile* file, Dictionary& d, Contents* out) {
+inline std::string audit_read(RecordFile* file, Dictionary& d, Contents* out, bool sized) {
     TreeCheck tree{};
-    if (ix_check(file, dos_file_size(file->file_handle), &tree) != RF_OK)
+    if (ix_check(file, sized ? dos_file_size(file->file_handle) : -1, &tree) != RF_OK)
         return std::string("tree: ") + tree.problem;
     Contents contents;
     std::set<std::pair<std::string, int32_t>> codes, names;

@@ -3,8 +3,9 @@
 // levels), and for an update and a delete in the grown tree, each write and each sync the step makes
 // fails once, and, in a second round, from that call on. Afterwards the result the call reported
 // must be true: a change reported done is in the file, one reported failed is not, and the file is
-// sound. After a single fault the same handle goes on working; after lasting faults the process
-// gives up and ends, and the file is opened afresh.
+// sound. After a single fault the same handle goes on working (in shared access another opener
+// meanwhile finds the file sound too); after lasting faults the process gives up and ends, and the
+// file is opened afresh.
 //
 // The default run tries every third call; SHELFLOG_SWEEP=full tries every one.
 #include <gtest/gtest.h>
@@ -109,10 +110,11 @@ protected:
         return n;
     }
 
-    // The reported result of the step against what the file holds, read through `f`.
-    std::string judge(RecordFile* f, int16_t result, size_t step) {
+    // The reported result of the step against what the file holds, read through `f` (see
+    // crash::audit for `sized`).
+    std::string judge(RecordFile* f, int16_t result, size_t step, bool sized = true) {
         Contents got;
-        const std::string fault = crash::audit(f, dict, &got);
+        const std::string fault = crash::audit(f, dict, &got, sized);
         if (!fault.empty()) return fault;
         const Contents& want = result == RF_OK ? after[step + 1] : after[step];
         const std::string diff = crash::difference(got, want);
@@ -131,10 +133,22 @@ protected:
         const int16_t result = crash::run(&f, dict, steps[t.step], after[t.step]);
         const std::string reported = std::string(" (reported ") + rf_status_name(result) + ")";
         dos_fault_clear();
-        std::string fault = judge(&f, result, t.step);
+        std::string fault = judge(&f, result, t.step, false);
         if (!fault.empty()) {
             rf_close(&f);
             return "same handle: " + fault + reported;
+        }
+        if (GetParam() == 'S') {
+            // Another process opening the file now finds the change as reported, and a sound file.
+            RecordFile other{};
+            char other_work[400];
+            if (rf_open_shared(&other, name.c_str(), other_work, sizeof other_work) != RF_OK) fault = "does not open";
+            else fault = judge(&other, result, t.step);
+            rf_close(&other);
+            if (!fault.empty()) {
+                rf_close(&f);
+                return "another opener: " + fault + reported;
+            }
         }
         // The handle takes the next change as if nothing had happened.
         const Contents now = result == RF_OK ? after[t.step + 1] : after[t.step];
@@ -223,9 +237,6 @@ TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
 const auto access_name = [](const ::testing::TestParamInfo<char>& info) {
     return std::string(info.param == 'S' ? "Shared" : "Exclusive");
 };
-INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E'), access_name);
-// In shared access a failed write of a committed change's block in place still leaves the handle
-// naming a block the file lacks; run with --gtest_also_run_disabled_tests.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Access, FaultLoop, ::testing::Values('S'), access_name);
+INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S'), access_name);
 
 }  // namespace

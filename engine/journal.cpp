@@ -150,6 +150,10 @@ int16_t start_generation(RecordFile* file) {
     uint32_t latest = j.generation;
     int16_t latest_region = j.region;
     if (file->access_mode == 'S' || j.generation == 0) {
+        // Other openers may have grown the journal since this handle last looked.
+        const int64_t size = dos_file_size(j.handle);
+        const int32_t have = size > JNL_REGIONS_START ? static_cast<int32_t>((size - JNL_REGIONS_START) / JNL_FRAME_SIZE) : 0;
+        if (have > j.prepared_frames) j.prepared_frames = have;
         JnlRegions regions;
         const int16_t rc = jnl_read_regions(j.handle, &regions);
         if (rc != RF_OK) return rc;

@@ -223,3 +223,24 @@ TEST_F(AddDialogTest, ADatabaseErrorOffersRetryWhichAsksAboutTheTitleAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AddDialogTest, AFullDiskIsNamedInTheDatabaseError) {
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "walden");
+        DosFaultPlan plan;
+        plan.disk_space = 0;   // not one more byte fits on the disk
+        dos_fault_plan(plan);
+        msgbox_queue_answer(IDCANCEL);
+        press(d, IDC_ADD_RECORD);
+        dos_fault_clear();
+        press(d, IDCANCEL);
+    });
+    ASSERT_FALSE(msgbox_history().empty());
+    EXPECT_EQ(msgbox_history()[0].caption, "DataBase Error");
+    EXPECT_EQ(msgbox_history()[0].text, "DataBase Error -32, refer to ERROR APPENDIX\rThe disk is full.");
+    EXPECT_TRUE(titles_by().empty()) << "nothing was stored";
+}
+
+}  // namespace

@@ -12,11 +12,21 @@ char catalogue_work[CATALOGUE_WORK_SIZE];
 
 namespace {
 constexpr int MESSAGE_SIZE = 96;
+
+// The statuses whose cause the user can do something about are named on a second line.
+const char* cause_of(int status) {
+    switch (status) {
+    case RF_NO_BLOCKS: return "\rThe catalogue is full: 32,767 blocks.";
+    case RF_DISK_FULL: return "\rThe disk is full.";
+    default: return "";
+    }
 }
+
+}  // namespace
 
 int Show_DataBase_Error(Window* owner, int status) {
     char text[MESSAGE_SIZE];
-    std::snprintf(text, sizeof text, "DataBase Error %d, refer to ERROR APPENDIX", status);
+    std::snprintf(text, sizeof text, "DataBase Error %d, refer to ERROR APPENDIX%s", status, cause_of(status));
     return message_box(owner, text, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION | MB_RETRYCANCEL);
 }
 
@@ -24,7 +34,7 @@ namespace {
 
 void show_close_error(Window* owner, int status) {
     char text[MESSAGE_SIZE];
-    std::snprintf(text, sizeof text, "Error %d Closing Database", status);
+    std::snprintf(text, sizeof text, "Error %d Closing Database%s", status, cause_of(status));
     message_box(owner, text, DATABASE_ERROR_CAPTION, MB_ICONERROR);
 }
 

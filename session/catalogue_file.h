@@ -25,7 +25,8 @@ inline bool Catalogue_Is_Open() { return current_file[0] != '\0'; }
 // Whether the engine holds the handle open (false after EXIT closed it, or a failed re-open).
 inline bool Catalogue_Handle_Open() { return catalogue.state == 'O'; }
 
-// "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel; returns the button pressed.
+// "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel, and on a second line the
+// cause for a full catalogue or a full disk; returns the button pressed.
 int Show_DataBase_Error(Window* owner, int status);
 
 // rf_close on the catalogue. A negative status while current_file names a catalogue is shown as

@@ -202,7 +202,7 @@ TEST_F(GridTest, TheRecordCounterNumbersStandClearOfItsLabels) {
     const int of_width = get_text_extent(dc, "of..", -1);
     const int widest = get_text_extent(dc, "88888", -1);
     release_dc(controls_bar, dc);
-    auto left_of = [this](int id) {
+    auto left_of = [](int id) {
         return get_window_rect(get_dlg_item(controls_bar, id)).left - get_window_rect(controls_bar).left;
     };
     const DrawOp* position = nullptr;

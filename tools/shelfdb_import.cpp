@@ -459,10 +459,8 @@ int shelfdb_import(int argc, char** argv) {
         }
     }
     problems.finish(o.report);
-    if (report != nullptr && std::fclose(report) != 0) {
-        std::fprintf(stderr, "shelfdb: import: the report %s was not written whole\n", o.report);
-        if (failure == RF_OK) failure = RF_IO_ERROR;
-    }
+    const bool report_lost = report != nullptr && (std::ferror(report) != 0) + (std::fclose(report) != 0) > 0;
+    if (report_lost) std::fprintf(stderr, "shelfdb: import: the report %s was not written whole\n", o.report);
     print_summary(o, tally);
     if (failure != RF_OK) {
         std::fprintf(stderr, "shelfdb: %s %s: %s\n", failed_step, db, shelfdb_status_text(failure).c_str());
@@ -481,5 +479,6 @@ int shelfdb_import(int argc, char** argv) {
                                  "were not imported\n", safe, stopped_at);
         return SHELFDB_FAILED;
     }
+    if (report_lost) return SHELFDB_FAILED;
     return tally.refused == 0 ? SHELFDB_OK : SHELFDB_REFUSED;
 }

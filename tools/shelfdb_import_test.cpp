@@ -391,4 +391,17 @@ TEST_F(ShelfdbImport, FindLooksInTheFieldsWithoutRegardToCase) {
     EXPECT_EQ(shelfdb("find " + db + " x --field author").exit_code, 2);  // two columns have that word
 }
 
+// A report that cannot be written fails the import, whose books are stored all the same.
+TEST_F(ShelfdbImport, AReportThatCannotBeWrittenFailsTheImport) {
+    std::string rows = HEADER;
+    for (int i = 0; i < 300; ++i) rows += "a title of more than forty characters, number " + std::to_string(i) + ",x,,,,,,\r\n";
+    rows += "dune,herbert,,,,,,\r\n";
+    spill(csv, rows);
+    const Outcome r = shelfdb("import " + db + " " + csv + " --quiet --report /dev/full");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "imported 1 books, truncated 0, refused 300\n");
+    EXPECT_EQ(r.err, "shelfdb: import: the report /dev/full was not written whole\n");
+    EXPECT_EQ(shelfdb("export " + db).out, HEADER + "Dune,Herbert,,,,0000,,\r\n");
+}
+
 }  // namespace

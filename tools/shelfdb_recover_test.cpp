@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "engine/ix_node.h"
 #include "engine/le.h"
 #include "engine/node.h"
+#include "engine/rec.h"
+#include "tools/shelfdb_salvage.h"
 #include "tools/shelfdb_fixture.h"
 
 namespace {
@@ -149,6 +152,25 @@ TEST_F(ShelfdbRecover, ExportSalvageSkipsTheUnreadableBookAndNamesIt) {
     EXPECT_EQ(salvaged.out.find("Book 0007"), std::string::npos);
     EXPECT_NE(salvaged.out.find("Book 0008"), std::string::npos);
     EXPECT_EQ(shelfdb("export " + prefix + ".none --salvage").exit_code, 4);
+}
+
+// Whatever the bytes, the scan stays inside them (the sanitizer build watches) and keeps only
+// images that pass their checks.
+TEST_F(ShelfdbRecover, ScanSurvivesRandomDamage) {
+    const std::string clean = slurp(db);
+    std::mt19937 rng(4);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> bytes(clean.begin(), clean.end());
+        if (round % 5 == 0) bytes.resize(rng() % bytes.size());
+        const int flips = 1 + static_cast<int>(rng() % 400);
+        for (int i = 0; i < flips && !bytes.empty(); ++i) bytes[rng() % bytes.size()] = static_cast<uint8_t>(rng());
+        const Salvage found = shelfdb_salvage(bytes, book_fields);
+        for (const SalvagedRecord& r : found.records) {
+            if (r.image.empty()) continue;
+            ASSERT_EQ(rec_check_image(r.image.data(), static_cast<int>(r.image.size()), book_fields), RF_OK)
+                << "round " << round << " record " << r.record;
+        }
+    }
 }
 
 TEST_F(ShelfdbRecover, RefusesToOverwriteAndLeavesAJournalAlone) {

@@ -212,12 +212,51 @@ TEST_F(Dos, DiskFillsUpAfterPlannedBytes) {
     plan.disk_space = 5;
     dos_fault_plan(plan);
     EXPECT_EQ(dos_write(h, "abc", 3), 3);
+    EXPECT_FALSE(dos_disk_full());
     EXPECT_EQ(dos_write(h, "defg", 4), 2);
+    EXPECT_TRUE(dos_disk_full());  // told apart from other failures
     EXPECT_EQ(dos_write(h, "h", 1), 0);
+    EXPECT_TRUE(dos_disk_full());
     dos_fault_clear();
     EXPECT_EQ(dos_write(h, "!", 1), 1);
+    EXPECT_FALSE(dos_disk_full());
     dos_close(h);
     EXPECT_EQ(contents(), "abcde!");
+}
+
+// A read-only open reads and coexists with shared openers, keeps exclusive ones out, and cannot
+// write; an unguarded open takes no guard at all.
+TEST_F(Dos, ReadOnlyAndUnguardedOpens) {
+    make_file("abc");
+    const int16_t r = dos_open(name.c_str(), DOS_SHARE_READ_ONLY);
+    ASSERT_GE(r, 0);
+    char buf[3];
+    EXPECT_EQ(dos_read_at(r, 0, buf, 3), 3);
+    EXPECT_EQ(dos_write_at(r, 0, "x", 1), -1);
+    EXPECT_EQ(dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE), DOS_FAIL);
+    const int16_t s = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);
+    EXPECT_GE(s, 0);
+    dos_close(s);
+    dos_close(r);
+    const int16_t e = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
+    ASSERT_GE(e, 0);
+    const int16_t u = dos_open(name.c_str(), DOS_SHARE_UNGUARDED);
+    EXPECT_GE(u, 0);
+    dos_close(u);
+    dos_close(e);
+    EXPECT_EQ(contents(), "abc");
+}
+
+TEST_F(Dos, DirectorySyncIsACommit) {
+    make_file("abc");
+    EXPECT_EQ(dos_sync_directory(name.c_str()), 0);
+    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 1);
+    EXPECT_EQ(dos_sync_directory("no-such-directory/file"), DOS_FAIL);
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_COMMIT;
+    plan.nth = 1;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_sync_directory(name.c_str()), DOS_FAIL);
 }
 
 TEST_F(Dos, FailedCloseStillReleasesTheHandle) {
