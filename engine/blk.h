@@ -60,8 +60,8 @@ void cache_unhold(RecordFile* file, bool keep);
 int cache_set_buffers(int count);
 int cache_buffers();
 
-// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, RF_BAD_HEADER (marker letters),
-// RF_SHORT_READ (short or refused).
+// Reads the HDR_STORED_SIZE bytes at offset 0 (the header and the record counts) into dest: 0,
+// RF_BAD_HEADER (marker letters), RF_SHORT_READ (short or refused).
 int16_t hdr_read(RecordFile* file, uint8_t* dest);
 // While a file is made (write policy 0): raises change_counter and writes the handle's header
 // copies: 0 (header_dirty cleared), RF_IO_ERROR, RF_SHORT_WRITE. An open file's header is only marked dirty: the commit
