@@ -59,8 +59,8 @@ void cache_unhold(RecordFile* file, bool keep);
 int cache_set_buffers(int count);
 int cache_buffers();
 
-// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -9 (short or
-// refused).
+// Reads the HDR_STORED_SIZE bytes at offset 0 (the header and the record counts) into dest: 0,
+// -5 (marker letters), -9 (short or refused).
 int16_t hdr_read(RecordFile* file, uint8_t* dest);
 // While a file is made (write policy 0): raises change_counter and writes the handle's header
 // copies: 0 (header_dirty cleared), -4, -8. An open file's header is only marked dirty: the commit

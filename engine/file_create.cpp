@@ -114,6 +114,7 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
 
     rc = file_open(file, name, mode);
     if (rc != RF_OK) return reopen_failed(file, name, rc);
+    hdr_counts_empty(file);  // the tree holds no entry yet
     return RF_OK;
 }
 

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/file.h"
 #include "engine/journal.h"
 #include "engine/node.h"
@@ -37,6 +38,7 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->read_only = 0;
     file->batch_open = 0;
     journal_reset_state(file);
+    hdr_counts_forget(file);
 }
 
 void file_mark(RecordFile* file, char state) {

@@ -85,7 +85,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
         return open_failed(file, rc);
     }
 
-    uint8_t bytes[HEADER_SIZE];
+    uint8_t bytes[HDR_STORED_SIZE];
     rc = hdr_read(file, bytes);
     if (rc != RF_OK) {
         file->detail_status = engine().io_status;
@@ -98,6 +98,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     if (shared && slot_take(file) != RF_OK) return open_failed(file, RF_NOT_FOUND);
     hdr_to_handle(header, file);
     file->header_dirty = 0;
+    hdr_counts_decode(file, bytes + HDR_COUNTS);
 
     uint8_t* root = engine().work;
     rc = blk_read(file, file->root_block, root);

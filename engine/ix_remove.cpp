@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/context.h"
 #include "engine/ix.h"
 #include "engine/ix_node.h"
@@ -133,6 +134,7 @@ int16_t ix_remove_group(RecordFile* file) {
     file->cursor_deleted[i] = 1;
     if (failure != 0) {
         pos_forget(file->file_handle);
+        hdr_counts_forget(file);
         return failure;
     }
     return continued ? 1 : 0;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/context.h"
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
@@ -224,6 +225,9 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
 int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     const int16_t r = insert_entry(file, entry, at);
     // What the failed insertion left in the file is not known here: the summaries start afresh.
-    if (r != 0) pos_forget(file->file_handle);
+    if (r != 0) {
+        pos_forget(file->file_handle);
+        hdr_counts_forget(file);
+    }
     return r;
 }

@@ -125,7 +125,8 @@ int16_t ensure_journal(RecordFile* file) {
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = cache_write_back(file);
     if (rc == RF_OK && file->journal.header_unapplied) {
-        rc = jnl_write_header_in_place(file);
+        // Counts of a change still held are not those of the committed header.
+        rc = jnl_write_header_in_place(file, file->held_count == 0);
         if (rc == RF_OK) file->journal.header_unapplied = 0;
     }
     if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
@@ -234,6 +235,7 @@ void journal_snapshot(RecordFile* file) {
     std::memcpy(s.cursor_record, file->cursor_record, sizeof s.cursor_record);
     std::memcpy(s.lock_state, file->lock_state, sizeof s.lock_state);
     std::memcpy(s.cursor_key_text, file->cursor_key_text, sizeof s.cursor_key_text);
+    std::memcpy(s.index_count, file->index_count, sizeof s.index_count);
 }
 
 void journal_abandon(RecordFile* file) {
@@ -256,6 +258,7 @@ void journal_abandon(RecordFile* file) {
     std::memcpy(file->cursor_record, s.cursor_record, sizeof s.cursor_record);
     std::memcpy(file->lock_state, s.lock_state, sizeof s.lock_state);
     std::memcpy(file->cursor_key_text, s.cursor_key_text, sizeof s.cursor_key_text);
+    std::memcpy(file->index_count, s.index_count, sizeof s.index_count);
 }
 
 int16_t journal_commit(RecordFile* file) {
@@ -296,6 +299,7 @@ int16_t journal_commit(RecordFile* file) {
             uint8_t block[BLOCK_SIZE];
             std::memset(block, 0, sizeof block);
             hdr_encode(hdr_from_handle(file), block);
+            hdr_counts_encode(file, true, block + HDR_COUNTS);
             chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), JNL_HEADER_FRAME, JNL_COMMIT, block, chain);
         } else {
             chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, chain);
@@ -337,7 +341,7 @@ int16_t journal_commit(RecordFile* file) {
             if (applied == RF_OK) applied = failure_status();
         }
     }
-    if (jnl_write_header_in_place(file) != RF_OK) {
+    if (jnl_write_header_in_place(file, true) != RF_OK) {
         j.header_unapplied = 1;
         if (applied == RF_OK) applied = failure_status();
     } else {

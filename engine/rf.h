@@ -120,6 +120,7 @@ struct RfChangeSnapshot {
     int32_t cursor_record[RF_CURSORS];
     char lock_state[RF_CURSORS];
     char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
+    int32_t index_count[RF_CURSORS];
 };
 
 struct RecordFile {
@@ -182,6 +183,7 @@ struct RecordFile {
     int16_t held_count;
     RfJournalState journal;
     RfChangeSnapshot snapshot;
+    int32_t index_count[RF_CURSORS];  // records of each index as far as known, -1 = not known
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
