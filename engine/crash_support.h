@@ -5,7 +5,6 @@
 #pragma once
 
 #include <dirent.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
