@@ -1,5 +1,5 @@
 // The open, create and close procedures behind rf_open, rf_create and rf_close, taking the access
-// mode letter: 'E' exclusive, 'S' shared. The public operations pass 'E'.
+// mode letter: RF_ACCESS_EXCLUSIVE or RF_ACCESS_SHARED. The public operations pass RF_ACCESS_EXCLUSIVE.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,7 @@ int16_t file_close(RecordFile* file);
 bool file_name_fits(const char* name);
 // Puts the handle in the state every open starts from (cursors empty, no locks, depths 0).
 void file_prepare_handle(RecordFile* file, char mode);
-// Writes the validity letters with state 'O' or 'C'.
+// Writes the validity letters with state RF_STATE_OPEN or RF_STATE_CLOSED.
 void file_mark(RecordFile* file, char state);
 // Closes the operating-system file after forgetting its cached blocks, which nobody wrote back:
 // the descriptor number may be reused by the next file opened. file_handle becomes -1.

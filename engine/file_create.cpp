@@ -18,7 +18,7 @@ constexpr FileHeader NEW_FILE_HEADER = {0, 1, 1, 1, 0, 0};  // root, height, fre
 int16_t create_failed(RecordFile* file, const char* name, int16_t result) {
     file_drop_os(file);
     dos_delete(name);
-    file->state = 'C';
+    file->state = RF_STATE_CLOSED;
     file->status = result;
     return result;
 }
@@ -30,13 +30,13 @@ int16_t reopen_failed(RecordFile* file, const char* name, int16_t result) {
     file_drop_os(file);
     const int16_t probe = dos_open(name, DOS_SHARE_EXCLUSIVE);
     if (probe < 0 && dos_exists(name)) {
-        file->state = 'C';
+        file->state = RF_STATE_CLOSED;
         file->status = RF_FILE_EXISTS;
         return RF_FILE_EXISTS;
     }
     dos_delete(name);
     if (probe >= 0) dos_close(probe);
-    file->state = 'C';
+    file->state = RF_STATE_CLOSED;
     file->status = result;
     return result;
 }
@@ -63,7 +63,7 @@ void build_empty_leaf(uint8_t* node) {
 int16_t file_create(RecordFile* file, const char* name, char mode) {
     if (!file_name_fits(name)) return RF_NOT_FOUND;
     file->detail_status = 0;
-    file->access_mode = 'E';
+    file->access_mode = RF_ACCESS_EXCLUSIVE;
 
     // Made only if the name is free, so an existing file is never truncated, even one that
     // appears while we look.
@@ -73,7 +73,7 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
         return file->status;
     }
     file->file_handle = handle;
-    file_prepare_handle(file, 'E');
+    file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
     // A journal under the new file's name was left by a catalogue that is gone: it is never to
     // be applied, least of all to this one.
     char journal[RF_FILE_NAME_SIZE + 16];
@@ -94,7 +94,7 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
 
     hdr_to_handle(NEW_FILE_HEADER, file);
     std::memcpy(file->file_name, name, std::strlen(name) + 1);
-    file->write_policy = 0;  // block writes wait in the cache until the close below
+    file->write_policy = RF_WRITE_WHILE_MAKING;  // block writes wait in the cache until the close below
 
     if (blk_reserve(file) != RF_OK) return create_failed(file, name, RF_SHORT_WRITE);
 
@@ -105,7 +105,7 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
         return create_failed(file, name, RF_IO_ERROR);
     }
 
-    file_mark(file, 'O');
+    file_mark(file, RF_STATE_OPEN);
     file->header_dirty = 1;
     rc = file_close(file);
     if (rc != RF_OK) return create_failed(file, name, rc);
@@ -119,5 +119,5 @@ int16_t file_create(RecordFile* file, const char* name, char mode) {
 }
 
 int16_t rf_create(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    return file_keep_work_buffer(file, file_create(file, name, 'E'), work_buffer, work_buffer_size);
+    return file_keep_work_buffer(file, file_create(file, name, RF_ACCESS_EXCLUSIVE), work_buffer, work_buffer_size);
 }

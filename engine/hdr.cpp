@@ -72,7 +72,7 @@ int16_t hdr_read(RecordFile* file, uint8_t* dest) {
 
 int16_t hdr_write(RecordFile* file) {
     // An open file's header changes with the change that changes it, at its commit.
-    if (file->write_policy != 0) {
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) {
         file->header_dirty = 1;
         return RF_OK;
     }
@@ -91,7 +91,7 @@ int16_t hdr_write(RecordFile* file) {
 }
 
 int16_t hdr_changed(RecordFile* file) {
-    if (file->access_mode != 'S' || file->file_lock == 'L') return RF_OK;
+    if (file->access_mode != RF_ACCESS_SHARED || file->file_lock == RF_LOCK_HELD) return RF_OK;
     uint8_t bytes[HDR_STORED_SIZE];
     const int16_t rc = hdr_read(file, bytes);
     if (rc != RF_OK) return rc;

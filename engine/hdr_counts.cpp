@@ -18,7 +18,7 @@ uint32_t area_checksum(const uint8_t* area) {
 
 void hdr_counts_encode(const RecordFile* file, bool known, uint8_t* area) {
     // Shared access leaves them unknown: another process's changes are not counted here.
-    known = known && file->access_mode != 'S';
+    known = known && file->access_mode != RF_ACCESS_SHARED;
     le_put32(area + HDR_COUNTS_STAMP, file->change_counter);
     for (int i = 0; i < HDR_COUNTED_INDEXES; ++i)
         le_put32(area + HDR_COUNTS_FIRST + 4 * i, known ? file->index_count[i + 1] : -1);

@@ -191,7 +191,7 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
             ++file->tree_height;
             file->root_block = parent;
             if (blk_write(file, work, parent) != 0) return RF_IO_ERROR;
-            if (file->write_policy >= 1 && hdr_write(file) != 0) return RF_IO_ERROR;
+            if (file->write_policy != RF_WRITE_WHILE_MAKING && hdr_write(file) != 0) return RF_IO_ERROR;
         } else {
             parent = ctx.descent_path[level + 1];
             if (ix_load(file, parent, level + 1, work) != 0) return RF_IO_ERROR;

@@ -208,7 +208,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     int16_t rc = jnl_read_info(handle, name, &info);
     if (rc == RF_BAD_HEADER) return finish(RF_OK);  // not this catalogue's journal: never applied
     if (rc != RF_OK) return finish(rc);
-    if (own && file->access_mode == 'S' && !file->read_only && rf_is_open(file)) {
+    if (own && file->access_mode == RF_ACCESS_SHARED && !file->read_only && rf_is_open(file)) {
         // A shared handle looks at the journal each time it takes the file lock: it stays open.
         keep = true;
         j.handle = handle;
@@ -220,7 +220,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     rc = jnl_read_regions(handle, &regions);
     if (rc != RF_OK) return finish(rc);
     const uint32_t g = regions.latest;
-    if (g == 0 || regions.checkpoint >= g || (file->access_mode == 'S' && j.seen_generation == g))
+    if (g == 0 || regions.checkpoint >= g || (file->access_mode == RF_ACCESS_SHARED && j.seen_generation == g))
         return finish(RF_OK);
     const int region = regions.latest_region;
 
@@ -270,7 +270,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     le_put32(sector, static_cast<int32_t>(g));
     le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
-    if (file->access_mode == 'S') {
+    if (file->access_mode == RF_ACCESS_SHARED) {
         j.seen_generation = g;
         return finish(RF_OK);
     }
