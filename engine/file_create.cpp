@@ -121,6 +121,44 @@ int16_t create_in_place(RecordFile* file, const char* name) {
     return RF_OK;
 }
 
+// A temporary file of a create older than this and held by nobody was left by a create cut off by
+// a crash or a kill. Its maker holds it from a moment after making it until it is done, so that one
+// is never taken for stale as long as it is young.
+constexpr int64_t STALE_TEMP_AGE_SECONDS = 60;
+
+struct StaleSearch {
+    const char* name;
+    size_t name_length;
+};
+
+// Deletes `path` when it is a temporary file of a create of the name searched for (the name, a
+// dot, a process number, the suffix) that is stale.
+void delete_if_stale(const char* path, void* context) {
+    const auto* search = static_cast<const StaleSearch*>(context);
+    const size_t length = std::strlen(path), suffix = std::strlen(CREATE_TEMP_SUFFIX);
+    if (length <= search->name_length + 1 + suffix || std::strncmp(path, search->name, search->name_length) != 0 ||
+        path[search->name_length] != '.')
+        return;
+    for (size_t i = search->name_length + 1; i < length - suffix; ++i)
+        if (path[i] < '0' || path[i] > '9') return;
+    const int64_t age = dos_age_seconds(path);
+    if (age < STALE_TEMP_AGE_SECONDS) return;
+    const int16_t probe = dos_open(path, DOS_SHARE_EXCLUSIVE);
+    if (probe < 0) return;  // being built, or not ours to judge
+    dos_close(probe);
+    dos_delete(path);
+}
+
+// Removes the temporary files that creates of `name` cut off by a crash left beside it.
+void delete_stale_temps(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    char prefix[RF_FILE_NAME_SIZE + 2];
+    if (std::snprintf(prefix, sizeof prefix, "%s.", slash == nullptr ? name : slash + 1) >= static_cast<int>(sizeof prefix))
+        return;
+    StaleSearch search{name, std::strlen(name)};
+    dos_find_names(name, prefix, CREATE_TEMP_SUFFIX, delete_if_stale, &search);
+}
+
 // What create_whole leaves for the caller to do instead.
 constexpr int16_t CREATE_IN_PLACE = 1;
 
@@ -131,8 +169,10 @@ constexpr int16_t CREATE_IN_PLACE = 1;
 int16_t create_whole(RecordFile* file, const char* name) {
     char temp[RF_FILE_NAME_SIZE];
     if (!create_temp_name(name, temp, sizeof temp)) return CREATE_IN_PLACE;
-    // One left by an earlier process of this number, cut off while it created this name.
+    // One left by an earlier process of this number, cut off while it created this name, and
+    // those of other processes long gone.
     dos_delete(temp);
+    delete_stale_temps(name);
     const int16_t handle = dos_create_new(temp);
     if (handle < 0) return file->status = RF_NOT_FOUND;
     file->file_handle = handle;

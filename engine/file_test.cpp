@@ -1,6 +1,10 @@
 // Creating, opening and closing catalogue files, and every failure of the three.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -76,6 +80,40 @@ TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
     EXPECT_FALSE(file_exists(temp_name()));
     ASSERT_EQ(rf_close(&file), RF_OK);
     EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+}
+
+// Temporary files that other processes' creates of the name left go at the next create, once they
+// are old and held by nobody; one that is young or held may be in the making and stays, and so
+// does any other name.
+TEST_F(FileTest, CreateRemovesOnlyStaleTemporaryFilesOfItsName) {
+    struct Left {
+        std::string file;
+        bool old, held, stays;
+    };
+    const std::string suffix = CREATE_TEMP_SUFFIX;
+    const Left left[] = {
+        {name + ".4000001" + suffix, true, false, false},
+        {name + ".4000002" + suffix, false, false, true},
+        {name + ".4000003" + suffix, true, true, true},
+        {name + ".notes" + suffix, true, false, true},
+        {"other" + name + ".4000004" + suffix, true, false, true},
+    };
+    int16_t held = -1;
+    for (const Left& l : left) {
+        write_bytes(l.file, {'x'});
+        if (l.old) {
+            const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, l.file.c_str(), times, 0), 0);
+        }
+        if (l.held) held = dos_open(l.file.c_str(), DOS_SHARE_EXCLUSIVE);
+    }
+    ASSERT_GE(held, 0);
+    create();
+    for (const Left& l : left) {
+        EXPECT_EQ(file_exists(l.file), l.stays) << l.file;
+        std::remove(l.file.c_str());
+    }
+    dos_close(held);
 }
 
 TEST_F(FileTest, CreateWritesTheEmptyCatalogueAndOpensIt) {

@@ -129,6 +129,13 @@ int dos_call_count(DosCall call);
 // ---- Names.
 // True when something of that name exists (file, directory or anything else).
 bool dos_exists(const char* name);
+// Seconds since the file `name` was last written, or -1 when it cannot be told.
+int64_t dos_age_seconds(const char* name);
+// Calls `found(path, context)` for each entry of the directory that holds `name` whose last part
+// begins with `prefix` and ends with `suffix`, `path` being the directory part of `name` followed
+// by that last part; the entries "." and ".." never. False when the directory cannot be read.
+using DosFound = void (*)(const char* path, void* context);
+bool dos_find_names(const char* name, const char* prefix, const char* suffix, DosFound found, void* context);
 
 // What stands under a name, as this process may use it: for saying why a file cannot be opened.
 enum DosNameState : int {

@@ -1,4 +1,5 @@
 // Names of files: whether one exists, and the absolute form of a relative name.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,12 +7,40 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "platform/dos/dos.h"
 
 bool dos_exists(const char* name) {
     struct stat info;
     return name != nullptr && name[0] != '\0' && ::stat(name, &info) == 0;
+}
+
+int64_t dos_age_seconds(const char* name) {
+    struct stat info;
+    if (name == nullptr || ::stat(name, &info) != 0) return -1;
+    const time_t now = ::time(nullptr);
+    return now < info.st_mtime ? 0 : static_cast<int64_t>(now - info.st_mtime);
+}
+
+bool dos_find_names(const char* name, const char* prefix, const char* suffix, DosFound found, void* context) {
+    if (name == nullptr || prefix == nullptr || suffix == nullptr || found == nullptr) return false;
+    const char* slash = std::strrchr(name, '/');
+    const std::string directory = slash == nullptr ? std::string() : std::string(name, static_cast<size_t>(slash - name) + 1);
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr) return false;
+    const size_t prefix_length = std::strlen(prefix), suffix_length = std::strlen(suffix);
+    while (const dirent* e = ::readdir(dir)) {
+        const size_t length = std::strlen(e->d_name);
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        if (length < prefix_length + suffix_length) continue;
+        if (std::strncmp(e->d_name, prefix, prefix_length) != 0) continue;
+        if (std::strcmp(e->d_name + length - suffix_length, suffix) != 0) continue;
+        found((directory + e->d_name).c_str(), context);
+    }
+    ::closedir(dir);
+    return true;
 }
 
 namespace {
