@@ -9,7 +9,8 @@
 constexpr int BLK_EXTEND_STEP = 32;  // blocks an open file grows by at a time
 
 // Reads block `block` into `dest` (BLOCK_SIZE bytes) through the cache.
-// 0, -7 / -9, or the write-back failure of an evicted buffer (-4, -8).
+// 0, RF_SEEK_ERROR / RF_SHORT_READ, or the write-back failure of an evicted buffer (RF_IO_ERROR,
+// RF_SHORT_WRITE).
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest);
 // As blk_read, and *checked is the block limit the cached bytes passed the node check with
 // (blk_mark_checked), 0 when they have not passed it since they came in from the file or were written.
@@ -35,7 +36,7 @@ int16_t blk_alloc(RecordFile* file);
 // splits up to a new root finds its blocks. An open file grows by BLK_EXTEND_STEP blocks at a time
 // (the last step stops at the block limit): block_extent grows at once and the zero blocks are
 // written when the change commits. A file being made gets exactly the blocks it needs, written
-// directly (-8 when one cannot be written; the blocks written stay counted). RF_NO_BLOCKS, changing
+// directly (RF_SHORT_WRITE when one cannot be written; the blocks written stay counted). RF_NO_BLOCKS, changing
 // nothing, when the spare blocks would need block numbers past MAX_BLOCK_NUMBER. The result is
 // also left in detail_status.
 int16_t blk_reserve(RecordFile* file);
@@ -59,11 +60,11 @@ void cache_unhold(RecordFile* file, bool keep);
 int cache_set_buffers(int count);
 int cache_buffers();
 
-// Reads the HEADER_SIZE header bytes at offset 0 into dest: 0, -5 (marker letters), -9 (short or
-// refused).
+// Reads the HDR_STORED_SIZE bytes at offset 0 (the header and the record counts) into dest: 0,
+// RF_BAD_HEADER (marker letters), RF_SHORT_READ (short or refused).
 int16_t hdr_read(RecordFile* file, uint8_t* dest);
 // While a file is made (write policy 0): raises change_counter and writes the handle's header
-// copies: 0 (header_dirty cleared), -4, -8. An open file's header is only marked dirty: the commit
+// copies: 0 (header_dirty cleared), RF_IO_ERROR, RF_SHORT_WRITE. An open file's header is only marked dirty: the commit
 // of the change writes it (engine/journal.h).
 int16_t hdr_write(RecordFile* file);
 // Shared access without the file lock: -1 when another process has rewritten the header since
@@ -77,8 +78,8 @@ int16_t hdr_refresh(RecordFile* file);
 int16_t rec_alloc_number(RecordFile* file);
 
 // Direct transfers of one block between the file and memory, bypassing the cache; they set
-// engine().io_status. Read: 0, -7 (no such block), -9 (short or refused). Write: 0, -4 (refused),
-// -8 (short, or no such block).
+// engine().io_status. Read: 0, RF_SEEK_ERROR (no such block), RF_SHORT_READ (short or refused).
+// Write: 0, RF_IO_ERROR (refused), RF_SHORT_WRITE (short, or no such block).
 // A negative block number is refused as a failed seek (it would address the header block or
 // lie before the file).
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);

@@ -11,7 +11,7 @@ int16_t blk_alloc(RecordFile* file) {
     if (file->next_free_block < 0 || file->next_free_block > MAX_BLOCK_NUMBER) return RF_NO_BLOCKS;
     const int16_t block = file->next_free_block;
     file->next_free_block = static_cast<int16_t>(block + 1);
-    if (file->write_policy >= 1) {
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) {
         if (hdr_write(file) != RF_OK) return -1;
     } else {
         file->header_dirty = 1;
@@ -24,7 +24,7 @@ int16_t blk_reserve(RecordFile* file) {
     const int32_t wanted = static_cast<int32_t>(file->next_free_block) + file->tree_height + 1;
     if (file->block_extent < wanted && wanted > MAX_BLOCK_NUMBER + 1) {
         result = RF_NO_BLOCKS;  // the spare blocks would need block numbers past the 16-bit range
-    } else if (file->block_extent < wanted && file->write_policy == 0) {
+    } else if (file->block_extent < wanted && file->write_policy == RF_WRITE_WHILE_MAKING) {
         // A file being made gets exactly its spare blocks, written at once.
         EngineContext& ctx = engine();
         std::memset(ctx.zero_block, 0, sizeof ctx.zero_block);
@@ -57,7 +57,7 @@ int16_t rec_alloc_number(RecordFile* file) {
     file->op_record = file->next_record;
     file->next_record = static_cast<int32_t>(static_cast<uint32_t>(file->next_record) + 1);
     int16_t result = RF_OK;
-    if (file->write_policy >= 1) {
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) {
         result = hdr_write(file);
         if (result != RF_OK) file->header_dirty = 1;
     } else {

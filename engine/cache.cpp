@@ -206,7 +206,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     bool found;
     const int16_t taken = take(file, block, &buf, &found);
     if (taken != RF_OK) return taken;
-    if (file->write_policy == 0) {
+    if (file->write_policy == RF_WRITE_WHILE_MAKING) {
         // A file being made: written back when the create closes it.
         buf->checked = 0;
         std::memcpy(buf->data, src, BLOCK_SIZE);
@@ -259,7 +259,7 @@ int16_t cache_flush(RecordFile* file) {
         const int16_t rc = write_back(buf);
         if (rc != RF_OK) return rc;
     }
-    if (file->write_policy != 0) return disk_reset(file);
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) return disk_reset(file);
     return RF_OK;
 }
 

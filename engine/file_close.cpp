@@ -12,7 +12,7 @@ int16_t file_close(RecordFile* file) {
     if (file->file_handle < 0) {
         // An earlier close wrote everything back, then lost the descriptor in the failing
         // operating-system close: there is nothing left to write or to close.
-        file_mark(file, 'C');
+        file_mark(file, RF_STATE_CLOSED);
         file->status = RF_OK;
         return RF_OK;
     }
@@ -27,7 +27,7 @@ int16_t file_close(RecordFile* file) {
     file->detail_status = 0;
 
     int16_t rc = RF_OK;
-    if (file->write_policy == 0) {
+    if (file->write_policy == RF_WRITE_WHILE_MAKING) {
         // The file being made: everything still waits in the cache.
         if (file->header_dirty) rc = hdr_write(file);
         if (rc == RF_OK) rc = cache_release(file);
@@ -51,7 +51,7 @@ int16_t file_close(RecordFile* file) {
     }
 
     // The others may take this slot once it is free; its lock entries are then stale.
-    if (file->access_mode == 'S') slot_release(file);
+    if (file->access_mode == RF_ACCESS_SHARED) slot_release(file);
     // The descriptor is released whatever close reports, so it is never closed a second time.
     const int16_t closed = dos_close(file->file_handle);
     file->file_handle = -1;
@@ -59,7 +59,7 @@ int16_t file_close(RecordFile* file) {
         file->status = RF_NOT_FOUND;
         return RF_NOT_FOUND;
     }
-    file_mark(file, 'C');
+    file_mark(file, RF_STATE_CLOSED);
     file->status = RF_OK;
     return RF_OK;
 }

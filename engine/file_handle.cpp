@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/file.h"
 #include "engine/journal.h"
 #include "engine/node.h"
@@ -12,7 +13,7 @@ bool file_name_fits(const char* name) {
 }
 
 void file_prepare_handle(RecordFile* file, char mode) {
-    file->state = 'C';
+    file->state = RF_STATE_CLOSED;
     for (int i = 0; i < RF_CURSORS; ++i) {
         file->cursor_key[i] = file->cursor_key_text[i];
         file->cursor_key_text[i][0] = '\0';
@@ -22,12 +23,12 @@ void file_prepare_handle(RecordFile* file, char mode) {
         file->cursor_block[i] = NO_BLOCK;
         file->cursor_slot[i] = -1;
         file->cursor_deleted[i] = 0;
-        file->lock_state[i] = 'U';
+        file->lock_state[i] = RF_LOCK_FREE;
     }
     file->internal_access = 0;
     file->write_depth = 0;
     file->read_depth = 0;
-    file->file_lock = 'U';
+    file->file_lock = RF_LOCK_FREE;
     file->file_extended = 0;
     file->access_mode = mode;
     file->header_dirty = 0;
@@ -37,6 +38,7 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->read_only = 0;
     file->batch_open = 0;
     journal_reset_state(file);
+    hdr_counts_forget(file);
 }
 
 void file_mark(RecordFile* file, char state) {

@@ -16,8 +16,8 @@ namespace {
 int16_t open_failed(RecordFile* file, int16_t result) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     file_drop_os(file);
-    file->state = 'C';
-    file->file_lock = 'U';
+    file->state = RF_STATE_CLOSED;
+    file->file_lock = RF_LOCK_FREE;
     file->lock_slot = -1;
     file->status = result;
     return result;
@@ -27,9 +27,9 @@ int16_t open_failed(RecordFile* file, int16_t result) {
 // that change holds the file lock. A shared open that is refused, or whose lock is refused, goes
 // on exclusively. RF_OK, RF_NOT_FOUND (no file), RF_OPEN_LOCK_FAILED.
 int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only) {
-    int16_t handle = mode == 'S' ? dos_open(name, DOS_SHARE_DENY_NONE) : int16_t{DOS_FAIL};
+    int16_t handle = mode == RF_ACCESS_SHARED ? dos_open(name, DOS_SHARE_DENY_NONE) : int16_t{DOS_FAIL};
     if (handle < 0) {
-        mode = 'E';
+        mode = RF_ACCESS_EXCLUSIVE;
         handle = dos_open(name, read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_EXCLUSIVE);
     }
     if (handle < 0) return RF_NOT_FOUND;
@@ -37,14 +37,14 @@ int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only)
     file_prepare_handle(file, mode);
     file->read_only = read_only ? 1 : 0;
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
-    if (mode == 'E' || file_lock_take(file, false) == RF_OK) return RF_OK;
+    if (mode == RF_ACCESS_EXCLUSIVE || file_lock_take(file, false) == RF_OK) return RF_OK;
 
     // Without byte-range locks there is no shared access: the file is opened exclusively instead.
     file_drop_os(file);
     handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
     if (handle < 0) return RF_OPEN_LOCK_FAILED;
     file->file_handle = handle;
-    file_prepare_handle(file, 'E');
+    file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
@@ -53,7 +53,7 @@ int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only)
 // and blocks are written back and the file lock released.
 int16_t end_open_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
-    if (file->access_mode == 'S') return file_write_back(file);
+    if (file->access_mode == RF_ACCESS_SHARED) return file_write_back(file);
     return RF_OK;  // an exclusive open writes nothing but a recovery, which syncs itself
 }
 
@@ -61,18 +61,18 @@ int16_t end_open_change(RecordFile* file) {
 
 int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only) {
     if (!file_name_fits(name)) return RF_NOT_FOUND;
-    if (mode == 'S' && dos_version() < DOS_VERSION_SHARING) mode = 'E';
+    if (mode == RF_ACCESS_SHARED && dos_version() < DOS_VERSION_SHARING) mode = RF_ACCESS_EXCLUSIVE;
     file->detail_status = 0;
 
-    if (read_only) mode = 'E';
+    if (read_only) mode = RF_ACCESS_EXCLUSIVE;
     const int16_t opened = open_file(file, name, mode, read_only);
     if (opened != RF_OK) {
-        file->state = 'C';
+        file->state = RF_STATE_CLOSED;
         file->status = opened;
         return opened;
     }
     const int16_t handle = file->file_handle;
-    const bool shared = file->access_mode == 'S';
+    const bool shared = file->access_mode == RF_ACCESS_SHARED;
     if (shared) {
         const int16_t waited = lock_word_wait(file);
         if (waited != RF_OK) return open_failed(file, waited);
@@ -85,7 +85,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
         return open_failed(file, rc);
     }
 
-    uint8_t bytes[HEADER_SIZE];
+    uint8_t bytes[HDR_STORED_SIZE];
     rc = hdr_read(file, bytes);
     if (rc != RF_OK) {
         file->detail_status = engine().io_status;
@@ -98,6 +98,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     if (shared && slot_take(file) != RF_OK) return open_failed(file, RF_NOT_FOUND);
     hdr_to_handle(header, file);
     file->header_dirty = 0;
+    hdr_counts_decode(file, bytes + HDR_COUNTS);
 
     uint8_t* root = engine().work;
     rc = blk_read(file, file->root_block, root);
@@ -107,8 +108,8 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     }
     if (le_get16(root + NODE_LEVEL) != file->tree_height - 1) return open_failed(file, RF_BAD_HEADER);
 
-    file_mark(file, 'O');
-    file->write_policy = shared ? 1 : 3;
+    file_mark(file, RF_STATE_OPEN);
+    file->write_policy = shared ? RF_WRITE_SHARED : RF_WRITE_EXCLUSIVE;
     file->field_checks = 1;
     std::memcpy(file->file_name, name, std::strlen(name) + 1);
 
@@ -125,13 +126,13 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
 }
 
 int16_t rf_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    return file_keep_work_buffer(file, file_open(file, name, 'E'), work_buffer, work_buffer_size);
+    return file_keep_work_buffer(file, file_open(file, name, RF_ACCESS_EXCLUSIVE), work_buffer, work_buffer_size);
 }
 
 int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    return file_keep_work_buffer(file, file_open(file, name, 'S'), work_buffer, work_buffer_size);
+    return file_keep_work_buffer(file, file_open(file, name, RF_ACCESS_SHARED), work_buffer, work_buffer_size);
 }
 
 int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    return file_keep_work_buffer(file, file_open(file, name, 'E', true), work_buffer, work_buffer_size);
+    return file_keep_work_buffer(file, file_open(file, name, RF_ACCESS_EXCLUSIVE, true), work_buffer, work_buffer_size);
 }

@@ -57,17 +57,22 @@ void hdr_to_handle(const FileHeader& h, RecordFile* file) {
 int16_t hdr_read(RecordFile* file, uint8_t* dest) {
     EngineContext& ctx = engine();
     ctx.io_status = RF_OK;
-    if (dos_read_at(file->file_handle, 0, dest, HEADER_SIZE) != HEADER_SIZE) {
+    // Any catalogue is longer than the bytes read here: fewer of them are a short read, unless
+    // what came is already no header.
+    const int32_t got = dos_read_at(file->file_handle, 0, dest, HDR_STORED_SIZE);
+    FileHeader h;
+    if (got < HDR_STORED_SIZE) {
+        const bool not_ours = got >= HEADER_SIZE && !hdr_decode(dest, &h);
+        if (not_ours) return RF_BAD_HEADER;
         ctx.io_status = RF_SHORT_READ;
         return RF_SHORT_READ;
     }
-    FileHeader h;
     return hdr_decode(dest, &h) ? RF_OK : RF_BAD_HEADER;
 }
 
 int16_t hdr_write(RecordFile* file) {
     // An open file's header changes with the change that changes it, at its commit.
-    if (file->write_policy != 0) {
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) {
         file->header_dirty = 1;
         return RF_OK;
     }
@@ -86,18 +91,19 @@ int16_t hdr_write(RecordFile* file) {
 }
 
 int16_t hdr_changed(RecordFile* file) {
-    if (file->access_mode != 'S' || file->file_lock == 'L') return RF_OK;
-    uint8_t bytes[HEADER_SIZE];
+    if (file->access_mode != RF_ACCESS_SHARED || file->file_lock == RF_LOCK_HELD) return RF_OK;
+    uint8_t bytes[HDR_STORED_SIZE];
     const int16_t rc = hdr_read(file, bytes);
     if (rc != RF_OK) return rc;
     const int32_t counter = le_get32(bytes + HDR_CHANGE_COUNTER);
     if (counter == file->change_counter) return RF_OK;
     file->change_counter = counter;
+    hdr_counts_forget(file);
     return -1;
 }
 
 int16_t hdr_refresh(RecordFile* file) {
-    uint8_t bytes[HEADER_SIZE];
+    uint8_t bytes[HDR_STORED_SIZE];
     const int16_t rc = hdr_read(file, bytes);
     if (rc != RF_OK) return rc;
     FileHeader h;
@@ -105,6 +111,7 @@ int16_t hdr_refresh(RecordFile* file) {
     if (h.change_counter != file->change_counter) {
         file->change_counter = h.change_counter;
         cache_forget(file->file_handle);
+        hdr_counts_forget(file);
     }
     h.change_counter = file->change_counter;
     hdr_to_handle(h, file);

@@ -11,7 +11,8 @@
 enum : int16_t { IX_REPLACE = 1, IX_INSERT = 3, IX_INSERT_UNLESS_PRESENT = 4, IX_REPLACE_LOCKED = 5 };
 
 // Search for (op_key = prefixed key: index byte, key text, zero; op_record; op_piece) in index
-// op_index. 0 equal, 1 same key other record/piece, 2 greater key, -1 none, -30 damaged.
+// op_index. 0 equal, 1 same key other record/piece, 2 greater key, RF_NOT_FOUND none,
+// RF_TREE_DAMAGED damaged.
 int16_t ix_search(RecordFile* file);
 int16_t ix_next(RecordFile* file);
 int16_t ix_prev(RecordFile* file);

@@ -58,6 +58,7 @@ bool check_leaf_entry(Walk& w, int16_t block, int slot, const EntryView& e, cons
     w.have_previous = true;
     ++w.out->entries;
     if (e.at[1] == RF_DATA_INDEX && number == 0) ++w.out->records;
+    if (number == 0 && e.at[1] < RF_CURSORS) ++w.out->index_records[e.at[1]];
     if (w.visit) w.visit(e, w.context);
     return true;
 }
@@ -172,5 +173,9 @@ int16_t ix_check(RecordFile* file, int64_t file_size, TreeCheck* out, EntryVisit
                 break;
             }
     if (sound && w.group_open) sound = damaged(w, "piece group without its last piece at the end of the tree");
+    for (int i = 1; sound && i <= RF_MAX_INDEX; ++i)
+        if (file->index_count[i] >= 0 && file->index_count[i] != out->index_records[i])
+            sound = damaged(w, "index %d: stored record count %ld, the tree holds %ld", i,
+                            static_cast<long>(file->index_count[i]), static_cast<long>(out->index_records[i]));
     return sound ? 0 : RF_TREE_DAMAGED;
 }

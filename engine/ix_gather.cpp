@@ -107,7 +107,7 @@ int16_t ix_reread(RecordFile* file, int16_t index, char* dest, int16_t capacity)
     if (file->cursor_index[index] != index || file->cursor_deleted[index]) {
         ix_clear_found(file);
         result = RF_NOT_FOUND;
-    } else if (file->access_mode == 'S') {
+    } else if (file->access_mode == RF_ACCESS_SHARED) {
         // Another process may have changed the tree since the cursor was set: its entry is found
         // again by key text and record number.
         char text[RF_CURSOR_KEY_SIZE];

@@ -90,7 +90,7 @@ void ix_load_entry(RecordFile* file, int16_t block, int16_t slot);
 // With `offsets` (the node's table of entry offsets) the entry is found without walking to it.
 void ix_load_entry_from(RecordFile* file, const uint8_t* node, int16_t block, int16_t slot,
                         const int16_t* offsets = nullptr);
-// No entry: empties found_key, zeroes op_record, op_data_size and data_length, status -1.
+// No entry: empties found_key, zeroes op_record, op_data_size and data_length, status RF_NOT_FOUND.
 void ix_clear_found(RecordFile* file);
 // Clears the copies of cursor i (key text, record, piece).
 void ix_clear_cursor_copy(RecordFile* file, int16_t i);

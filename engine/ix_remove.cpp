@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/context.h"
 #include "engine/ix.h"
 #include "engine/ix_node.h"
@@ -133,6 +134,7 @@ int16_t ix_remove_group(RecordFile* file) {
     file->cursor_deleted[i] = 1;
     if (failure != 0) {
         pos_forget(file->file_handle);
+        hdr_counts_forget(file);
         return failure;
     }
     return continued ? 1 : 0;
@@ -143,7 +145,7 @@ int16_t ix_remove_key(RecordFile* file) {
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
-    if (file->access_mode == 'S' && i != RF_LOCK_INDEX) {
+    if (file->access_mode == RF_ACCESS_SHARED && i != RF_LOCK_INDEX) {
         const int16_t refused = shared_removal_refused(file);
         if (refused != 0) {
             const int16_t e = op_end_change(file);
@@ -186,7 +188,7 @@ namespace {
 int16_t remove_current_by_key(RecordFile* file) {
     const int16_t i = file->op_index;
     if (file->cursor_index[i] != i || file->cursor_deleted[i]) return file->status = RF_NOT_FOUND;
-    if (i != RF_LOCK_INDEX && file->lock_state[i] != 'L') return file->status = RF_RECORD_LOCKED;
+    if (i != RF_LOCK_INDEX && file->lock_state[i] != RF_LOCK_HELD) return file->status = RF_RECORD_LOCKED;
     key_release(file, i);
     char text[RF_CURSOR_KEY_SIZE];
     std::memcpy(text, file->cursor_key_text[i], sizeof text);
@@ -208,7 +210,7 @@ int16_t ix_remove_current(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
-    if (file->access_mode == 'S') return remove_current_by_key(file);
+    if (file->access_mode == RF_ACCESS_SHARED) return remove_current_by_key(file);
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
 
     int16_t result;

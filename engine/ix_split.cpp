@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/context.h"
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
@@ -81,18 +82,12 @@ int build_separator(const EntryView& split, int16_t new_block, uint8_t* sep) {
 
 namespace {
 
-int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
-    EngineContext& ctx = engine();
-    uint8_t* work = ctx.work;
-    uint8_t* fresh = ctx.split_work;
+// Puts the entry into the leaf in the work area at `at` and sets this operation's cursor on it;
+// every other cursor on an entry at or after it keeps designating that entry.
+void place_in_leaf(RecordFile* file, uint8_t* work, const uint8_t* entry, IxPosition at) {
     const int16_t i = file->op_index;
-
-    CursorSnapshot before;
-    take_snapshot(file, i, &before);
-
     insert_bytes(work, at.slot, entry);
     pos_note_insert(file, at.block, work, entry);
-    // Every other cursor on an entry at or after the new one keeps designating that entry.
     for (int m = 1; m < RF_CURSORS; ++m)
         if (m != i && file->cursor_index[m] != -1 && file->cursor_block[m] == at.block &&
             file->cursor_slot[m] >= at.slot)
@@ -105,6 +100,99 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     file->cursor_key_text[i][mine.key_length] = 0;
     file->cursor_record[i] = mine.record;
     file->cursor_piece[i] = mine.piece;
+}
+
+// Splits the overflowing node `block` of `level` in `work`: its upper entries move to the new node
+// `fresh_block` built in `fresh`, the cursors on them follow at the leaf level, and `sep` receives
+// the parent entry that leads to the new node. Nothing is written.
+void split_node(RecordFile* file, uint8_t* work, uint8_t* fresh, int16_t block, int16_t fresh_block, int level,
+                uint8_t* sep) {
+    const int16_t old_right = node_right(work);
+    const int kept = kept_entries(work, old_right != NO_BLOCK ? LEAF_SPLIT_LIMIT : RIGHTMOST_SPLIT_LIMIT);
+    const int count = node_count(work);
+    const int split_off = entry_offset(work, kept);
+    const int used_end = NODE_ENTRIES + node_used(work);
+    const EntryView split = entry_view(work + entry_offset(work, kept - 1));
+
+    std::memset(fresh, 0, NODE_WORK_SIZE);
+    const int moved = used_end - split_off;
+    std::memcpy(fresh + NODE_ENTRIES, work + split_off, static_cast<size_t>(moved));
+    le_put16(fresh + NODE_LEVEL, static_cast<int16_t>(level));
+    le_put16(fresh + NODE_COUNT, static_cast<int16_t>(count - kept));
+    le_put16(fresh + NODE_FREE, static_cast<int16_t>(NODE_SPACE - moved));
+    le_put16(fresh + NODE_FIRST_CHILD, level > 0 ? entry_child(split) : 0);
+    le_put16(fresh + NODE_RIGHT, old_right);
+    le_put16(fresh + NODE_LEFT, block);
+
+    build_separator(split, fresh_block, sep);
+
+    std::memset(work + split_off, 0, static_cast<size_t>(NODE_WORK_SIZE - split_off));
+    le_put16(work + NODE_COUNT, static_cast<int16_t>(kept));
+    le_put16(work + NODE_FREE, static_cast<int16_t>(NODE_SPACE - (split_off - NODE_ENTRIES)));
+    le_put16(work + NODE_RIGHT, fresh_block);
+
+    if (level == 0) {
+        pos_note_split(file, block, work, fresh_block, fresh);
+        for (int m = 1; m < RF_CURSORS; ++m)
+            if (file->cursor_index[m] != -1 && file->cursor_block[m] == block && file->cursor_slot[m] >= kept) {
+                file->cursor_block[m] = fresh_block;
+                file->cursor_slot[m] = static_cast<int16_t>(file->cursor_slot[m] - kept);
+            }
+    }
+}
+
+// Makes a new root above `old_root` (the tree grows by one level) and leaves it, empty but for its
+// first child, in `work`: its block number, or a negative status.
+int16_t grow_root(RecordFile* file, uint8_t* work, int16_t old_root) {
+    if (file->tree_height >= DESCENT_PATH_SIZE) return RF_IO_ERROR;
+    const int16_t root = blk_alloc(file);
+    if (root < 0) return root == RF_NO_BLOCKS ? RF_NO_BLOCKS : RF_IO_ERROR;
+    std::memset(work, 0, NODE_WORK_SIZE);
+    le_put16(work + NODE_LEVEL, file->tree_height);
+    le_put16(work + NODE_FREE, NODE_SPACE);
+    le_put16(work + NODE_FIRST_CHILD, old_root);
+    le_put16(work + NODE_RIGHT, NO_BLOCK);
+    le_put16(work + NODE_LEFT, NO_BLOCK);
+    ++file->tree_height;
+    file->root_block = root;
+    if (blk_write(file, work, root) != 0) return RF_IO_ERROR;
+    if (file->write_policy != RF_WRITE_WHILE_MAKING && hdr_write(file) != 0) return RF_IO_ERROR;
+    return root;
+}
+
+// Puts the separator `sep` into the parent node in `work`, right after the entry that leads to
+// `child`. RF_TREE_DAMAGED when no entry of the parent leads there.
+int16_t insert_separator(uint8_t* work, int16_t child, const uint8_t* sep) {
+    int slot = -1;
+    if (node_first_child(work) == child) {
+        slot = 0;
+    } else {
+        const int n = node_count(work);
+        int off = NODE_ENTRIES;
+        for (int s = 0; s < n; ++s) {
+            if (entry_child(entry_view(work + off)) == child) {
+                slot = s + 1;
+                break;
+            }
+            off += work[off] + 1;
+        }
+    }
+    if (slot < 0) return RF_TREE_DAMAGED;
+    insert_bytes(work, slot, sep);
+    return RF_OK;
+}
+
+// The entry into its leaf, then every node that overflows split in turn, up to a new root when the
+// old one splits; the last node changed is written at the end.
+int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
+    EngineContext& ctx = engine();
+    uint8_t* work = ctx.work;
+    uint8_t* fresh = ctx.split_work;
+    const int16_t i = file->op_index;
+
+    CursorSnapshot before;
+    take_snapshot(file, i, &before);
+    place_in_leaf(file, work, entry, at);
 
     int16_t block = at.block;
     int level = 0;
@@ -125,38 +213,8 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         file->header_dirty = 1;
 
         const int16_t old_right = node_right(work);
-        const int kept = kept_entries(work, old_right != NO_BLOCK ? LEAF_SPLIT_LIMIT : RIGHTMOST_SPLIT_LIMIT);
-        const int count = node_count(work);
-        const int split_off = entry_offset(work, kept);
-        const int used_end = NODE_ENTRIES + node_used(work);
-        const EntryView split = entry_view(work + entry_offset(work, kept - 1));
-
-        std::memset(fresh, 0, NODE_WORK_SIZE);
-        const int moved = used_end - split_off;
-        std::memcpy(fresh + NODE_ENTRIES, work + split_off, static_cast<size_t>(moved));
-        le_put16(fresh + NODE_LEVEL, static_cast<int16_t>(level));
-        le_put16(fresh + NODE_COUNT, static_cast<int16_t>(count - kept));
-        le_put16(fresh + NODE_FREE, static_cast<int16_t>(NODE_SPACE - moved));
-        le_put16(fresh + NODE_FIRST_CHILD, level > 0 ? entry_child(split) : 0);
-        le_put16(fresh + NODE_RIGHT, old_right);
-        le_put16(fresh + NODE_LEFT, block);
-
         uint8_t sep[MAX_ENTRY_LENGTH + 1];
-        build_separator(split, fresh_block, sep);
-
-        std::memset(work + split_off, 0, static_cast<size_t>(NODE_WORK_SIZE - split_off));
-        le_put16(work + NODE_COUNT, static_cast<int16_t>(kept));
-        le_put16(work + NODE_FREE, static_cast<int16_t>(NODE_SPACE - (split_off - NODE_ENTRIES)));
-        le_put16(work + NODE_RIGHT, fresh_block);
-
-        if (level == 0) pos_note_split(file, block, work, fresh_block, fresh);
-        if (level == 0)
-            for (int m = 1; m < RF_CURSORS; ++m)
-                if (file->cursor_index[m] != -1 && file->cursor_block[m] == block &&
-                    file->cursor_slot[m] >= kept) {
-                    file->cursor_block[m] = fresh_block;
-                    file->cursor_slot[m] = static_cast<int16_t>(file->cursor_slot[m] - kept);
-                }
+        split_node(file, work, fresh, block, fresh_block, level, sep);
 
         int16_t r = blk_write(file, fresh, fresh_block);
         if (r == 0) r = blk_write(file, work, block);
@@ -178,41 +236,16 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
 
         int16_t parent;
         if (file->tree_height - level == 1) {
-            if (file->tree_height >= DESCENT_PATH_SIZE) return RF_IO_ERROR;
-            parent = blk_alloc(file);
-            if (parent < 0) return parent == RF_NO_BLOCKS ? RF_NO_BLOCKS : RF_IO_ERROR;
-            std::memset(work, 0, NODE_WORK_SIZE);
-            le_put16(work + NODE_LEVEL, file->tree_height);
-            le_put16(work + NODE_FREE, NODE_SPACE);
-            le_put16(work + NODE_FIRST_CHILD, block);
-            le_put16(work + NODE_RIGHT, NO_BLOCK);
-            le_put16(work + NODE_LEFT, NO_BLOCK);
-            ++file->tree_height;
-            file->root_block = parent;
-            if (blk_write(file, work, parent) != 0) return RF_IO_ERROR;
-            if (file->write_policy >= 1 && hdr_write(file) != 0) return RF_IO_ERROR;
+            parent = grow_root(file, work, block);
+            if (parent < 0) return parent;
         } else {
             parent = ctx.descent_path[level + 1];
             if (ix_load(file, parent, level + 1, work) != 0) return RF_IO_ERROR;
         }
 
         // The separator goes right after the entry that leads to the old node.
-        int slot = -1;
-        if (node_first_child(work) == block) {
-            slot = 0;
-        } else {
-            const int n = node_count(work);
-            int off = NODE_ENTRIES;
-            for (int s = 0; s < n; ++s) {
-                if (entry_child(entry_view(work + off)) == block) {
-                    slot = s + 1;
-                    break;
-                }
-                off += work[off] + 1;
-            }
-        }
-        if (slot < 0) return RF_TREE_DAMAGED;
-        insert_bytes(work, slot, sep);
+        r = insert_separator(work, block, sep);
+        if (r != RF_OK) return r;
         block = parent;
         ++level;
     }
@@ -224,6 +257,9 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
 int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     const int16_t r = insert_entry(file, entry, at);
     // What the failed insertion left in the file is not known here: the summaries start afresh.
-    if (r != 0) pos_forget(file->file_handle);
+    if (r != 0) {
+        pos_forget(file->file_handle);
+        hdr_counts_forget(file);
+    }
     return r;
 }

@@ -181,12 +181,12 @@ int16_t replace_locked(RecordFile* file) {
     file->op_data_size = size;
     if (found != 0) return found < RF_NOT_FOUND ? found : int16_t{RF_NOT_FOUND};
     // A lock this handle held already stays; one taken here goes again afterwards.
-    const bool held = file->lock_state[i] == 'L';
+    const bool held = file->lock_state[i] == RF_LOCK_HELD;
     int16_t result = key_lock(file, i);
     if (result == RF_OK) result = ix_update_current(file);
-    if (!held && file->lock_state[i] == 'L') {
+    if (!held && file->lock_state[i] == RF_LOCK_HELD) {
         const int16_t unlocked = file->internal_access ? int16_t{RF_OK} : key_unlock(file, i);
-        file->lock_state[i] = 'U';
+        file->lock_state[i] = RF_LOCK_FREE;
         if (result == RF_OK) result = unlocked;
     }
     file->op_key = caller_key;
@@ -200,7 +200,7 @@ int16_t replace_locked(RecordFile* file) {
 int16_t ix_replace(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
-    int16_t result = file->access_mode == 'S' ? replace_locked(file) : ix_store(file, IX_REPLACE);
+    int16_t result = file->access_mode == RF_ACCESS_SHARED ? replace_locked(file) : ix_store(file, IX_REPLACE);
     const int16_t e = op_end_change(file);
     if (e != 0) result = e;
     return file->status = result;
@@ -221,8 +221,8 @@ int16_t ix_update_current(RecordFile* file) {
     } else {
         // Shared access trusts only the cursor's key text and record number, and those only under
         // the key lock.
-        const bool shared = file->access_mode == 'S';
-        result = shared ? (file->lock_state[i] == 'L' ? int16_t{RF_OK} : int16_t{RF_RECORD_LOCKED})
+        const bool shared = file->access_mode == RF_ACCESS_SHARED;
+        result = shared ? (file->lock_state[i] == RF_LOCK_HELD ? int16_t{RF_OK} : int16_t{RF_RECORD_LOCKED})
                         : ix_current(file);
         if (result == 0) {
             char key[RF_CURSOR_KEY_SIZE];

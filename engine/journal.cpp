@@ -80,7 +80,7 @@ int16_t ensure_journal(RecordFile* file) {
     if (!journal_name(file->file_name, name, sizeof name)) return RF_IO_ERROR;
     // The journal's openers are kept apart by the catalogue's own locks, so it takes no guard of
     // its own: a handle that a process that gave up left open never keeps the next opener out.
-    const bool shared = file->access_mode == 'S';
+    const bool shared = file->access_mode == RF_ACCESS_SHARED;
     if (shared) {
         JnlFileInfo info;
         const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
@@ -125,7 +125,8 @@ int16_t ensure_journal(RecordFile* file) {
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = cache_write_back(file);
     if (rc == RF_OK && file->journal.header_unapplied) {
-        rc = jnl_write_header_in_place(file);
+        // Counts of a change still held are not those of the committed header.
+        rc = jnl_write_header_in_place(file, file->held_count == 0);
         if (rc == RF_OK) file->journal.header_unapplied = 0;
     }
     if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
@@ -148,7 +149,7 @@ int16_t start_generation(RecordFile* file) {
     RfJournalState& j = file->journal;
     uint32_t latest = j.generation;
     int16_t latest_region = j.region;
-    if (file->access_mode == 'S' || j.generation == 0) {
+    if (file->access_mode == RF_ACCESS_SHARED || j.generation == 0) {
         // Other openers may have grown the journal since this handle last looked.
         const int64_t size = dos_file_size(j.handle);
         const int32_t have = size > JNL_REGIONS_START ? static_cast<int32_t>((size - JNL_REGIONS_START) / JNL_FRAME_SIZE) : 0;
@@ -234,6 +235,7 @@ void journal_snapshot(RecordFile* file) {
     std::memcpy(s.cursor_record, file->cursor_record, sizeof s.cursor_record);
     std::memcpy(s.lock_state, file->lock_state, sizeof s.lock_state);
     std::memcpy(s.cursor_key_text, file->cursor_key_text, sizeof s.cursor_key_text);
+    std::memcpy(s.index_count, file->index_count, sizeof s.index_count);
 }
 
 void journal_abandon(RecordFile* file) {
@@ -256,6 +258,7 @@ void journal_abandon(RecordFile* file) {
     std::memcpy(file->cursor_record, s.cursor_record, sizeof s.cursor_record);
     std::memcpy(file->lock_state, s.lock_state, sizeof s.lock_state);
     std::memcpy(file->cursor_key_text, s.cursor_key_text, sizeof s.cursor_key_text);
+    std::memcpy(file->index_count, s.index_count, sizeof s.index_count);
 }
 
 int16_t journal_commit(RecordFile* file) {
@@ -268,7 +271,7 @@ int16_t journal_commit(RecordFile* file) {
     const int32_t frames = file->held_count + 1;
     int16_t rc = ensure_journal(file);
     if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region
-    if (rc == RF_OK && (file->access_mode == 'S' || j.generation == 0 ||
+    if (rc == RF_OK && (file->access_mode == RF_ACCESS_SHARED || j.generation == 0 ||
                         j.next_frame + frames > static_cast<int32_t>(j.frames)))
         rc = start_generation(file);
     if (rc == RF_OK) rc = prepare_slots(file, j.next_frame + frames);
@@ -296,6 +299,7 @@ int16_t journal_commit(RecordFile* file) {
             uint8_t block[BLOCK_SIZE];
             std::memset(block, 0, sizeof block);
             hdr_encode(hdr_from_handle(file), block);
+            hdr_counts_encode(file, true, block + HDR_COUNTS);
             chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), JNL_HEADER_FRAME, JNL_COMMIT, block, chain);
         } else {
             chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, chain);
@@ -337,7 +341,7 @@ int16_t journal_commit(RecordFile* file) {
             if (applied == RF_OK) applied = failure_status();
         }
     }
-    if (jnl_write_header_in_place(file) != RF_OK) {
+    if (jnl_write_header_in_place(file, true) != RF_OK) {
         j.header_unapplied = 1;
         if (applied == RF_OK) applied = failure_status();
     } else {
@@ -349,7 +353,7 @@ int16_t journal_commit(RecordFile* file) {
     file->detail_status = applied;
     // Another process finds the change in place; when something did not get there, whoever takes
     // the file lock next (this handle included) replays it from the journal first.
-    if (file->access_mode == 'S' && applied == RF_OK) j.seen_generation = j.generation;
+    if (file->access_mode == RF_ACCESS_SHARED && applied == RF_OK) j.seen_generation = j.generation;
     return RF_OK;
 }
 
@@ -361,7 +365,7 @@ int16_t journal_checkpoint(RecordFile* file) {
     // In shared access others may have started later generations, all of them in place by now.
     uint32_t done = j.generation;
     JnlRegions regions;
-    if (file->access_mode == 'S' && jnl_read_regions(j.handle, &regions) == RF_OK && regions.latest > done)
+    if (file->access_mode == RF_ACCESS_SHARED && jnl_read_regions(j.handle, &regions) == RF_OK && regions.latest > done)
         done = regions.latest;
     write_checkpoint_record(j.handle, done);
     return RF_OK;
@@ -376,7 +380,7 @@ int16_t journal_close(RecordFile* file) {
     j.handle = -1;
     // An exclusive handle's journal has served its purpose once the catalogue is synced; the
     // shared openers' one stays for the others.
-    if (file->access_mode != 'S' && !j.broken) {
+    if (file->access_mode != RF_ACCESS_SHARED && !j.broken) {
         char name[RF_FILE_NAME_SIZE + 16];
         if (journal_name(file->file_name, name, sizeof name)) dos_delete(name);
     }

@@ -43,7 +43,8 @@
 //   +16     4      checksum of bytes +0..+15 and +24..+1047, seeded with the checksum of the frame
 //                  before it (the region header's salt for slot 0)
 //   +20     4      0 (not used)
-//   +24     1024   the block's bytes; for the header frame the HEADER_SIZE header bytes, then zero
+//   +24     1024   the block's bytes; for the header frame the HDR_STORED_SIZE bytes a commit writes
+//                  at the start of the catalogue (the header and the record counts), then zero
 //
 // A frame counts only when its generation, its sequence number and its chained checksum are right,
 // so a torn, half-written or older frame ends the region's valid frames; frames after the last

@@ -140,10 +140,11 @@ uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int
     return sum;
 }
 
-int16_t jnl_write_header_in_place(RecordFile* file) {
-    uint8_t bytes[HEADER_SIZE];
+int16_t jnl_write_header_in_place(RecordFile* file, bool counts) {
+    uint8_t bytes[HDR_STORED_SIZE];
     hdr_encode(hdr_from_handle(file), bytes);
-    return dos_write_at(file->file_handle, 0, bytes, HEADER_SIZE) == HEADER_SIZE ? int16_t{RF_OK} : failure_status();
+    hdr_counts_encode(file, counts, bytes + HDR_COUNTS);
+    return dos_write_at(file->file_handle, 0, bytes, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK} : failure_status();
 }
 
 int16_t jnl_read_info(int16_t handle, const char* catalogue_name, JnlFileInfo* info) {
@@ -207,7 +208,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     int16_t rc = jnl_read_info(handle, name, &info);
     if (rc == RF_BAD_HEADER) return finish(RF_OK);  // not this catalogue's journal: never applied
     if (rc != RF_OK) return finish(rc);
-    if (own && file->access_mode == 'S' && !file->read_only && rf_is_open(file)) {
+    if (own && file->access_mode == RF_ACCESS_SHARED && !file->read_only && rf_is_open(file)) {
         // A shared handle looks at the journal each time it takes the file lock: it stays open.
         keep = true;
         j.handle = handle;
@@ -219,7 +220,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     rc = jnl_read_regions(handle, &regions);
     if (rc != RF_OK) return finish(rc);
     const uint32_t g = regions.latest;
-    if (g == 0 || regions.checkpoint >= g || (file->access_mode == 'S' && j.seen_generation == g))
+    if (g == 0 || regions.checkpoint >= g || (file->access_mode == RF_ACCESS_SHARED && j.seen_generation == g))
         return finish(RF_OK);
     const int region = regions.latest_region;
 
@@ -249,7 +250,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     const int16_t catalogue = file->file_handle;
     rc = walk(handle, info.frames, region, g, regions.salt[region], &scan, [&](int16_t block, const uint8_t* data) {
         if (block == JNL_HEADER_FRAME)
-            return dos_write_at(catalogue, 0, data, HEADER_SIZE) == HEADER_SIZE ? int16_t{RF_OK} : failure_status();
+            return dos_write_at(catalogue, 0, data, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK} : failure_status();
         if (block < 0 || block > MAX_BLOCK_NUMBER) return int16_t{RF_OK};
         return blk_write_direct(catalogue, block, data) == RF_OK ? int16_t{RF_OK} : failure_status();
     });
@@ -269,7 +270,7 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     le_put32(sector, static_cast<int32_t>(g));
     le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
-    if (file->access_mode == 'S') {
+    if (file->access_mode == RF_ACCESS_SHARED) {
         j.seen_generation = g;
         return finish(RF_OK);
     }

@@ -144,11 +144,11 @@ bool on_live_entry(const RecordFile* file, int16_t index) {
 }  // namespace
 
 int16_t key_lock_shared(RecordFile* file, int16_t index) {
-    if (file->lock_state[index] == 'L') return RF_OK;
+    if (file->lock_state[index] == RF_LOCK_HELD) return RF_OK;
     // An operation working on the engine's own entries holds the file lock from start to end, so
     // its letter keeps the others out without an entry in the table.
     if (file->internal_access) {
-        file->lock_state[index] = 'L';
+        file->lock_state[index] = RF_LOCK_HELD;
         return RF_OK;
     }
     if (!on_live_entry(file, index)) return file->status = RF_NO_CURRENT;
@@ -159,7 +159,7 @@ int16_t key_lock_shared(RecordFile* file, int16_t index) {
         char key[LOCK_KEY_SIZE];
         lock_key(key, index, file->cursor_key_text[index]);
         result = insert_entry(file, key, file->cursor_record[index]);
-        if (result == RF_OK) file->lock_state[index] = 'L';
+        if (result == RF_OK) file->lock_state[index] = RF_LOCK_HELD;
     }
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
@@ -168,7 +168,7 @@ int16_t key_lock_shared(RecordFile* file, int16_t index) {
 
 int16_t key_unlock_shared(RecordFile* file, int16_t index) {
     if (file->internal_access) return RF_OK;
-    if (file->lock_state[index] != 'L') {
+    if (file->lock_state[index] != RF_LOCK_HELD) {
         const int16_t tested = key_lock_test_shared(file, index);
         return tested == RF_NOT_LOCKED ? int16_t{RF_OK} : tested;
     }
@@ -176,12 +176,12 @@ int16_t key_unlock_shared(RecordFile* file, int16_t index) {
     int16_t result = probe_entry(file, index, file->cursor_key_text[index], file->cursor_record[index], true);
     // Our entry is gone from the table: nothing is locked any more.
     if (result == RF_NOT_LOCKED) result = RF_OK;
-    if (result == RF_OK) file->lock_state[index] = 'U';
+    if (result == RF_OK) file->lock_state[index] = RF_LOCK_FREE;
     return file->status = result;
 }
 
 int16_t key_lock_test_shared(RecordFile* file, int16_t index) {
-    if (file->lock_state[index] == 'L') return RF_LOCKED_BY_SELF;
+    if (file->lock_state[index] == RF_LOCK_HELD) return RF_LOCKED_BY_SELF;
     if (!on_live_entry(file, index)) return RF_NO_CURRENT;
     return key_lock_probe(file, index, file->cursor_key_text[index], file->cursor_record[index]);
 }

@@ -38,23 +38,27 @@ constexpr int LOCK_KEY_SIZE = RF_CURSOR_KEY_SIZE + 1;  // index byte, key text, 
 void lock_set_wait_interval(int milliseconds);
 int lock_wait_interval();
 
-// Locks one byte of the file, waiting as long as another opener holds it: 0, or -1 when the
-// request fails for any other reason.
+// RF_LOCK_FAILED below is a lock the operating system refused, never one that another opener holds:
+// that one is waited for (the file lock) or reported as RF_KEY_LOCKED or RF_RECORD_LOCKED.
+//
+// Locks one byte of the file, waiting as long as another opener holds it: 0, or RF_LOCK_FAILED when
+// the request fails for any other reason.
 int16_t lock_byte_wait(int16_t os_handle, int32_t offset);
 
-// Shared access, file lock 'U': takes the file lock, waiting, sets file_lock 'L' and, when
-// `refresh`, re-reads the header (hdr_refresh). 0; -1 when the lock was refused; or the refresh's
+// Shared access, file lock RF_LOCK_FREE: takes the file lock, waiting, sets file_lock RF_LOCK_HELD and,
+// when `refresh`, re-reads the header (hdr_refresh). 0; RF_LOCK_FAILED when the lock was refused; or the refresh's
 // failure, after which the lock is given up again unless an operation is still under way.
 // Nothing in exclusive access or while the lock is held.
 int16_t file_lock_take(RecordFile* file, bool refresh);
-// Shared access, file lock held: unlocks byte 1; on success file_lock 'U'. 0 or -1.
+// Shared access, file lock held: unlocks byte 1; on success file_lock RF_LOCK_FREE. 0 or RF_LOCK_FAILED.
 int16_t file_lock_release(RecordFile* file);
 // The end of the open's own change in shared access: what it changed is committed, the file lock
 // released when no read is under way. The first failure.
 int16_t file_write_back(RecordFile* file);
 
 // Slots. slot_take locks the first free byte HDR_SLOT_BYTES + s without waiting: lock_slot = s and
-// 0, or lock_slot = -1 and -1 when all HDR_SLOTS are held. slot_release unlocks it: 0 or -1.
+// 0, or lock_slot = -1 and RF_LOCK_FAILED when all HDR_SLOTS are held. slot_release unlocks it: 0 or
+// RF_LOCK_FAILED.
 int16_t slot_take(RecordFile* file);
 int16_t slot_release(RecordFile* file);
 // True when slot `slot` is held by a live handle (this handle's own slot included).
@@ -71,8 +75,9 @@ int16_t lock_purge_slot(RecordFile* file);
 int16_t key_lock_shared(RecordFile* file, int16_t index);
 int16_t key_unlock_shared(RecordFile* file, int16_t index);
 int16_t key_lock_test_shared(RecordFile* file, int16_t index);
-// The key lock of (index, key text, record), whoever's cursor stands on it: -105 when this handle
-// owns the lock entry, -104 when a live process does, else -106 (a dead owner's entry is removed).
+// The key lock of (index, key text, record), whoever's cursor stands on it: RF_LOCKED_BY_SELF when
+// this handle owns the lock entry, RF_KEY_LOCKED when a live process does, else RF_NOT_LOCKED (a dead
+// owner's entry is removed).
 int16_t key_lock_probe(RecordFile* file, int16_t index, const char* key, int32_t record);
 
 // The search position just after (key text, record) in shared access, where a next step

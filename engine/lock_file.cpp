@@ -35,16 +35,16 @@ int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
         for (int attempt = 0; attempt < LOCK_WAIT_TRIES; ++attempt) {
             const int16_t rc = dos_lock(os_handle, offset, 1);
             if (rc == 0) return RF_OK;
-            if (rc != DOS_LOCK_VIOLATION) return RF_NOT_FOUND;
+            if (rc != DOS_LOCK_VIOLATION) return RF_LOCK_FAILED;
             pause_ms(wait_interval_ms);
         }
     }
 }
 
 int16_t file_lock_take(RecordFile* file, bool refresh) {
-    if (file->access_mode != 'S' || file->file_lock != 'U') return RF_OK;
-    if (lock_byte_wait(file->file_handle, HDR_FILE_LOCK_BYTE) != RF_OK) return RF_NOT_FOUND;
-    file->file_lock = 'L';
+    if (file->access_mode != RF_ACCESS_SHARED || file->file_lock != RF_LOCK_FREE) return RF_OK;
+    if (lock_byte_wait(file->file_handle, HDR_FILE_LOCK_BYTE) != RF_OK) return RF_LOCK_FAILED;
+    file->file_lock = RF_LOCK_HELD;
     if (!refresh) return RF_OK;
     // Another process may have died between its commit and the last of its writes in place: its
     // change is completed from the journal before anything of the file is read.
@@ -57,9 +57,9 @@ int16_t file_lock_take(RecordFile* file, bool refresh) {
 }
 
 int16_t file_lock_release(RecordFile* file) {
-    if (file->access_mode != 'S' || file->file_lock == 'U') return RF_OK;
-    if (dos_unlock(file->file_handle, HDR_FILE_LOCK_BYTE, 1) != 0) return RF_NOT_FOUND;
-    file->file_lock = 'U';
+    if (file->access_mode != RF_ACCESS_SHARED || file->file_lock == RF_LOCK_FREE) return RF_OK;
+    if (dos_unlock(file->file_handle, HDR_FILE_LOCK_BYTE, 1) != 0) return RF_LOCK_FAILED;
+    file->file_lock = RF_LOCK_FREE;
     return RF_OK;
 }
 
@@ -87,5 +87,5 @@ bool lock_position_after(char* text, int32_t* record) {
 }
 
 bool shared_cursor_stale(const RecordFile* file) {
-    return file->access_mode == 'S' && file->read_depth + file->write_depth == 1;
+    return file->access_mode == RF_ACCESS_SHARED && file->read_depth + file->write_depth == 1;
 }

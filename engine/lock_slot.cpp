@@ -12,14 +12,14 @@ int16_t slot_take(RecordFile* file) {
         }
     }
     file->lock_slot = -1;
-    return RF_NOT_FOUND;
+    return RF_LOCK_FAILED;
 }
 
 int16_t slot_release(RecordFile* file) {
     if (file->lock_slot < 0 || file->lock_slot >= HDR_SLOTS) return RF_OK;
     const int16_t rc = dos_unlock(file->file_handle, HDR_SLOT_BYTES + file->lock_slot, 1);
     file->lock_slot = -1;
-    return rc == 0 ? RF_OK : RF_NOT_FOUND;
+    return rc == 0 ? RF_OK : RF_LOCK_FAILED;
 }
 
 bool slot_alive(RecordFile* file, int16_t slot) {

@@ -11,14 +11,14 @@
 
 namespace {
 
-bool shared(const RecordFile* file) { return file->access_mode == 'S' && rf_is_open(file); }
+bool shared(const RecordFile* file) { return file->access_mode == RF_ACCESS_SHARED && rf_is_open(file); }
 
 }  // namespace
 
 bool rf_is_open(const RecordFile* file) {
     return file != nullptr && file->valid_v == 'V' && file->valid_a1 == 'A' && file->valid_l == 'L' &&
            file->valid_i == 'I' && file->valid_d == 'D' && file->valid_a2 == 'A' && file->valid_t == 'T' &&
-           file->valid_e == 'E' && file->state == 'O';
+           file->valid_e == 'E' && file->state == RF_STATE_OPEN;
 }
 
 int16_t op_begin_read(RecordFile* file) {
@@ -50,7 +50,7 @@ int16_t op_end_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     if (file->write_depth != 0) return RF_OK;
     const int16_t status = file->status;
-    int16_t rc = file->write_policy > 0 && rf_is_open(file) ? journal_commit(file) : int16_t{RF_OK};
+    int16_t rc = file->write_policy != RF_WRITE_WHILE_MAKING && rf_is_open(file) ? journal_commit(file) : int16_t{RF_OK};
     if (shared(file) && file->read_depth == 0) {
         const int16_t released = file_lock_release(file);
         if (rc == RF_OK) rc = released;
@@ -62,7 +62,7 @@ int16_t op_end_change(RecordFile* file) {
 int16_t op_abort_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     if (file->write_depth != 0) return RF_OK;
-    if (file->write_policy > 0) journal_abandon(file);
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) journal_abandon(file);
     if (shared(file) && file->read_depth == 0) return file_lock_release(file);
     return RF_OK;
 }
@@ -84,23 +84,23 @@ int16_t key_check(RecordFile* file, int16_t index) {
 int16_t key_lock(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
-    if (file->access_mode == 'S') return key_lock_shared(file, index);
-    file->lock_state[index] = 'L';
+    if (file->access_mode == RF_ACCESS_SHARED) return key_lock_shared(file, index);
+    file->lock_state[index] = RF_LOCK_HELD;
     return RF_OK;
 }
 
 int16_t key_unlock(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
-    if (file->access_mode == 'S') return key_unlock_shared(file, index);
-    file->lock_state[index] = 'U';
+    if (file->access_mode == RF_ACCESS_SHARED) return key_unlock_shared(file, index);
+    file->lock_state[index] = RF_LOCK_FREE;
     return RF_OK;
 }
 
 int16_t key_release(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
-    if (file->lock_state[index] == 'L') return key_unlock(file, index);
+    if (file->lock_state[index] == RF_LOCK_HELD) return key_unlock(file, index);
     return RF_OK;
 }
 
@@ -108,8 +108,8 @@ int16_t key_lock_test(RecordFile* file, int16_t index) {
     const int16_t rc = key_check(file, index);
     if (rc != RF_OK) return rc;
     if (file->cursor_index[index] != index || file->cursor_deleted[index] != 0) return RF_NO_CURRENT;
-    if (file->access_mode == 'S') return key_lock_test_shared(file, index);
-    return file->lock_state[index] == 'U' ? RF_NOT_LOCKED : RF_LOCKED_BY_SELF;
+    if (file->access_mode == RF_ACCESS_SHARED) return key_lock_test_shared(file, index);
+    return file->lock_state[index] == RF_LOCK_FREE ? RF_NOT_LOCKED : RF_LOCKED_BY_SELF;
 }
 
 // The platform always offers the commit-file call, so a commit is one call that forces the

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/context.h"
+#include "engine/hdr.h"
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
 #include "engine/pos.h"
@@ -173,6 +174,7 @@ void pos_forget(int16_t os_handle) {
 }
 
 void pos_note_insert(RecordFile* file, int16_t block, const uint8_t* leaf, const uint8_t* entry) {
+    hdr_counts_note(file, entry, +1);
     if (!is_record(entry)) return;
     for (PosSummary& s : positions().summaries) {
         if (s.owner != file->file_handle || s.index != entry[1]) continue;
@@ -204,6 +206,7 @@ void pos_note_split(RecordFile* file, int16_t block, const uint8_t* kept, int16_
 }
 
 void pos_note_remove(RecordFile* file, int16_t block, const uint8_t* entry) {
+    hdr_counts_note(file, entry, -1);
     if (!is_record(entry)) return;
     for (PosSummary& s : positions().summaries) {
         if (s.owner != file->file_handle || s.index != entry[1]) continue;

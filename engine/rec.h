@@ -28,9 +28,9 @@ constexpr int REC_KEY_WORK_SIZE = 260;     // a key rebuilt from an image: at mo
 constexpr int MAX_SEARCH_TEXT = 254;       // longest key text a search accepts
 
 // ---- Dictionaries.
-// The first failure of the checks, entry by entry up to 'E': -22 data type, -23 key type, -24
-// duplicate rule, -25 length (when `lengths`), -26 string too long for its storage (when `lengths`),
-// -27 key number.
+// The first failure of the checks, entry by entry up to 'E': RF_BAD_DATA_TYPE, RF_BAD_KEY_TYPE,
+// RF_BAD_DUP_RULE, RF_BAD_LENGTH (when `lengths`), RF_STRING_TOO_LONG for its storage (when
+// `lengths`), RF_BAD_KEY_NUMBER.
 int16_t rec_validate(const FieldDesc* fields, bool lengths);
 // rec_validate for a handle that checks its callers' tables (field_checks): its failure, also set as
 // the handle's status, else 0.
@@ -66,14 +66,15 @@ struct RecItems {
     RecItem item[REC_ITEMS_KEPT];
 };
 
-// 0 when the image carries the dictionary's signature (else -20), its checksum matches (else -21) and
+// 0 when the image carries the dictionary's signature (else RF_DICT_MISMATCH), its checksum matches
+// (else RF_BAD_CHECKSUM) and
 // its whole item walk stays inside it: known field numbers, 'S' zeros and 'B' counts in bounds, the
-// end marker as its last two bytes (else -21). With `items`, the items met are kept there.
+// end marker as its last two bytes (else RF_BAD_CHECKSUM). With `items`, the items met are kept there.
 int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, RecItems* items = nullptr);
 // The key text of an item, cut to the field's length - 1 for 'S' and to the work area: its length.
 int rec_item_key(const uint8_t* image, const RecItem& item, const FieldDesc& f,
                  char (&key)[REC_KEY_WORK_SIZE]);
-// Copies a checked image into the caller's fields and sets record_tag. -28 when a stored 'B' value is
+// Copies a checked image into the caller's fields and sets record_tag. RF_RECORD_TOO_LONG when a stored 'B' value is
 // longer than its storage; nothing is written then.
 // With `items` from the image's check (all of them kept), the image is not walked again.
 int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields,
@@ -82,12 +83,12 @@ int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc
 // ---- Keys of one record.
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
-// Checks the image (-20, -21), then calls `visit` with each keyed field and its key text, in field
+// Checks the image (RF_DICT_MISMATCH, RF_BAD_CHECKSUM), then calls `visit` with each keyed field and its key text, in field
 // order, until one returns anything but 0; that is the result.
 using RecKeyVisit = int16_t (*)(RecordFile* file, const FieldDesc& field, char* key, int32_t record);
 int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                          int32_t record, RecKeyVisit visit);
-// Checks the image first (-20, -21); a key already absent counts as removed.
+// Checks the image first (RF_DICT_MISMATCH, RF_BAD_CHECKSUM); a key already absent counts as removed.
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
 // Stores every key of a checked image that is missing, ignoring failures: the way back from a
@@ -103,7 +104,7 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
 // A freed number from index 18 (smallest first), else the header's next_record.
 int16_t rec_take_number(RecordFile* file, int32_t& number);
 int16_t rec_free_number(RecordFile* file, int32_t number);
-// Removes the entry (with its data group) under index `index`'s cursor; -1 when none is there.
+// Removes the entry (with its data group) under index `index`'s cursor; RF_NOT_FOUND when none is there.
 int16_t rec_remove_at_cursor(RecordFile* file, int16_t index);
 // Stores `length` bytes of data under index `index`, empty key, `record` (insert unless present).
 int16_t rec_store_data(RecordFile* file, int16_t index, int32_t record, const uint8_t* data, int length);
@@ -124,13 +125,14 @@ void rec_target(RecordFile* file, int16_t index, char* key, int32_t record, uint
                 int length = 0);
 
 // ---- Record locks (shared access; nothing to do in exclusive access, where they give 0).
-// Before a change of the current record: -16 when its data entry is gone, -107 when another
+// Before a change of the current record: RF_NO_CURRENT when its data entry is gone, RF_RECORD_LOCKED when another
 // process holds its lock, else 0.
 int16_t rec_lock_check(RecordFile* file);
 // Gives up the lock of locked_record when the current record is another one: 0 or the failure.
 int16_t rec_lock_release_moved(RecordFile* file);
-// Before the keys of a record are removed: -104 when another process holds the key lock of any of
-// them, so that a removal never stops halfway; the image's check failure (-20, -21); else 0.
+// Before the keys of a record are removed: RF_KEY_LOCKED when another process holds the key lock of
+// any of them, so that a removal never stops halfway; the image's check failure (RF_DICT_MISMATCH,
+// RF_BAD_CHECKSUM); else 0.
 int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                             int32_t record);
 
@@ -140,5 +142,5 @@ int16_t rec_step_prev(RecordFile* file, int16_t index);
 int16_t rec_step_first(RecordFile* file, int16_t index);
 int16_t rec_step_last(RecordFile* file, int16_t index);
 // Leaves the outputs of a search that found nothing: op_record 0, empty found_key, data_length 0,
-// status -1.
+// status RF_NOT_FOUND.
 void rec_clear_found(RecordFile* file);

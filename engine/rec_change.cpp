@@ -1,6 +1,7 @@
 // The frame of rf_add, rf_update and rf_delete: beginning a change of the current record, reading
 // its stored image, and ending the change with one status.
 #include "engine/blk.h"
+#include "engine/hdr.h"
 #include "engine/journal.h"
 #include "engine/op.h"
 #include "engine/pos.h"
@@ -54,7 +55,10 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
     // A change that failed may have been undone in part: the summaries are built afresh.
-    if (result != RF_OK) pos_forget(file->file_handle);
+    if (result != RF_OK) {
+        pos_forget(file->file_handle);
+        hdr_counts_forget(file);
+    }
     if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > cache_buffers() / 2) {
         // A batch larger than the cache can hold commits the part done so far.
         const int16_t part = journal_commit(file);

@@ -7,18 +7,18 @@
 #include "engine/search.h"
 
 int16_t rec_lock_release_moved(RecordFile* file) {
-    if (file->access_mode != 'S' || file->locked_record == -1 || file->locked_record == file->current_record)
+    if (file->access_mode != RF_ACCESS_SHARED || file->locked_record == -1 || file->locked_record == file->current_record)
         return RF_OK;
     int16_t result = RF_OK;
     // The letter is on index 19's cursor, which stays on the locked record until it is released.
-    if (file->lock_state[RF_DATA_INDEX] == 'L' && file->cursor_record[RF_DATA_INDEX] == file->locked_record)
+    if (file->lock_state[RF_DATA_INDEX] == RF_LOCK_HELD && file->cursor_record[RF_DATA_INDEX] == file->locked_record)
         result = key_unlock(file, RF_DATA_INDEX);
     file->locked_record = -1;
     return result;
 }
 
 int16_t rec_lock_check(RecordFile* file) {
-    if (file->access_mode != 'S' || file->locked_record == file->current_record) return RF_OK;
+    if (file->access_mode != RF_ACCESS_SHARED || file->locked_record == file->current_record) return RF_OK;
     const int16_t released = rec_lock_release_moved(file);
     if (released != RF_OK && released != RF_NO_CURRENT) return released;
     const int16_t found = rec_search(file, RF_DATA_INDEX, "", file->current_record, nullptr, 0);
@@ -31,7 +31,7 @@ int16_t rec_lock_check(RecordFile* file) {
 
 int16_t rec_keys_lock_check(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                             int32_t record) {
-    if (file->access_mode != 'S') return RF_OK;
+    if (file->access_mode != RF_ACCESS_SHARED) return RF_OK;
     auto free_of_others = [](RecordFile* f, const FieldDesc& field, char* key, int32_t r) -> int16_t {
         const int16_t test = key_lock_probe(f, field.key_number, key, r);
         return test == RF_NOT_LOCKED || test == RF_LOCKED_BY_SELF ? int16_t{RF_OK} : test;
@@ -46,7 +46,7 @@ int16_t rf_lock_record(RecordFile* file) {
     if (op_begin_change(file) != RF_OK) return file->status = RF_LOCK_FAILED;
 
     int16_t result = RF_OK;
-    const bool held = file->locked_record == file->current_record && file->lock_state[RF_DATA_INDEX] == 'L';
+    const bool held = file->locked_record == file->current_record && file->lock_state[RF_DATA_INDEX] == RF_LOCK_HELD;
     if (!held) {
         result = rec_lock_release_moved(file);
         if (result == RF_NO_CURRENT) result = RF_OK;

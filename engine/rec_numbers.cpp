@@ -13,7 +13,7 @@ char empty_key[1] = "";
 int16_t rec_remove_at_cursor(RecordFile* file, int16_t index) {
     if (file->cursor_index[index] != index || file->cursor_deleted[index]) return RF_NOT_FOUND;
     // Shared access checks and gives up the entry's key lock in the removal itself.
-    if (file->access_mode != 'S') key_release(file, index);
+    if (file->access_mode != RF_ACCESS_SHARED) key_release(file, index);
     file->op_index = index;
     return ix_remove_current(file);
 }

@@ -120,7 +120,19 @@ struct RfChangeSnapshot {
     int32_t cursor_record[RF_CURSORS];
     char lock_state[RF_CURSORS];
     char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
+    int32_t index_count[RF_CURSORS];
 };
+
+// The letters and numbers of a handle's state.
+constexpr char RF_STATE_OPEN = 'O';          // state
+constexpr char RF_STATE_CLOSED = 'C';
+constexpr char RF_ACCESS_EXCLUSIVE = 'E';    // access_mode: this process alone has the file
+constexpr char RF_ACCESS_SHARED = 'S';       // access_mode: several processes, kept apart by locks
+constexpr char RF_LOCK_HELD = 'L';           // file_lock, lock_state[]
+constexpr char RF_LOCK_FREE = 'U';
+// write_policy: how block writes reach the file. While a file is made they wait in the cache until
+// its close; an open file commits them through the journal at the end of each change.
+enum : int16_t { RF_WRITE_WHILE_MAKING = 0, RF_WRITE_SHARED = 1, RF_WRITE_EXCLUSIVE = 3 };
 
 struct RecordFile {
     char valid_v;                     // 'V'
@@ -130,7 +142,7 @@ struct RecordFile {
     int32_t op_record;                // its record number (search key in, found entry's out)
     char* op_data;                    // its data buffer
     int16_t op_data_size;             // its capacity; 0 = position only
-    char state;                       // 'O' open, 'C' closed
+    char state;                       // RF_STATE_OPEN, RF_STATE_CLOSED
     int16_t data_length;              // total data length of the entry last gathered
     int16_t status;                   // status of the last low-level operation
     int16_t detail_status;            // lower-level cause behind the last failure, 0 when none
@@ -153,7 +165,7 @@ struct RecordFile {
     int16_t cursor_index[RF_CURSORS]; // -1 = the index has no cursor
     uint8_t cursor_deleted[RF_CURSORS];
     char file_name[RF_FILE_NAME_SIZE];
-    int16_t write_policy;             // 3 exclusive, 1 shared, 0 while creating
+    int16_t write_policy;             // RF_WRITE_EXCLUSIVE, RF_WRITE_SHARED, RF_WRITE_WHILE_MAKING
     uint16_t file_extended;           // blocks added since the last commit
     char* work_buffer;                // caller's buffer for packed records
     int16_t work_buffer_size;
@@ -165,9 +177,9 @@ struct RecordFile {
     uint8_t cursor_piece[RF_CURSORS];
     int32_t change_counter;           // copy of the header's change counter
     int16_t lock_slot;                // shared access: slot 0..127
-    char lock_state[RF_CURSORS];      // 'U' no key lock, 'L' key lock held on the cursor's entry
-    char access_mode;                 // 'E' exclusive, 'S' shared
-    char file_lock;                   // 'U' / 'L': the file's region lock
+    char lock_state[RF_CURSORS];      // RF_LOCK_HELD: a key lock held on the cursor's entry
+    char access_mode;                 // RF_ACCESS_EXCLUSIVE, RF_ACCESS_SHARED
+    char file_lock;                   // RF_LOCK_HELD / RF_LOCK_FREE: the file's region lock
     uint8_t read_depth;
     uint8_t write_depth;
     uint16_t internal_access;         // 1 while an operation works on index 19 or 17 for itself
@@ -182,6 +194,7 @@ struct RecordFile {
     int16_t held_count;
     RfJournalState journal;
     RfChangeSnapshot snapshot;
+    int32_t index_count[RF_CURSORS];  // records of each index as far as known, -1 = not known
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
@@ -227,7 +240,7 @@ int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, 
 int16_t rf_begin_batch(RecordFile* file);
 int16_t rf_end_batch(RecordFile* file);
 
-// True when the handle carries its eight validity letters and state 'O'.
+// True when the handle carries its eight validity letters and state RF_STATE_OPEN.
 bool rf_is_open(const RecordFile* file);
 
 // Counting and positioning by ordinal, for views that show an index page by page. Both answer from

@@ -1,6 +1,7 @@
 // Counting an index's records and positioning on one by its ordinal, from the index's position
 // summary (engine/pos.h).
 #include "engine/context.h"
+#include "engine/hdr.h"
 #include "engine/ix_node.h"
 #include "engine/op.h"
 #include "engine/pos.h"
@@ -50,10 +51,16 @@ int16_t rf_count(RecordFile* file, int16_t index, int32_t* count) {
     *count = 0;
     const int16_t begun = begin(file, index);
     if (begun != RF_OK) return begun;
+    // The count kept with the header answers without a walk; else the summary's walk sets it.
+    if (file->index_count[index] >= 0) {
+        *count = file->index_count[index];
+        return finish(file, RF_OK);
+    }
     int16_t status = RF_OK;
     PosSummary* s = pos_get(file, index, &status);
     if (s == nullptr) return finish(file, status);
     *count = pos_total(s);
+    file->index_count[index] = *count;
     return finish(file, RF_OK);
 }
 

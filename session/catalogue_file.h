@@ -23,7 +23,7 @@ extern char catalogue_work[CATALOGUE_WORK_SIZE];
 
 inline bool Catalogue_Is_Open() { return current_file[0] != '\0'; }
 // Whether the engine holds the handle open (false after EXIT closed it, or a failed re-open).
-inline bool Catalogue_Handle_Open() { return catalogue.state == 'O'; }
+inline bool Catalogue_Handle_Open() { return rf_is_open(&catalogue); }
 
 // "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel, and on a second line the
 // cause for a full catalogue or a full disk; returns the button pressed.

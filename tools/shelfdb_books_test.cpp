@@ -190,4 +190,15 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     file.header_dirty = 1;
     ASSERT_EQ(rf_close(&file), RF_OK);
     EXPECT_EQ(shelfdb("check " + db).out, "damaged: next_record 2 is not above book 2\n");
+
+    // A record count stored with the header that the tree does not bear out.
+    std::remove(db.c_str());
+    ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
+    ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
+    file.index_count[KEY_TITLE] = 3;
+    file.header_dirty = 1;
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    const Outcome r = shelfdb("check " + db);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "damaged: index 1: stored record count 3, the tree holds 2\n");
 }

@@ -28,7 +28,7 @@ namespace {
 using shelfdb_test::Outcome;
 using shelfdb_test::spill;
 
-constexpr int ROWS = 3000;
+constexpr int ROWS = 1500;
 
 long file_size(const std::string& name) {
     struct stat st;

@@ -8,6 +8,7 @@
 
 #include "platform/text/text1252.h"
 #include "books/book_record.h"
+#include "engine/journal.h"
 #include "engine/rec.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
@@ -48,11 +49,11 @@ int shelfdb_recover(int argc, char** argv) {
 
     std::vector<uint8_t> bytes;
     if (!shelfdb_read_whole(from, bytes)) return shelfdb_open_failed(from, RF_NOT_FOUND, false);
-    const std::string journal = std::string(from) + "-journal";
-    if (dos_exists(journal.c_str()))
+    char journal[RF_FILE_NAME_SIZE + 16];
+    if (journal_name(from, journal, sizeof journal) && dos_exists(journal))
         std::printf("note: %s exists: changes a crash left there are not applied to %s and are not in %s "
                     "(opening %s with the program or shelfdb check applies them first)\n",
-                    journal.c_str(), from, to, from);
+                    journal, from, to, from);
 
     Build_Field_Table();
     const Salvage found = shelfdb_salvage(bytes, book_fields);
