@@ -38,8 +38,8 @@ constexpr int LOCK_KEY_SIZE = RF_CURSOR_KEY_SIZE + 1;  // index byte, key text, 
 void lock_set_wait_interval(int milliseconds);
 int lock_wait_interval();
 
-// A lock the operating system refused (not one another opener holds: those are waited for, or
-// reported as RF_KEY_LOCKED and RF_RECORD_LOCKED).
+// RF_LOCK_FAILED below is a lock the operating system refused, never one that another opener holds:
+// that one is waited for (the file lock) or reported as RF_KEY_LOCKED or RF_RECORD_LOCKED.
 //
 // Locks one byte of the file, waiting as long as another opener holds it: 0, or RF_LOCK_FAILED when
 // the request fails for any other reason.

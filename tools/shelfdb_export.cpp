@@ -114,6 +114,9 @@ int shelfdb_export(int argc, char** argv) {
             ++skipped;
         };
     const int walked = shelfdb_walk_catalogue(argv[0], key, walk);
+    // A walk that stopped at a book it could not read still hands out the books before it; the
+    // exit status says the export is incomplete.
+    if (walked != SHELFDB_OK) flush();
     if (walked != SHELFDB_OK || skipped == 0) return walked;
     std::fprintf(stderr, "shelfdb: export %s: %ld unreadable book%s skipped\n", argv[0], skipped, skipped == 1 ? "" : "s");
     return SHELFDB_FAILED;

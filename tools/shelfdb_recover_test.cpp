@@ -143,6 +143,8 @@ TEST_F(ShelfdbRecover, ExportSalvageSkipsTheUnreadableBookAndNamesIt) {
     const Outcome plain = shelfdb("export " + db);
     EXPECT_EQ(plain.exit_code, 1);  // stops at the book
     EXPECT_EQ(plain.err, "shelfdb: read a book of " + db + ": RF_BAD_CHECKSUM (-21)\n");
+    EXPECT_EQ(rows(plain.out), 1u + 6u);  // the books before it still come out
+    EXPECT_NE(plain.out.find("Book 0006"), std::string::npos);
 
     const Outcome salvaged = shelfdb("export " + db + " --salvage");
     EXPECT_EQ(salvaged.exit_code, 1);
