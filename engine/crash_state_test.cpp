@@ -183,11 +183,9 @@ TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
 
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
-// A power cut while a catalogue is being made leaves no file, or an empty catalogue that opens.
-// Disabled (run it with --gtest_also_run_disabled_tests): create makes the file under its own name
-// and writes it there, so a cut after the name reached the disk and before the bytes did leaves a
-// file that does not open.
-TEST_F(CrashStates, DISABLED_Create) {
+// A power cut while a catalogue is being made leaves no file, and the name can be created then, or
+// an empty catalogue that opens; besides it at most the temporary file of the create.
+TEST_F(CrashStates, Create) {
     dos_record_start({});
     RecordFile f{};
     ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
@@ -203,8 +201,17 @@ TEST_F(CrashStates, DISABLED_Create) {
             if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
             ++states;
             std::string fault;
-            if (files.count(name) == 0) {
+            for (const auto& [file, bytes] : files)
+                if (file != name && file.rfind(name + ".", 0) != 0) fault = "a stray file " + file;
+            if (!fault.empty()) {
+            } else if (files.count(name) == 0) {
                 if (cut >= created) fault = "the file made is gone";
+                crash::put_files(files);
+                cache_setup();
+                RecordFile g{};
+                const int16_t made = rf_create(&g, name.c_str(), work, sizeof work);
+                if (fault.empty() && made != RF_OK) fault = std::string("create again: ") + rf_status_name(made);
+                rf_close(&g);
             } else {
                 crash::put_files(files);
                 cache_setup();

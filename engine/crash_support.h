@@ -218,7 +218,7 @@ inline std::string leaf(const std::string& name) {
 // held at its last sync before the cut stays; of its later writes and size changes, PREFIX keeps all,
 // SUBSET a random subset in order, REORDER a random subset in random order (so an older write may
 // land over a newer one), and TORN all but the last 1024-byte write, of which only one half reaches
-// the disk. Names made, removed or moved stay as they were at the last directory sync; the changes
+// the disk. Names made, removed, moved or linked stay as they were at the last directory sync; the changes
 // after it reach the disk in order, all of them for PREFIX and TORN, a random first part otherwise.
 // False when TORN finds no such write (the state would repeat PREFIX).
 inline bool crash_state(const std::vector<DosEvent>& log, size_t cut, Mode mode, std::mt19937& rng,
@@ -237,11 +237,11 @@ inline bool crash_state(const std::vector<DosEvent>& log, size_t cut, Mode mode,
             names[leaf(e.name)] = e.file;
         } else if (e.kind == DOS_EVENT_NAME_REMOVE) {
             names.erase(leaf(e.name));
-        } else if (e.kind == DOS_EVENT_NAME_MOVE) {
+        } else if (e.kind == DOS_EVENT_NAME_MOVE || e.kind == DOS_EVENT_NAME_LINK) {
             const auto it = names.find(leaf(e.name));
             if (it == names.end()) return;
             const int file = it->second;
-            names.erase(it);
+            if (e.kind == DOS_EVENT_NAME_MOVE) names.erase(it);
             names[leaf(e.to)] = file;
         }
     };
@@ -270,6 +270,7 @@ inline bool crash_state(const std::vector<DosEvent>& log, size_t cut, Mode mode,
         case DOS_EVENT_NAME_ADD:
         case DOS_EVENT_NAME_REMOVE:
         case DOS_EVENT_NAME_MOVE:
+        case DOS_EVENT_NAME_LINK:
             if (e.kind == DOS_EVENT_NAME_ADD) bytes[e.file];
             if (i < dir_synced) apply_name(e);
             else late_names.push_back(i);

@@ -2,6 +2,7 @@
 // mode letter: RF_ACCESS_EXCLUSIVE or RF_ACCESS_SHARED. The public operations pass RF_ACCESS_EXCLUSIVE.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/rf.h"
@@ -14,7 +15,15 @@
 int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only = false);
 // Creates a new, empty catalogue file and opens it. RF_FILE_EXISTS when the name exists (nothing is
 // touched), RF_NOT_FOUND when it cannot be made; any later failure deletes the file again.
+// The catalogue is built and synced under a temporary name beside `name` (create_temp_name) and
+// then given its own name, which it takes only if that is still free; so a crash leaves either no
+// file under `name` or an empty catalogue, and at most the temporary file. Where the directory
+// cannot give a file a second name, the file is built under `name` itself.
 int16_t file_create(RecordFile* file, const char* name, char mode);
+// The temporary name this process builds a new catalogue `name` under: `name`, a dot, the process
+// number and CREATE_TEMP_SUFFIX. False when it does not fit `size` bytes.
+constexpr const char* CREATE_TEMP_SUFFIX = ".creating";
+bool create_temp_name(const char* name, char* out, size_t size);
 // The close procedure (rf_close).
 int16_t file_close(RecordFile* file);
 

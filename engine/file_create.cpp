@@ -1,5 +1,8 @@
 // The create procedure, and rf_create on top of it. A new file holds the header block, an empty
 // root leaf as block 0 and two zero blocks reserved for the first splits: 4096 bytes.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "engine/blk.h"
@@ -58,59 +61,130 @@ void build_empty_leaf(uint8_t* node) {
     le_put16(node + NODE_LEFT, NO_BLOCK);
 }
 
-}  // namespace
-
-int16_t file_create(RecordFile* file, const char* name, char mode) {
-    if (!file_name_fits(name)) return RF_NOT_FOUND;
-    file->detail_status = 0;
-    file->access_mode = RF_ACCESS_EXCLUSIVE;
-
-    // Made only if the name is free, so an existing file is never truncated, even one that
-    // appears while we look.
-    const int16_t handle = dos_create_new(name);
-    if (handle < 0) {
-        file->status = handle == DOS_FILE_EXISTS ? RF_FILE_EXISTS : RF_NOT_FOUND;
-        return file->status;
-    }
-    file->file_handle = handle;
-    file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
-    // A journal under the new file's name was left by a catalogue that is gone: it is never to
-    // be applied, least of all to this one.
+// A journal under the new file's name was left by a catalogue that is gone: it is never to be
+// applied, least of all to this one.
+void delete_stale_journal(const char* name) {
     char journal[RF_FILE_NAME_SIZE + 16];
     if (journal_name(name, journal, sizeof journal)) dos_delete(journal);
+}
 
+// Builds the empty catalogue in the file just made as `built_as` (handle in `file`): the header
+// block, two reserved blocks, the root leaf; the close writes them and syncs the file. On failure
+// the file is closed and deleted, and the result returned.
+int16_t build_catalogue(RecordFile* file, const char* built_as) {
     EngineContext& ctx = engine();
     uint8_t* block = ctx.zero_block;
     std::memset(block, 0, sizeof ctx.zero_block);
     hdr_encode(NEW_FILE_HEADER, block);
-    int16_t rc = write_at_start(handle, block, BLOCK_SIZE);
-    if (rc != RF_OK) return create_failed(file, name, rc);
+    int16_t rc = write_at_start(file->file_handle, block, BLOCK_SIZE);
+    if (rc != RF_OK) return create_failed(file, built_as, rc);
 
-    rc = write_at_start(handle, block, HEADER_SIZE);
+    rc = write_at_start(file->file_handle, block, HEADER_SIZE);
     if (rc != RF_OK) {
         file->detail_status = rc;
-        return create_failed(file, name, RF_IO_ERROR);
+        return create_failed(file, built_as, RF_IO_ERROR);
     }
 
     hdr_to_handle(NEW_FILE_HEADER, file);
-    std::memcpy(file->file_name, name, std::strlen(name) + 1);
+    std::memcpy(file->file_name, built_as, std::strlen(built_as) + 1);
     file->write_policy = RF_WRITE_WHILE_MAKING;  // block writes wait in the cache until the close below
 
-    if (blk_reserve(file) != RF_OK) return create_failed(file, name, RF_SHORT_WRITE);
+    if (blk_reserve(file) != RF_OK) return create_failed(file, built_as, RF_SHORT_WRITE);
 
     build_empty_leaf(ctx.zero_block);
     rc = blk_write(file, ctx.zero_block, 0);
     if (rc != RF_OK) {
         file->detail_status = rc;
-        return create_failed(file, name, RF_IO_ERROR);
+        return create_failed(file, built_as, RF_IO_ERROR);
     }
 
     file_mark(file, RF_STATE_OPEN);
     file->header_dirty = 1;
     rc = file_close(file);
-    if (rc != RF_OK) return create_failed(file, name, rc);
+    if (rc != RF_OK) return create_failed(file, built_as, rc);
+    return RF_OK;
+}
+
+// Makes the file `name` (already checked free) under `name` itself, and builds it there. Used where
+// the directory cannot give a file a second name: a power cut meanwhile may leave a file under
+// `name` that is not yet a catalogue.
+int16_t create_in_place(RecordFile* file, const char* name) {
+    const int16_t handle = dos_create_new(name);
+    if (handle < 0) return file->status = handle == DOS_FILE_EXISTS ? RF_FILE_EXISTS : RF_NOT_FOUND;
+    file->file_handle = handle;
+    file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
+    delete_stale_journal(name);
+    const int16_t rc = build_catalogue(file, name);
+    if (rc != RF_OK) return rc;
     // The close synced the file's bytes; its name must survive a power loss too.
     if (dos_sync_directory(name) != 0) return create_failed(file, name, RF_IO_ERROR);
+    return RF_OK;
+}
+
+// What create_whole leaves for the caller to do instead.
+constexpr int16_t CREATE_IN_PLACE = 1;
+
+// Builds the catalogue whole under a name of this process's own beside `name`, and only then gives
+// it the name `name`, which must still be free: a crash at any moment leaves either no `name` or a
+// complete, synced catalogue under it, and at most the temporary file. RF_OK, a failure (nothing
+// left on disk), or CREATE_IN_PLACE when the directory cannot give a file a second name.
+int16_t create_whole(RecordFile* file, const char* name) {
+    char temp[RF_FILE_NAME_SIZE];
+    if (!create_temp_name(name, temp, sizeof temp)) return CREATE_IN_PLACE;
+    // One left by an earlier process of this number, cut off while it created this name.
+    dos_delete(temp);
+    const int16_t handle = dos_create_new(temp);
+    if (handle < 0) return file->status = RF_NOT_FOUND;
+    file->file_handle = handle;
+    file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
+    // A second handle on the same open file keeps its exclusive guard past the close, so that no
+    // opener of the new name gets in before the stale journal is gone.
+    const int16_t guard = dos_dup(handle);
+    if (guard < 0) return create_failed(file, temp, RF_NOT_FOUND);
+    const int16_t rc = build_catalogue(file, temp);
+    if (rc != RF_OK) {
+        dos_close(guard);
+        return rc;
+    }
+    const auto give_up = [&](int16_t result) {
+        dos_close(guard);
+        dos_delete(temp);
+        file->state = RF_STATE_CLOSED;
+        return file->status = result;
+    };
+    const int16_t linked = dos_link_new(temp, name);
+    if (linked == DOS_NOT_SUPPORTED) {
+        give_up(RF_OK);
+        return CREATE_IN_PLACE;
+    }
+    if (linked == DOS_FILE_EXISTS) return give_up(RF_FILE_EXISTS);
+    if (linked != 0) return give_up(RF_NOT_FOUND);
+    delete_stale_journal(name);
+    dos_close(guard);
+    dos_delete(temp);
+    // The new name, and the temporary one gone, must survive a power loss.
+    if (dos_sync_directory(name) != 0) return create_failed(file, name, RF_IO_ERROR);
+    return RF_OK;
+}
+
+}  // namespace
+
+bool create_temp_name(const char* name, char* out, size_t size) {
+    const int n = std::snprintf(out, size, "%s.%ld%s", name, static_cast<long>(getpid()), CREATE_TEMP_SUFFIX);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
+int16_t file_create(RecordFile* file, const char* name, char mode) {
+    if (!file_name_fits(name)) return RF_NOT_FOUND;
+    file->detail_status = 0;
+    file->access_mode = RF_ACCESS_EXCLUSIVE;
+    // An existing file is never overwritten; one that appears while the new one is built keeps
+    // the name too (the new one then goes).
+    if (dos_exists(name)) return file->status = RF_FILE_EXISTS;
+
+    int16_t rc = create_whole(file, name);
+    if (rc == CREATE_IN_PLACE) rc = create_in_place(file, name);
+    if (rc != RF_OK) return rc;
 
     rc = file_open(file, name, mode);
     if (rc != RF_OK) return reopen_failed(file, name, rc);

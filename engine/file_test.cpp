@@ -49,7 +49,34 @@ struct FaultCase {
     int16_t detail = 0;  // detail_status afterwards, where the table checks it
 };
 
-class FileTest : public EngineTest {};
+class FileTest : public EngineTest {
+protected:
+    std::string temp_name() {
+        char temp[RF_FILE_NAME_SIZE];
+        EXPECT_TRUE(create_temp_name(name.c_str(), temp, sizeof temp));
+        return temp;
+    }
+};
+
+// The catalogue is built under the temporary name and appears under its own only whole: the
+// temporary file goes, also one an earlier process of the same number left; and where the file
+// system gives no second names it is built in place, with the same bytes.
+TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
+    write_bytes(temp_name(), {'o', 'l', 'd'});
+    create();
+    EXPECT_FALSE(file_exists(temp_name()));
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    ASSERT_EQ(dos_delete(name.c_str()), 0);
+
+    fail_nth(DOS_CALL_CREATE, 2, DOS_FAULT_SHORT);  // the second name is not supported
+    create();
+    EXPECT_EQ(dos_call_count(DOS_CALL_CREATE), 3);  // temporary file, its name, the file in place
+    dos_fault_clear();
+    EXPECT_FALSE(file_exists(temp_name()));
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+}
 
 TEST_F(FileTest, CreateWritesTheEmptyCatalogueAndOpensIt) {
     create();
@@ -236,6 +263,7 @@ TEST_F(FileTest, OpenRefusesFilesThatAreNotCatalogues) {
 TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
     const FaultCase cases[] = {
         {"file cannot be made", DOS_CALL_CREATE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
+        {"its name cannot be given", DOS_CALL_CREATE, 2, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"first block refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"first block short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_SHORT_WRITE},
         {"header refused", DOS_CALL_WRITE, 2, DOS_FAULT_FAIL, RF_IO_ERROR},
@@ -259,6 +287,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
         dos_fault_clear();
         EXPECT_FALSE(rf_is_open(&h)) << c.what;
         EXPECT_FALSE(file_exists(name)) << c.what;
+        EXPECT_FALSE(file_exists(temp_name())) << c.what;
         EXPECT_TRUE(cache_holds_nothing()) << c.what;
     }
     // And the same name can then be created.

@@ -205,8 +205,9 @@ int16_t open_or_create(RecordFile* file, const char* name) {
         return rf_create(file, name, work_buffer, sizeof work_buffer);
     }
     // A new file is opened exclusively; in shared access it is closed and opened again to be
-    // shared. Another import may be making the file at the same moment: while it does, the file
-    // is refused or reads short, and the open is tried again for a while.
+    // shared. Another import may be making the file at the same moment: while its maker holds it,
+    // the file is refused (and where the directory gives no second names, so that it is built
+    // under its own name, it may read short), and the open is tried again for a while.
     int16_t r = RF_NOT_FOUND;
     for (int attempt = 0; attempt < SHARED_CREATE_RETRIES; ++attempt) {
         if (!dos_exists(name)) {

@@ -8,6 +8,7 @@
 //   open for reading only               open(O_RDONLY) + the same read lock as a shared open
 //   create (truncate) / create new      open(O_RDWR|O_CREAT|O_TRUNC or O_EXCL, 0666), exclusive guard
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
+//   second name, never replacing        link
 //   read or write at a position         pread, pwrite (one call, the file position untouched)
 //   disk reset                          fdatasync of the given file
 //   commit file                         fsync
@@ -29,7 +30,8 @@
 //   dos_fault_clear();
 // A failed call returns -1 and does nothing. A short read or write transfers half the bytes asked
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
-// position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL.
+// position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL
+// (for dos_link_new, see there).
 // DOS_CALL_LOCK counts dos_lock and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
 // file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
@@ -48,6 +50,7 @@ constexpr int64_t DOS_GUARD_OFFSET = int64_t{1} << 40;  // far past any catalogu
 constexpr int16_t DOS_FAIL = -1;
 constexpr int16_t DOS_LOCK_VIOLATION = -33;   // byte-range lock held by another opener
 constexpr int16_t DOS_FILE_EXISTS = -80;      // create-new on a name that exists
+constexpr int16_t DOS_NOT_SUPPORTED = -50;    // the file system cannot do it (a second name)
 
 // DOS_SHARE_READ_ONLY opens for reading only, denying writing to exclusive openers: it coexists with
 // shared and other read-only openers, and keeps exclusive ones out.
@@ -81,6 +84,12 @@ int16_t dos_delete(const char* name);
 // Gives the file `from` the name `to` in one step, replacing a file `to` that exists (so that a
 // file rewritten under a temporary name takes the place of the old one whole): 0 or DOS_FAIL.
 int16_t dos_rename(const char* from, const char* to);
+// Gives the file `from` the second name `to`, only if nothing of that name exists, so that a file
+// made whole under a temporary name appears under its own name in one step and never replaces
+// another: 0, DOS_FILE_EXISTS when `to` exists, DOS_NOT_SUPPORTED when the file system has no
+// second names (hard links), or DOS_FAIL. Counted as a create; a planned SHORT fault there gives
+// DOS_NOT_SUPPORTED.
+int16_t dos_link_new(const char* from, const char* to);
 int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
 int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
 // Forces the directory that holds `name` to disk (fsync of the directory), so that a file made,

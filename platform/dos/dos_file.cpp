@@ -248,6 +248,21 @@ int16_t dos_rename(const char* from, const char* to) {
     return 0;
 }
 
+int16_t dos_link_new(const char* from, const char* to) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return kind == DOS_FAULT_SHORT ? DOS_NOT_SUPPORTED : DOS_FAIL;
+    if (from == nullptr || to == nullptr) return DOS_FAIL;
+    if (::link(from, to) != 0) {
+        if (errno == EEXIST) return DOS_FILE_EXISTS;
+        // File systems without hard links (FAT, some network and FUSE ones) say so in these ways.
+        if (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == ENOSYS || errno == EMLINK)
+            return DOS_NOT_SUPPORTED;
+        return DOS_FAIL;
+    }
+    dos_record_linked(from, to);
+    return 0;
+}
+
 int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
 
 int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }

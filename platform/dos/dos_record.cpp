@@ -152,6 +152,14 @@ void dos_record_moved(const char* from, const char* to) {
     add(std::move(e));
 }
 
+void dos_record_linked(const char* from, const char* to) {
+    if (!dos_recording()) return;
+    DosEvent e = event(DOS_EVENT_NAME_LINK);
+    e.name = from;
+    e.to = to;
+    add(std::move(e));
+}
+
 void dos_record_dir_synced() {
     if (!dos_recording()) return;
     add(event(DOS_EVENT_DIR_SYNC));

@@ -7,8 +7,8 @@
 //   std::vector<DosEvent> log = dos_record_stop();
 //
 // File contents change by WRITE and SIZE events and become durable up to a SYNC of that file.
-// Names change by NAME_ADD (a file made), NAME_REMOVE (deleted) and NAME_MOVE (renamed), which
-// become durable only with a DIR_SYNC. Files are told apart by an id of the recorder's own, given
+// Names change by NAME_ADD (a file made), NAME_REMOVE (deleted), NAME_MOVE (renamed) and NAME_LINK
+// (a second name given), which become durable only with a DIR_SYNC. Files are told apart by an id of the recorder's own, given
 // when a file is first seen: by EXISTING at the start, by NAME_ADD when it is made, or by OPEN
 // when a file made outside the recorder is opened. Reads, seeks and locks change nothing on disk
 // and are not logged. Only calls that succeeded are logged, with the bytes they really stored.
@@ -24,6 +24,7 @@ enum DosEventKind : int {
     DOS_EVENT_NAME_ADD,     // name, file: a new, empty file under a new name
     DOS_EVENT_NAME_REMOVE,  // name
     DOS_EVENT_NAME_MOVE,    // name, to: the file `name` takes the name `to`, replacing any file there
+    DOS_EVENT_NAME_LINK,    // name, to: the file `name` takes the second name `to`, which was free
     DOS_EVENT_DIR_SYNC,     // the names of the directory are durable
     DOS_EVENT_WRITE,        // file, offset, bytes
     DOS_EVENT_SIZE,         // file, offset: the file is cut or extended to `offset` bytes

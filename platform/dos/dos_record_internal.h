@@ -13,4 +13,5 @@ void dos_record_size(int16_t handle, int64_t size);
 void dos_record_sync(int16_t handle);
 void dos_record_removed(const char* name);
 void dos_record_moved(const char* from, const char* to);
+void dos_record_linked(const char* from, const char* to);
 void dos_record_dir_synced();

@@ -14,7 +14,7 @@ namespace {
 std::string describe(const std::vector<DosEvent>& log) {
     std::string out;
     for (const DosEvent& e : log) {
-        static const char* const kinds[] = {"existing", "open", "add", "remove", "move", "dirsync", "write", "size", "sync"};
+        static const char* const kinds[] = {"existing", "open", "add", "remove", "move", "link", "dirsync", "write", "size", "sync"};
         out += std::string(kinds[e.kind]) + "(" + std::to_string(e.file);
         if (!e.name.empty()) out += " " + e.name;
         if (!e.to.empty()) out += ">" + e.to;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/dos/dos.h"
 
@@ -75,6 +76,32 @@ TEST_F(Dos, CreateNewRefusesAnyExistingName) {
     dos_close(h);
     EXPECT_EQ(dos_delete(name.c_str()), 0);
     EXPECT_EQ(dos_delete(name.c_str()), DOS_FAIL);
+}
+
+// A second name is given only where nothing stands; the file behind both names is one file.
+TEST_F(Dos, LinkNewNeverReplacesAName) {
+    make_file("new");
+    std::string other = name + ".other";
+    std::remove(other.c_str());
+    ASSERT_EQ(dos_link_new(name.c_str(), other.c_str()), 0);
+    EXPECT_EQ(dos_link_new(name.c_str(), other.c_str()), DOS_FILE_EXISTS);
+    ASSERT_EQ(dos_delete(name.c_str()), 0);
+    std::swap(name, other);
+    EXPECT_EQ(contents(), "new");  // the bytes stay under the second name
+    std::swap(name, other);
+    make_file("keep");
+    EXPECT_EQ(dos_link_new(other.c_str(), name.c_str()), DOS_FILE_EXISTS);
+    EXPECT_EQ(contents(), "keep");
+    EXPECT_EQ(dos_link_new("no-such.bin", other.c_str()), DOS_FAIL);
+
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_CREATE;
+    plan.nth = 1;
+    plan.kind = DOS_FAULT_SHORT;  // a file system without second names
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_link_new(other.c_str(), (name + ".third").c_str()), DOS_NOT_SUPPORTED);
+    EXPECT_FALSE(dos_exists((name + ".third").c_str()));
+    std::remove(other.c_str());
 }
 
 TEST_F(Dos, SeekReadWriteReportCountsAndPositions) {
