@@ -245,7 +245,9 @@ bool rf_is_open(const RecordFile* file);
 
 // Counting and positioning by ordinal, for views that show an index page by page. Both answer from
 // a summary of the index's leaves kept in memory (built on first use, one walk along the index's
-// leaves), so they cost a binary search and one leaf, whatever the index's size.
+// leaves), so they cost a binary search and one leaf, whatever the index's size. rf_count answers
+// first from the record counts every commit stores beside the header (engine/hdr.h), so that
+// counting right after an open reads nothing; it walks only when those cannot be trusted.
 // rf_count: the number of records in index `index` (what rf_step first and next would visit) into
 // *count: 0, or RF_BAD_ARGUMENT, RF_NOT_OPEN, RF_LOCK_FAILED, RF_TREE_DAMAGED, a read failure.
 // Moves no cursor and leaves current_record as it was.

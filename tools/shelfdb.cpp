@@ -183,6 +183,14 @@ int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
     return SHELFDB_FAILED;
 }
 
+int shelfdb_damaged_walk(const char* what, const char* file_name) {
+    std::fprintf(stderr,
+                 "shelfdb: %s %s: damaged: %s; the books after the damage were left out "
+                 "('shelfdb recover' saves every readable book)\n",
+                 what, file_name, shelfdb_status_text(RF_TREE_DAMAGED).c_str());
+    return SHELFDB_FAILED;
+}
+
 int shelfdb_flush_output() {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return SHELFDB_OK;

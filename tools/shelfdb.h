@@ -66,6 +66,9 @@ const char* shelfdb_create_cause(const char* name);
 std::string shelfdb_status_text(int16_t status);
 // Prints "shelfdb: <what> FILE: <status text>" and returns SHELFDB_FAILED.
 int shelfdb_fail(const char* what, const char* file_name, int16_t status);
+// For a walk of an index that a broken node ended early: says that the books after it were left out
+// and what saves them, and returns SHELFDB_FAILED.
+int shelfdb_damaged_walk(const char* what, const char* file_name);
 // Flushes standard output: SHELFDB_OK, or SHELFDB_FAILED after "shelfdb: write standard output: <cause>"
 // when anything written to it was lost (a full disk, a closed pipe).
 int shelfdb_flush_output();

@@ -71,7 +71,10 @@ int shelfdb_walk_catalogue(const char* file_name, int16_t key, const BookWalk& w
         walk.book(number);
     }
     walk.end();
+    // A walk that met a broken node ends as at the last entry; the engine marks it in the detail.
+    const bool cut_short = r == RF_NOT_FOUND && file.detail_status == RF_TREE_DAMAGED;
     const int16_t closed = rf_close(&file);
+    if (cut_short) return shelfdb_damaged_walk("walk", file_name);
     if (r != RF_NOT_FOUND) return shelfdb_fail("walk", file_name, r);
     if (closed != RF_OK) return shelfdb_fail("close", file_name, closed);
     return SHELFDB_OK;

@@ -52,9 +52,11 @@ int shelfdb_info(int argc, char** argv) {
             ++books;
         op_end_read(&file);
     }
+    const bool cut_short = r == RF_NOT_FOUND && file.detail_status == RF_TREE_DAMAGED;
     const FileHeader header = hdr_from_handle(&file);
     const long long size = static_cast<long long>(dos_file_size(file.file_handle));
     const int16_t closed = rf_close(&file);
+    if (cut_short) return shelfdb_damaged_walk("count the books of", argv[0]);
     if (r != RF_NOT_FOUND) return shelfdb_fail("count the books of", argv[0], r);
     if (closed != RF_OK) return shelfdb_fail("close", argv[0], closed);
     // Blocks 0 .. next_free_block - 1 have been handed out; a file holds at most MAX_BLOCK_NUMBER + 1.

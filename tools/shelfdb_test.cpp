@@ -1,12 +1,17 @@
 // shelfdb as a user runs it: the program, its output, its exit status, the file it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "books/book_fixture.h"
+#include "books/book_record.h"
+#include "engine/node.h"
 #include "engine/rf.h"
 #include "shelflog_version.h"
 #include "tools/shelfdb_fixture.h"
@@ -233,6 +238,54 @@ TEST_F(Shelfdb, HelpListsTheCommands) {
     EXPECT_NE(help.out.find("  --shared "), std::string::npos);
     EXPECT_NE(help.out.find("  create FILE"), std::string::npos);
     EXPECT_NE(help.out.find("  info FILE"), std::string::npos);
+}
+
+// A broken leaf in the middle of an index ends every walk of it early. Reading the books stops
+// there, so the commands that read them all say so and fail rather than print a short list as the
+// whole catalogue.
+TEST_F(Shelfdb, AWalkCutShortByABrokenLeafFails) {
+    Build_Field_Table();
+    std::vector<TestBook> books;
+    for (int n = 1; n <= 400; ++n) books.push_back(TestBook(numbered_title(n), "Last", "First"));
+    make_catalogue(db.c_str(), books);
+    std::string bytes = slurp(db);
+    // Every leaf of the title index (1) and of the record images (19), in block order.
+    std::vector<int> title_leaves, image_leaves;
+    for (size_t b = 1; (b + 1) * BLOCK_SIZE <= bytes.size(); ++b) {
+        const uint8_t* node = reinterpret_cast<const uint8_t*>(bytes.data()) + b * BLOCK_SIZE;
+        if (node[NODE_LEVEL] != 0 || node[NODE_COUNT] == 0) continue;
+        if (node[NODE_ENTRIES + 1] == KEY_TITLE) title_leaves.push_back(static_cast<int>(b));
+        if (node[NODE_ENTRIES + 1] == RF_DATA_INDEX) image_leaves.push_back(static_cast<int>(b));
+    }
+    ASSERT_GE(title_leaves.size(), 3u);
+    ASSERT_GE(image_leaves.size(), 3u);
+    // One copy with a broken title leaf (what list, export and find walk), one with a broken leaf
+    // of record images (what info counts).
+    const auto broken = [&](int b) {
+        std::string copy = bytes;
+        std::fill(copy.begin() + b * BLOCK_SIZE, copy.begin() + (b + 1) * BLOCK_SIZE, '\xEE');
+        return copy;
+    };
+    const std::string titles_broken = broken(title_leaves[1]), images_broken = broken(image_leaves[1]);
+
+    const std::string cause = db + ": damaged: RF_TREE_DAMAGED (-30); the books after the damage were left out "
+                                   "('shelfdb recover' saves every readable book)\n";
+    const struct {
+        const std::string& file;
+        std::string command, err;
+    } cases[] = {
+        {images_broken, "info " + db, "shelfdb: count the books of " + cause},
+        {titles_broken, "list " + db, "shelfdb: walk " + cause},
+        {titles_broken, "export " + db, "shelfdb: walk " + cause},
+        {titles_broken, "find " + db + " 0400", "shelfdb: walk " + cause},
+    };
+    for (const auto& c : cases) {
+        spill(db, c.file);
+        const Outcome r = shelfdb(c.command);
+        EXPECT_EQ(r.exit_code, 1) << c.command;
+        EXPECT_EQ(r.err, c.err) << c.command;
+        EXPECT_EQ(slurp(db), c.file) << c.command;  // read, never changed
+    }
 }
 
 }  // namespace
