@@ -24,10 +24,7 @@ namespace {
 using crash::Contents;
 using crash::Dictionary;
 
-bool full_sweep() {
-    const char* sweep = std::getenv("SHELFLOG_SWEEP");
-    return sweep != nullptr && std::string(sweep) == "full";
-}
+using test_support::full_sweep;
 
 struct Recorded {
     std::vector<DosEvent> log;

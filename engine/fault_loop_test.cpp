@@ -28,10 +28,7 @@ using crash::Contents;
 using crash::Dictionary;
 using crash::Step;
 
-bool full_sweep() {
-    const char* sweep = std::getenv("SHELFLOG_SWEEP");
-    return sweep != nullptr && std::string(sweep) == "full";
-}
+using test_support::full_sweep;
 
 struct Target {
     std::string what;

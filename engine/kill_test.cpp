@@ -18,16 +18,14 @@
 
 #include "engine/blk.h"
 #include "engine/crash_support.h"
+#include "engine/test_support.h"
 
 namespace {
 
 using crash::Contents;
 using crash::Dictionary;
 
-bool full_sweep() {
-    const char* sweep = std::getenv("SHELFLOG_SWEEP");
-    return sweep != nullptr && std::string(sweep) == "full";
-}
+using test_support::full_sweep;
 
 class Kills : public ::testing::TestWithParam<char> {
 protected:

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@
 #include "platform/dos/dos.h"
 
 namespace test_support {
+
+// True in the long sweeps (ctest -L long sets SHELFLOG_SWEEP=full): every cut point, call or kill is
+// tried instead of the default run's fixed sample.
+inline bool full_sweep() {
+    const char* sweep = std::getenv("SHELFLOG_SWEEP");
+    return sweep != nullptr && std::string(sweep) == "full";
+}
 
 // "<suite>.<test><suffix>", removed first.
 inline std::string test_file(const char* suffix = ".db") {

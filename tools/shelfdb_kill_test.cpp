@@ -21,6 +21,7 @@
 #include "books/book_fixture.h"
 #include "books/book_record.h"
 #include "engine/node.h"
+#include "engine/test_support.h"
 #include "tools/shelfdb_fixture.h"
 
 namespace {
@@ -35,10 +36,7 @@ long file_size(const std::string& name) {
     return stat(name.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
 }
 
-bool full_sweep() {
-    const char* sweep = std::getenv("SHELFLOG_SWEEP");
-    return sweep != nullptr && std::string(sweep) == "full";
-}
+using test_support::full_sweep;
 
 TestBook row(int n) {
     char title[16];
