@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QImage>
+#include <QMargins>
+#include <QPoint>
 #include <QPointer>
 #include <QRegion>
 #include <QString>
@@ -142,6 +144,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };
+
+// ---- Top-level placement.
+// Where a top-level's client area goes so that its outer frame's corner lands at (frame_x, frame_y),
+// given the frame's left and top widths. A window's position names its outer corner; the client
+// area is offset from it by the frame.
+QPoint client_origin_for_frame(int frame_x, int frame_y, const QMargins& frame);
 
 // ---- Dialogs and controls.
 // Dialog units to pixels, rounded to nearest: `per` is 4 across and 8 down.

@@ -5,14 +5,17 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
+#include <QMargins>
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/win/internal.h"
@@ -42,6 +45,21 @@ public:
     explicit MainFrame(Window* w) : window(w) {}
     Window* window;
     bool created = false;   // WM_CREATE has been answered: WM_SIZE may follow
+    // Asked-for position of the outer frame while the window manager has not framed the window yet
+    // (a frame's size is known only once it is shown and decorated); applied by place_frame().
+    std::optional<QPoint> frame_pos;
+    // Once the frame's size is known, moves the client area so the frame's corner is where it was
+    // asked for. Until then a move can only place the client area, which would put the title bar
+    // above the requested corner (off the screen for a window asked for at the top edge).
+    void place_frame() {
+        // A maximised or minimised window keeps the asked-for place for when it is restored.
+        if (!frame_pos || !isVisible() || !windowHandle() || windowState() != Qt::WindowNoState) return;
+        const QMargins margins = windowHandle()->frameMargins();
+        if (margins.isNull()) return;   // not decorated (yet): nothing to correct
+        const QPoint target = client_origin_for_frame(frame_pos->x(), frame_pos->y(), margins);
+        frame_pos.reset();
+        if (geometry().topLeft() != target) setGeometry(QRect(target, size()));
+    }
     void layout_parts() {
         const int width = this->width();
         int top = 0;
@@ -72,13 +90,25 @@ protected:
         event->ignore();
         if (alive(window)) deliver(window, WM_CLOSE, 0, 0);
     }
+    // The native window's expose and move events tell when the window manager has framed it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Move) place_frame();
+        return QWidget::eventFilter(watched, event);
+    }
     bool event(QEvent* event) override {
+        if (event->type() == QEvent::Show && windowHandle() && !filtering) {
+            windowHandle()->installEventFilter(this);
+            filtering = true;
+        }
+        if (event->type() == QEvent::Move || event->type() == QEvent::Show) place_frame();
         if (event->type() == QEvent::WindowActivate && alive(window)) {
             QWidget* focus = QApplication::focusWidget();
             if (!focus || focus == window->canvas.data()) deliver(window, WM_SETFOCUS, 0, 0);
         }
         return QWidget::event(event);
     }
+private:
+    bool filtering = false;   // the native window's events are watched
 };
 
 // Posted messages travel as events to one dispatcher, and are dropped for windows gone meanwhile.
@@ -407,12 +437,23 @@ void move_window(Window* w, int x, int y, int width, int height, bool repaint) {
         const int extra_h = frame.height() - inner.height();
         widget->move(x, y);
         widget->resize(std::max(1, width - extra_w), std::max(1, height - extra_h));
-        if (auto* main = dynamic_cast<MainFrame*>(widget)) main->layout_parts();
+        if (auto* main = dynamic_cast<MainFrame*>(widget)) {
+            // Hidden, the frame is not known and the move placed only the client area; a shown,
+            // framed window has been placed by its frame already.
+            if (widget->isVisible() && extra_w + extra_h > 0) main->frame_pos.reset();
+            else main->frame_pos = QPoint(x, y);
+            main->place_frame();
+            main->layout_parts();
+        }
         if (w->kind == WindowKind::Dialog && w->canvas) w->canvas->setGeometry(0, 0, widget->width(), widget->height());
     } else {
         widget->setGeometry(x, y, std::max(0, width), std::max(0, height));
     }
     if (repaint && w->canvas) invalidate_rect(w, nullptr, true);
+}
+
+QPoint client_origin_for_frame(int frame_x, int frame_y, const QMargins& frame) {
+    return {frame_x + frame.left(), frame_y + frame.top()};
 }
 
 int screen_width() {

@@ -148,6 +148,20 @@ TEST_F(WindowTest, ClientAreaLeavesRoomForTheScrollBarsAndFollowsAMoveAtOnce) {
     EXPECT_EQ(get_window_rect(w).top, 30);
 }
 
+// A top-level asked for at (x, y) has its outer frame's corner there, so the client area sits in
+// by the frame's left and top widths (a title bar above the screen's top edge otherwise).
+TEST(FramePlacement, TheClientAreaSitsInsideTheFrameAtTheAskedCorner) {
+    struct Case { int x, y; QMargins frame; QPoint client; };
+    const Case cases[] = {
+        {-4, -4, QMargins(1, 20, 1, 5), QPoint(-3, 16)},   // main window's corner just off screen
+        {100, 50, QMargins(4, 24, 4, 4), QPoint(104, 74)},
+        {-4, -4, QMargins(), QPoint(-4, -4)},                // undecorated: client is the window
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client_origin_for_frame(c.x, c.y, c.frame), c.client) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(WindowTest, ScrollBarActionsArriveAsCodesAndTheProgramOwnsThePosition) {
     Window* w = make();
     show_window(w, SW_SHOWNORMAL);
