@@ -125,8 +125,8 @@ int16_t ensure_journal(RecordFile* file) {
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = cache_write_back(file);
     if (rc == RF_OK && file->journal.header_unapplied) {
-        // Counts of a change still held are not those of the committed header.
-        rc = jnl_write_header_in_place(file, file->held_count == 0);
+        // A change still held is not committed: the catalogue gets the header as it found it.
+        rc = jnl_write_header_in_place(file, file->held_count > 0);
         if (rc == RF_OK) file->journal.header_unapplied = 0;
     }
     if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
@@ -341,7 +341,7 @@ int16_t journal_commit(RecordFile* file) {
             if (applied == RF_OK) applied = failure_status();
         }
     }
-    if (jnl_write_header_in_place(file, true) != RF_OK) {
+    if (jnl_write_header_in_place(file, false) != RF_OK) {
         j.header_unapplied = 1;
         if (applied == RF_OK) applied = failure_status();
     } else {

@@ -14,9 +14,11 @@ void jnl_header_bytes(uint8_t* sector, const char* catalogue_name, uint32_t fram
 // One frame in `f` (JNL_FRAME_SIZE bytes); returns its checksum, the next frame's seed.
 uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int16_t block, uint16_t flags,
                          const uint8_t* data, uint32_t seed);
-// Writes the handle's header copies at offset 0 of the catalogue, without raising the counter,
-// with its record counts when `counts`, else with every count not known (engine/hdr.h).
-int16_t jnl_write_header_in_place(RecordFile* file, bool counts);
+// Writes the handle's header copies at offset 0 of the catalogue, without raising the counter, with
+// its record counts. `in_flight`: a change is held whose copies are not committed yet (a catalogue
+// sync at the start of its commit): the header is then the one the change found (its snapshot),
+// with every count not known (engine/hdr.h).
+int16_t jnl_write_header_in_place(RecordFile* file, bool in_flight);
 
 struct JnlFileInfo {
     uint32_t frames;

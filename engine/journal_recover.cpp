@@ -140,10 +140,20 @@ uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int
     return sum;
 }
 
-int16_t jnl_write_header_in_place(RecordFile* file, bool counts) {
+int16_t jnl_write_header_in_place(RecordFile* file, bool in_flight) {
     uint8_t bytes[HDR_STORED_SIZE];
-    hdr_encode(hdr_from_handle(file), bytes);
-    hdr_counts_encode(file, counts, bytes + HDR_COUNTS);
+    FileHeader h = hdr_from_handle(file);
+    if (in_flight) {
+        const RfChangeSnapshot& s = file->snapshot;
+        h.root_block = s.root_block;
+        h.tree_height = s.tree_height;
+        h.next_free_block = s.next_free_block;
+        h.next_record = s.next_record;
+        h.block_extent = s.block_extent;
+        h.change_counter = s.change_counter;
+    }
+    hdr_encode(h, bytes);
+    hdr_counts_encode(file, !in_flight, bytes + HDR_COUNTS);
     return dos_write_at(file->file_handle, 0, bytes, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK} : failure_status();
 }
 

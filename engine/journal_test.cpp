@@ -254,6 +254,51 @@ TEST_F(Journal, RegionsTakeTurns) {
     EXPECT_EQ(got.back(), "zulu");
 }
 
+// A commit whose header could not reach its place leaves it to the next catalogue sync. When that
+// sync comes from the region turn at the start of the next commit, the header it writes is the
+// committed one, not that of the change in flight: a crash before that change commits leaves the
+// catalogue as the last commit left it.
+TEST_F(Journal, ARegionTurnWritesTheCommittedHeaderNotTheOneInFlight) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    journal_set_region_frames(JNL_MIN_REGION_FRAMES);
+    ASSERT_EQ(reopen(), RF_OK);
+    // Fill the region until exactly one more add fits in it.
+    ASSERT_EQ(add("c100"), RF_OK);
+    int32_t before = file.journal.next_frame;
+    ASSERT_EQ(add("c101"), RF_OK);
+    const int32_t per_add = file.journal.next_frame - before;
+    ASSERT_GT(per_add, 0);
+    int n = 102;
+    while (file.journal.next_frame + 2 * per_add <= static_cast<int32_t>(file.journal.frames))
+        ASSERT_EQ(add("c" + std::to_string(n++)), RF_OK);
+    ASSERT_LE(file.journal.next_frame + per_add, static_cast<int32_t>(file.journal.frames));
+    // The last add of the region commits, but none of its writes in place lands.
+    const uint32_t generation = file.journal.generation;
+    fail_from_nth(DOS_CALL_WRITE, 2);
+    ASSERT_EQ(add("c" + std::to_string(n++)), RF_OK);
+    dos_fault_clear();
+    ASSERT_EQ(file.journal.generation, generation);
+    ASSERT_EQ(file.journal.header_unapplied, 1);
+    const int32_t committed_next_record = file.next_record;
+    // The next add turns the region (the catalogue is synced), then fails before its commit point;
+    // the process dies there.
+    fail_from_nth(DOS_CALL_SYNC, 2);
+    EXPECT_NE(add("zulu"), RF_OK);
+    dos_fault_clear();
+    EXPECT_GT(file.journal.generation, generation);
+    dos_close(file.file_handle);
+    dos_close(file.journal.handle);
+    file.state = 'C';
+    cache_setup();
+    journal_set_region_frames(JNL_REGION_FRAMES);
+
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(file.next_record, committed_next_record);
+    const auto got = codes();
+    ASSERT_EQ(got.size(), static_cast<size_t>(n - 100));
+    EXPECT_EQ(got.back(), "c" + std::to_string(n - 1));
+}
+
 // A batch commits once at its end; a crash before the end loses the batch and nothing before it.
 TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     ASSERT_EQ(add("alpha"), RF_OK);
