@@ -49,10 +49,12 @@ protected:
     // A change that commits while every write after the journal's fails: the process is then
     // taken to have died before its blocks reached their places (its descriptors simply dropped).
     void add_and_die(const std::string& c) {
+        apply_at_commit();
         fail_from_nth(DOS_CALL_WRITE, 2);
         EXPECT_EQ(add(c), RF_OK);
         EXPECT_NE(file.detail_status, RF_OK);  // the change stands; its writes in place failed
         dos_fault_clear();
+        journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
         dos_close(file.file_handle);
         dos_close(file.journal.handle);
         file.state = 'C';
@@ -119,6 +121,7 @@ TEST_F(Journal, OpenReplaysWhatCommitted) {
 
 // Journals that must never be applied, and one whose last change was torn.
 TEST_F(Journal, WhatIsNeverReplayed) {
+    apply_at_commit();  // alpha in its place: only bravo depends on the journal
     ASSERT_EQ(add("alpha"), RF_OK);
     add_and_die("bravo");
     const auto crashed = file_bytes(name);

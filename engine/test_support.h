@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/blk.h"
+#include "engine/journal.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 
@@ -75,16 +76,22 @@ inline void fail_from_nth(DosCall call, int nth) { fail_nth(call, nth, DOS_FAULT
 // handle and removes the file afterwards.
 class EngineTest : public ::testing::Test {
 protected:
+    // Changes wait for their writes in place until a checkpoint or the close, so that tests see
+    // the same thing however fast they run; a test that looks at the catalogue's bytes after a
+    // change calls apply_at_commit() first.
     void SetUp() override {
         dos_fault_clear();
         cache_setup();
+        journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
         name = test_file();
     }
     void TearDown() override {
         dos_fault_clear();
         rf_close(&file);
         std::remove(name.c_str());
+        journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
     }
+    static void apply_at_commit() { journal_set_apply_interval(0); }
     // Creates the test's file and leaves it open in `file`.
     void create() { ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK); }
 
