@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "engine/blk.h"
+#include "engine/context.h"
 #include "engine/crash_support.h"
+#include "engine/journal.h"
 #include "engine/test_support.h"
 
 namespace {
@@ -33,13 +35,27 @@ struct Recorded {
     int16_t height = 0;
 };
 
+// How long writes in place wait, the journal's region size and the cache's: exclusive access
+// writes in place at every commit after a pause, and while changes come quickly only when a region
+// is full, a dirty block leaves the cache or the file closes.
+struct Setting {
+    int apply_interval = 0;
+    int region_frames = JNL_REGION_FRAMES;
+    int buffers = CACHE_BUFFERS;
+};
+
 class CrashStates : public ::testing::Test {
 protected:
     void SetUp() override {
         dos_fault_clear();
         cache_setup();
     }
-    void TearDown() override { dos_fault_clear(); }
+    void TearDown() override {
+        dos_fault_clear();
+        journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
+        journal_set_region_frames(JNL_REGION_FRAMES);
+        cache_set_buffers(CACHE_BUFFERS);
+    }
 
     int16_t open(RecordFile* f, char mode) {
         return mode == 'S' ? rf_open_shared(f, name.c_str(), work, sizeof work)
@@ -162,7 +178,10 @@ protected:
         EXPECT_EQ(failed, 0) << tally << report;
     }
 
-    void run_sweep(char mode) {
+    void run_sweep(char mode, Setting setting = Setting{}) {
+        journal_set_apply_interval(setting.apply_interval);
+        journal_set_region_frames(setting.region_frames);
+        cache_set_buffers(setting.buffers);
         record(mode, 240, mode == 'S' ? 7 : 3);
         if (HasFatalFailure()) return;
         // The workload grows the tree to three levels at least: leaves, inner nodes and the root split.
@@ -177,6 +196,13 @@ protected:
 };
 
 TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
+
+// Writes in place left to the checkpoints of a small journal and to evictions from a small cache:
+// regions turn while committed blocks wait in the cache and while a change holds a block whose
+// committed bytes are kept aside.
+TEST_F(CrashStates, ExclusiveAccessWritesInPlaceWaiting) {
+    run_sweep('E', {JNL_APPLY_AT_CHECKPOINT, JNL_MIN_REGION_FRAMES, CACHE_MIN_BUFFERS});
+}
 
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
@@ -231,6 +257,7 @@ TEST_F(CrashStates, Create) {
 }
 
 TEST_F(CrashStates, Batches) {
+    journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
     record('E', 240, 3, 9);
     if (HasFatalFailure()) return;
     ASSERT_GE(rec.height, 3);
