@@ -59,7 +59,8 @@ int16_t cache_write_back(RecordFile* file);
 void cache_unhold(RecordFile* file, bool keep);
 // The pool's size. cache_set_buffers sets it up afresh with `count` buffers (held within
 // CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block; for tests and small
-// machines, with no change in progress. Returns the size used.
+// machines, with no file open (blocks waiting for their place would be forgotten too). Returns the
+// size used.
 int cache_set_buffers(int count);
 int cache_buffers();
 

@@ -3,10 +3,11 @@
 // A change keeps the blocks it writes in the cache (held, engine/context.h). At its end it commits:
 // the after-image of every held block and of the file header go to the journal, followed by one
 // fdatasync of the journal, which is the commit point. Only then are the blocks written in place in
-// the catalogue, without a sync of their own: in shared access at once, in exclusive access at once
-// after a pause and otherwise together with later changes (journal_commit). Whenever a region of the journal is full, and before
-// every change in shared access, a checkpoint has the catalogue synced, after which the older
-// region's frames are no longer needed and the next generation overwrites them. After a crash the
+// the catalogue, without a sync of their own: in shared access at once; in exclusive access at once
+// after a pause, and while changes come quickly later, together (journal_commit). Whenever a region
+// of the journal is full, and before every change in shared access, a checkpoint writes in place
+// whatever still waits and has the catalogue synced, after which the older region's frames are no
+// longer needed and the next generation overwrites them. After a crash the
 // next opener replays the latest generation's committed changes in order (replaying a change whose
 // blocks already reached their place writes the same bytes again), extends the file to its header's
 // block_extent, and syncs the catalogue.
@@ -88,9 +89,9 @@ bool journal_name(const char* name, char* out, int size);
 
 // Commits the change the handle holds: journal, sync, blocks in place. In exclusive access the
 // writes in place of a commit less than JNL_APPLY_INTERVAL_MS after the last ones wait in the cache
-// (dirty) and go with the next commit after that, a checkpoint, an eviction or the close; the
-// journal holds them meanwhile. 0 when it committed (a
-// failure to write in place afterwards is kept in detail_status: the change stands); else the
+// (dirty) and go with the first commit after that, a checkpoint, an eviction or the close; the
+// journal holds them meanwhile. 0 when it committed (a failure to write in place afterwards is
+// kept in detail_status: the change stands); else the
 // failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
 // handle's header copies and cursors put back as the change found them.
 int16_t journal_commit(RecordFile* file);
