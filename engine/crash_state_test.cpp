@@ -189,6 +189,59 @@ protected:
         sweep(full_sweep() ? 1 : rec.log.size() / 90 + 1, mode);
     }
 
+    void create_sweep(bool renamed) {
+        std::remove(name.c_str());
+        std::remove((name + "-journal").c_str());
+        dos_record_start({});
+        // The second of the create's name calls, the second name, refused as not supported.
+        if (renamed) test_support::fail_nth(DOS_CALL_CREATE, 2, DOS_FAULT_SHORT);
+        RecordFile f{};
+        ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
+        dos_fault_clear();
+        const size_t created = dos_record_count();
+        ASSERT_EQ(rf_close(&f), RF_OK);
+        const std::vector<DosEvent> log = dos_record_stop();
+        std::mt19937 rng(99);
+        int states = 0, failed = 0;
+        std::string report;
+        for (size_t cut = 0; cut <= log.size(); ++cut) {
+            for (int m = 0; m < crash::MODES; ++m) {
+                crash::Files files;
+                if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
+                ++states;
+                std::string fault;
+                for (const auto& [file, bytes] : files)
+                    if (file != name && file.rfind(name + ".", 0) != 0) fault = "a stray file " + file;
+                if (!fault.empty()) {
+                } else if (files.count(name) == 0) {
+                    if (cut >= created) fault = "the file made is gone";
+                    crash::put_files(files);
+                    cache_setup();
+                    RecordFile g{};
+                    const int16_t made = rf_create(&g, name.c_str(), work, sizeof work);
+                    if (fault.empty() && made != RF_OK) fault = std::string("create again: ") + rf_status_name(made);
+                    rf_close(&g);
+                } else {
+                    crash::put_files(files);
+                    cache_setup();
+                    RecordFile g{};
+                    const int16_t opened = rf_open(&g, name.c_str(), work, sizeof work);
+                    Contents got;
+                    if (opened != RF_OK) fault = std::string("does not open: ") + rf_status_name(opened);
+                    else fault = crash::audit(&g, dict, &got);
+                    if (fault.empty() && !got.empty()) fault = "holds records";
+                    rf_close(&g);
+                }
+                if (fault.empty()) continue;
+                if (++failed <= 6)
+                    report += std::string("\n  ") + crash::mode_name(static_cast<crash::Mode>(m)) + " cut " +
+                              std::to_string(cut) + " of " + std::to_string(log.size()) + ": " + fault;
+            }
+        }
+        std::printf("%s: %d states of %zu events, %d failed\n", renamed ? "renamed" : "second name", states, log.size(), failed);
+        EXPECT_EQ(failed, 0) << report;
+    }
+
     std::string name = "crash.db";
     char work[400] = {};
     Dictionary dict;
@@ -207,55 +260,11 @@ TEST_F(CrashStates, ExclusiveAccessWritesInPlaceWaiting) {
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
 // A power cut while a catalogue is being made leaves no file, and the name can be created then, or
-// an empty catalogue that opens; besides it at most the temporary file of the create.
+// an empty catalogue that opens; besides it at most the temporary file of the create. Also where
+// the file system gives no second names and the temporary file is renamed instead.
 TEST_F(CrashStates, Create) {
-    dos_record_start({});
-    RecordFile f{};
-    ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
-    const size_t created = dos_record_count();
-    ASSERT_EQ(rf_close(&f), RF_OK);
-    const std::vector<DosEvent> log = dos_record_stop();
-    std::mt19937 rng(99);
-    int states = 0, failed = 0;
-    std::string report;
-    for (size_t cut = 0; cut <= log.size(); ++cut) {
-        for (int m = 0; m < crash::MODES; ++m) {
-            crash::Files files;
-            if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
-            ++states;
-            std::string fault;
-            for (const auto& [file, bytes] : files)
-                if (file != name && file.rfind(name + ".", 0) != 0) fault = "a stray file " + file;
-            if (!fault.empty()) {
-            } else if (files.count(name) == 0) {
-                if (cut >= created) fault = "the file made is gone";
-                crash::put_files(files);
-                cache_setup();
-                RecordFile g{};
-                const int16_t made = rf_create(&g, name.c_str(), work, sizeof work);
-                if (fault.empty() && made != RF_OK) fault = std::string("create again: ") + rf_status_name(made);
-                rf_close(&g);
-            } else {
-                crash::put_files(files);
-                cache_setup();
-                RecordFile g{};
-                const int16_t opened = rf_open(&g, name.c_str(), work, sizeof work);
-                Contents got;
-                if (opened != RF_OK) fault = std::string("does not open: ") + rf_status_name(opened);
-                else fault = crash::audit(&g, dict, &got);
-                if (fault.empty() && !got.empty()) fault = "holds records";
-                rf_close(&g);
-            }
-            if (fault.empty()) continue;
-            if (++failed <= 6)
-                report += std::string("\n  ") + crash::mode_name(static_cast<crash::Mode>(m)) + " cut " +
-                          std::to_string(cut) + " of " + std::to_string(log.size()) + ": " + fault;
-        }
-    }
-    std::printf("%d states of %zu events, %d failed\n", states, log.size(), failed);
-    EXPECT_EQ(failed, 0) << report;
+    for (const bool renamed : {false, true}) create_sweep(renamed);
 }
-
 TEST_F(CrashStates, Batches) {
     journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
     record('E', 240, 3, 9);

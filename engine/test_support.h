@@ -61,12 +61,14 @@ inline void write_bytes(const std::string& name, const std::vector<uint8_t>& byt
     std::fclose(f);
 }
 
-inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL, bool and_later = false) {
+inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL, bool and_later = false,
+                     int calls = 1) {
     DosFaultPlan plan;
     plan.call = call;
     plan.nth = nth;
     plan.kind = kind;
     plan.and_later = and_later;
+    plan.calls = calls;
     dos_fault_plan(plan);
 }
 // Every call of that kind from the nth on fails.
