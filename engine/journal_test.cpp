@@ -53,14 +53,9 @@ protected:
         fail_from_nth(DOS_CALL_WRITE, 2);
         EXPECT_EQ(add(c), RF_OK);
         EXPECT_NE(file.detail_status, RF_OK);  // the change stands; its writes in place failed
-        dos_fault_clear();
         journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
-        dos_close(file.file_handle);
-        dos_close(file.journal.handle);
-        file.state = 'C';
-        cache_setup();
+        die();
     }
-    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
 
     std::string journal;
     FieldDesc fields[3];

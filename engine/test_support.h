@@ -96,6 +96,16 @@ protected:
     static void apply_at_commit() { journal_set_apply_interval(0); }
     // Creates the test's file and leaves it open in `file`.
     void create() { ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK); }
+    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
+    // The process dies with `file` open: its descriptors go, nothing more is written, and what it
+    // had cached is gone.
+    void die() {
+        dos_fault_clear();
+        dos_close(file.file_handle);
+        if (file.journal.handle >= 0) dos_close(file.journal.handle);
+        file.state = RF_STATE_CLOSED;
+        cache_setup();
+    }
 
     std::string name;
     RecordFile file{};

@@ -54,15 +54,6 @@ protected:
         const auto bytes = file_bytes(name);
         return hdr_decode(bytes.data(), &h) ? h.next_record : -1;
     }
-    // The process dies: its descriptors go, nothing more is written.
-    void die() {
-        dos_fault_clear();
-        dos_close(file.file_handle);
-        if (file.journal.handle >= 0) dos_close(file.journal.handle);
-        file.state = 'C';
-        cache_setup();
-    }
-    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
 
     std::string journal;
     FieldDesc fields[3];
