@@ -7,39 +7,20 @@
 #include <vector>
 
 #include "engine/hdr.h"
-#include "engine/journal.h"
+#include "engine/journal_fixture.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
-#include "engine/test_support.h"
 
 namespace {
 
-using test_support::EngineTest;
 using test_support::fail_from_nth;
 using test_support::file_bytes;
 using test_support::file_exists;
 using test_support::write_bytes;
 
-class Journal : public EngineTest {
+class Journal : public test_support::JournalTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        journal = name + JOURNAL_SUFFIX;
-        std::remove(journal.c_str());
-        fields[0] = FieldDesc{'S', 'S', 'U', 16, 1, code};
-        fields[1] = FieldDesc{'S', 'N', 'N', 200, 0, note};
-        fields[2] = FieldDesc{'E', 'N', 'N', 0, 0, nullptr};
-        create();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        std::remove(journal.c_str());
-    }
-    int16_t add(const std::string& c) {
-        std::snprintf(code, sizeof code, "%s", c.c_str());
-        std::snprintf(note, sizeof note, "note of %s", c.c_str());
-        return rf_add(&file, fields);
-    }
+    int16_t add(const std::string& c) { return JournalTest::add(c, "note of " + c); }
     // The codes the file holds, in key order.
     std::vector<std::string> codes() {
         std::vector<std::string> out;
@@ -56,11 +37,6 @@ protected:
         journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
         die();
     }
-
-    std::string journal;
-    FieldDesc fields[3];
-    char code[16] = {};
-    char note[200] = {};
 };
 
 // The layout the journal's header comment describes, byte by byte, after one change.

@@ -7,37 +7,16 @@
 #include <string>
 
 #include "engine/hdr.h"
-#include "engine/journal.h"
-#include "engine/test_support.h"
+#include "engine/journal_fixture.h"
 
 namespace {
 
-using test_support::EngineTest;
 using test_support::fail_nth;
 using test_support::file_bytes;
 using test_support::file_exists;
 
-class WritesInPlace : public EngineTest {
+class WritesInPlace : public test_support::JournalTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        journal = name + JOURNAL_SUFFIX;
-        std::remove(journal.c_str());
-        fields[0] = FieldDesc{'S', 'S', 'U', 16, 1, code};
-        fields[1] = FieldDesc{'S', 'N', 'N', 200, 0, note};
-        fields[2] = FieldDesc{'E', 'N', 'N', 0, 0, nullptr};
-        create();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        journal_set_region_frames(JNL_REGION_FRAMES);
-        std::remove(journal.c_str());
-    }
-    int16_t add(const std::string& c, const std::string& n) {
-        std::snprintf(code, sizeof code, "%s", c.c_str());
-        std::snprintf(note, sizeof note, "%s", n.c_str());
-        return rf_add(&file, fields);
-    }
     // The note of book `c`, or "(none)".
     std::string note_of(const std::string& c) {
         if (rf_find(&file, 1, c.c_str(), 'S', RF_FIND_EQUAL) != RF_OK || rf_read(&file, fields) != RF_OK) return "(none)";
@@ -54,11 +33,6 @@ protected:
         const auto bytes = file_bytes(name);
         return hdr_decode(bytes.data(), &h) ? h.next_record : -1;
     }
-
-    std::string journal;
-    FieldDesc fields[3];
-    char code[16] = {};
-    char note[200] = {};
 };
 
 // The catalogue's own bytes after two quick changes: at once in shared access or with no waiting,
