@@ -26,8 +26,9 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write
 // policy 0) the buffer is only marked dirty; otherwise it is held for the change in progress and
-// reaches the file when the change commits. 0, or the write-back failure of an evicted buffer or of
-// the block's own committed bytes, or RF_IO_ERROR when every buffer is held.
+// reaches the file after the change commits. Committed bytes the file does not have yet are kept in
+// a spare buffer meanwhile. 0, or the write-back failure of an evicted buffer or of the buffer
+// taken as the spare, or RF_IO_ERROR when every buffer is held.
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
@@ -49,14 +50,17 @@ int16_t cache_flush(RecordFile* file);
 int16_t cache_release(RecordFile* file);
 // Frees every buffer of that operating-system handle without writing anything (held ones stay).
 void cache_forget(int16_t os_handle);
-// Writes the file's dirty buffers back, nothing else: 0 or the first failure.
+// Writes the file's dirty buffers back, and the committed bytes kept aside for blocks the change in
+// progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
-// Ends the holding of the file's change: `keep`, the buffers stay cached as the newest (the change
-// committed); else they are freed (the change is given up and the file has the old bytes).
+// Ends the holding of the file's change: `keep`, the buffers stay cached as the newest, dirty (the
+// change committed); else each gets back the committed bytes kept aside for it, or is freed when
+// the file has them (the change is given up).
 void cache_unhold(RecordFile* file, bool keep);
 // The pool's size. cache_set_buffers sets it up afresh with `count` buffers (held within
 // CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block; for tests and small
-// machines, with no change in progress. Returns the size used.
+// machines, with no file open (blocks waiting for their place would be forgotten too). Returns the
+// size used.
 int cache_set_buffers(int count);
 int cache_buffers();
 

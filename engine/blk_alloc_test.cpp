@@ -17,6 +17,7 @@ class AllocTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        apply_at_commit();  // the header on the disk is looked at after each change
         create();
         dos_fault_clear();
     }

@@ -1,7 +1,10 @@
 // The engine-wide block cache, shared by every open file: a pool of buffers found by a hash of
-// (owner, block), kept in recency order. A miss takes the least recently used buffer. Buffers that
-// the change in progress wrote are held: they leave the recency list, so they are never evicted,
-// and wait on their file's held list until the change commits or is given up (engine/journal.h).
+// (owner, block), kept in recency order. A miss takes the least recently used buffer, writing it
+// back first when it is dirty. Buffers that the change in progress wrote are held: they leave the
+// recency list, so they are never evicted, and wait on their file's held list until the change
+// commits or is given up (engine/journal.h). A committed block may still be dirty when a change
+// takes it: its committed bytes then move to a spare buffer, so that neither giving the change up
+// nor a checkpoint during it needs them on the disk first.
 #include <cstring>
 
 #include "engine/blk.h"
@@ -94,6 +97,43 @@ int16_t write_back(CacheBuffer* buf) {
     return rc;
 }
 
+// Sets a buffer aside as a spare: no owner, off the recency list and the hash, never a victim.
+void make_spare(CacheBuffer* buf) {
+    hash_remove(buf);
+    lru_unlink(buf);
+    buf->owner = -1;
+    buf->block = -1;
+    buf->dirty = 0;
+    buf->checked = 0;
+    buf->held = 1;
+}
+
+// Gives a held buffer's spare back to the pool as its next victim.
+void drop_committed(CacheBuffer* buf) {
+    CacheBuffer* spare = buf->committed;
+    if (spare == nullptr) return;
+    buf->committed = nullptr;
+    spare->held = 0;
+    lru_push_tail(spare);
+}
+
+// A change takes `buf`, whose committed bytes have not reached the file: they go to a spare buffer,
+// the least recently used one (written back first when dirty). Without a victim to spare (a tiny
+// pool), they are written in place instead. 0 or the write-back failure, with nothing changed.
+int16_t keep_committed(CacheBuffer* buf) {
+    CacheBuffer* spare = engine().tail;
+    if (spare == nullptr || spare == buf) return write_back(buf);
+    if (spare->owner != -1 && spare->dirty) {
+        const int16_t rc = write_back(spare);
+        if (rc != RF_OK) return rc;
+    }
+    make_spare(spare);
+    std::memcpy(spare->data, buf->data, BLOCK_SIZE);
+    buf->committed = spare;
+    buf->dirty = 0;
+    return RF_OK;
+}
+
 int16_t disk_reset(const RecordFile* file) {
     return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
@@ -141,6 +181,7 @@ void cache_setup() {
         b.held = 0;
         b.hash_next = nullptr;
         b.held_next = nullptr;
+        b.committed = nullptr;
         lru_push_tail(&b);
     }
     ctx.pool_ready = true;
@@ -214,10 +255,10 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
         return RF_OK;
     }
     if (!buf->held) {
-        // What an earlier change committed goes to its place first: the held bytes replace it in
-        // the pool, and a change given up must find it on the disk.
+        // What an earlier change committed and the file does not have yet is kept aside: a change
+        // given up puts it back, a checkpoint writes it.
         if (buf->dirty) {
-            const int16_t rc = write_back(buf);
+            const int16_t rc = keep_committed(buf);
             if (rc != RF_OK) return rc;
         }
         lru_unlink(buf);
@@ -241,11 +282,20 @@ void cache_unhold(RecordFile* file, bool keep) {
         buf->held = 0;
         buf->held_next = nullptr;
         if (keep) {
+            // Committed: newer than the file until written in place.
+            buf->dirty = 1;
+            lru_push_head(buf);
+        } else if (buf->committed != nullptr) {
+            // The bytes last committed come back, still waiting for their place.
+            std::memcpy(buf->data, buf->committed->data, BLOCK_SIZE);
+            buf->dirty = 1;
+            buf->checked = 0;
             lru_push_head(buf);
         } else {
             lru_push_tail(buf);
             make_free(buf);
         }
+        drop_committed(buf);
         buf = next;
     }
     file->held_blocks = nullptr;
@@ -269,6 +319,13 @@ int16_t cache_write_back(RecordFile* file) {
         if (buf->owner != file->file_handle || !buf->dirty) continue;
         const int16_t rc = write_back(buf);
         if (rc != RF_OK) return rc;
+    }
+    // A change in progress holds these blocks; what they last committed goes to its place.
+    for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) {
+        if (buf->committed == nullptr) continue;
+        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed->data);
+        if (rc != RF_OK) return rc;
+        drop_committed(buf);
     }
     return RF_OK;
 }

@@ -17,6 +17,7 @@ class CacheTest : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        apply_at_commit();  // blocks are looked at on the disk
         cache_set_buffers(CACHE_MIN_BUFFERS);
         create();
     }

@@ -25,6 +25,7 @@ struct CacheBuffer {
     int16_t owner;        // operating-system handle of the file whose block this is; -1 = free
     int16_t block;        // block number held; -1 when never used
     int16_t dirty;        // 1 = newer than the file: committed, not yet written in place
+                          // (exclusive access leaves committed blocks so, engine/journal.h)
     int16_t checked;      // block limit its bytes passed the node check with; 0 = not checked since
                           // they came in from the file or were last written
     int16_t held;         // 1 = written by the change in progress, which has not committed: never
@@ -33,6 +34,10 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
+    CacheBuffer* committed;   // held: a spare buffer with the block's bytes as last committed when
+                              // they had not reached the file yet (put back if the change is given
+                              // up, written at a checkpoint); nullptr otherwise. A spare buffer has
+                              // no owner and is on neither the recency list nor a hash slot.
     int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
                                         // while `checked` is not 0
     uint8_t data[BLOCK_SIZE];

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "engine/blk.h"
+#include "engine/context.h"
 #include "engine/crash_support.h"
+#include "engine/journal.h"
 #include "engine/test_support.h"
 
 namespace {
@@ -33,13 +35,27 @@ struct Recorded {
     int16_t height = 0;
 };
 
+// How long writes in place wait, the journal's region size and the cache's: exclusive access
+// writes in place at every commit after a pause, and while changes come quickly only when a region
+// is full, a dirty block leaves the cache or the file closes.
+struct Setting {
+    int apply_interval = 0;
+    int region_frames = JNL_REGION_FRAMES;
+    int buffers = CACHE_BUFFERS;
+};
+
 class CrashStates : public ::testing::Test {
 protected:
     void SetUp() override {
         dos_fault_clear();
         cache_setup();
     }
-    void TearDown() override { dos_fault_clear(); }
+    void TearDown() override {
+        dos_fault_clear();
+        journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
+        journal_set_region_frames(JNL_REGION_FRAMES);
+        cache_set_buffers(CACHE_BUFFERS);
+    }
 
     int16_t open(RecordFile* f, char mode) {
         return mode == 'S' ? rf_open_shared(f, name.c_str(), work, sizeof work)
@@ -162,12 +178,68 @@ protected:
         EXPECT_EQ(failed, 0) << tally << report;
     }
 
-    void run_sweep(char mode) {
+    void run_sweep(char mode, Setting setting = Setting{}) {
+        journal_set_apply_interval(setting.apply_interval);
+        journal_set_region_frames(setting.region_frames);
+        cache_set_buffers(setting.buffers);
         record(mode, 240, mode == 'S' ? 7 : 3);
         if (HasFatalFailure()) return;
         // The workload grows the tree to three levels at least: leaves, inner nodes and the root split.
         ASSERT_GE(rec.height, 3);
         sweep(full_sweep() ? 1 : rec.log.size() / 90 + 1, mode);
+    }
+
+    void create_sweep(bool renamed) {
+        std::remove(name.c_str());
+        std::remove((name + "-journal").c_str());
+        dos_record_start({});
+        // The second of the create's name calls, the second name, refused as not supported.
+        if (renamed) test_support::fail_nth(DOS_CALL_CREATE, 2, DOS_FAULT_SHORT);
+        RecordFile f{};
+        ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
+        dos_fault_clear();
+        const size_t created = dos_record_count();
+        ASSERT_EQ(rf_close(&f), RF_OK);
+        const std::vector<DosEvent> log = dos_record_stop();
+        std::mt19937 rng(99);
+        int states = 0, failed = 0;
+        std::string report;
+        for (size_t cut = 0; cut <= log.size(); ++cut) {
+            for (int m = 0; m < crash::MODES; ++m) {
+                crash::Files files;
+                if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
+                ++states;
+                std::string fault;
+                for (const auto& [file, bytes] : files)
+                    if (file != name && file.rfind(name + ".", 0) != 0) fault = "a stray file " + file;
+                if (!fault.empty()) {
+                } else if (files.count(name) == 0) {
+                    if (cut >= created) fault = "the file made is gone";
+                    crash::put_files(files);
+                    cache_setup();
+                    RecordFile g{};
+                    const int16_t made = rf_create(&g, name.c_str(), work, sizeof work);
+                    if (fault.empty() && made != RF_OK) fault = std::string("create again: ") + rf_status_name(made);
+                    rf_close(&g);
+                } else {
+                    crash::put_files(files);
+                    cache_setup();
+                    RecordFile g{};
+                    const int16_t opened = rf_open(&g, name.c_str(), work, sizeof work);
+                    Contents got;
+                    if (opened != RF_OK) fault = std::string("does not open: ") + rf_status_name(opened);
+                    else fault = crash::audit(&g, dict, &got);
+                    if (fault.empty() && !got.empty()) fault = "holds records";
+                    rf_close(&g);
+                }
+                if (fault.empty()) continue;
+                if (++failed <= 6)
+                    report += std::string("\n  ") + crash::mode_name(static_cast<crash::Mode>(m)) + " cut " +
+                              std::to_string(cut) + " of " + std::to_string(log.size()) + ": " + fault;
+            }
+        }
+        std::printf("%s: %d states of %zu events, %d failed\n", renamed ? "renamed" : "second name", states, log.size(), failed);
+        EXPECT_EQ(failed, 0) << report;
     }
 
     std::string name = "crash.db";
@@ -178,59 +250,23 @@ protected:
 
 TEST_F(CrashStates, ExclusiveAccess) { run_sweep('E'); }
 
+// Writes in place left to the checkpoints of a small journal and to evictions from a small cache:
+// regions turn while committed blocks wait in the cache and while a change holds a block whose
+// committed bytes are kept aside.
+TEST_F(CrashStates, ExclusiveAccessWritesInPlaceWaiting) {
+    run_sweep('E', {JNL_APPLY_AT_CHECKPOINT, JNL_MIN_REGION_FRAMES, CACHE_MIN_BUFFERS});
+}
+
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
 
 // A power cut while a catalogue is being made leaves no file, and the name can be created then, or
-// an empty catalogue that opens; besides it at most the temporary file of the create.
+// an empty catalogue that opens; besides it at most the temporary file of the create. Also where
+// the file system gives no second names and the temporary file is renamed instead.
 TEST_F(CrashStates, Create) {
-    dos_record_start({});
-    RecordFile f{};
-    ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
-    const size_t created = dos_record_count();
-    ASSERT_EQ(rf_close(&f), RF_OK);
-    const std::vector<DosEvent> log = dos_record_stop();
-    std::mt19937 rng(99);
-    int states = 0, failed = 0;
-    std::string report;
-    for (size_t cut = 0; cut <= log.size(); ++cut) {
-        for (int m = 0; m < crash::MODES; ++m) {
-            crash::Files files;
-            if (!crash::crash_state(log, cut, static_cast<crash::Mode>(m), rng, &files)) continue;
-            ++states;
-            std::string fault;
-            for (const auto& [file, bytes] : files)
-                if (file != name && file.rfind(name + ".", 0) != 0) fault = "a stray file " + file;
-            if (!fault.empty()) {
-            } else if (files.count(name) == 0) {
-                if (cut >= created) fault = "the file made is gone";
-                crash::put_files(files);
-                cache_setup();
-                RecordFile g{};
-                const int16_t made = rf_create(&g, name.c_str(), work, sizeof work);
-                if (fault.empty() && made != RF_OK) fault = std::string("create again: ") + rf_status_name(made);
-                rf_close(&g);
-            } else {
-                crash::put_files(files);
-                cache_setup();
-                RecordFile g{};
-                const int16_t opened = rf_open(&g, name.c_str(), work, sizeof work);
-                Contents got;
-                if (opened != RF_OK) fault = std::string("does not open: ") + rf_status_name(opened);
-                else fault = crash::audit(&g, dict, &got);
-                if (fault.empty() && !got.empty()) fault = "holds records";
-                rf_close(&g);
-            }
-            if (fault.empty()) continue;
-            if (++failed <= 6)
-                report += std::string("\n  ") + crash::mode_name(static_cast<crash::Mode>(m)) + " cut " +
-                          std::to_string(cut) + " of " + std::to_string(log.size()) + ": " + fault;
-        }
-    }
-    std::printf("%d states of %zu events, %d failed\n", states, log.size(), failed);
-    EXPECT_EQ(failed, 0) << report;
+    for (const bool renamed : {false, true}) create_sweep(renamed);
 }
-
 TEST_F(CrashStates, Batches) {
+    journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
     record('E', 240, 3, 9);
     if (HasFatalFailure()) return;
     ASSERT_GE(rec.height, 3);

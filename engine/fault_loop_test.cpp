@@ -7,6 +7,10 @@
 // meanwhile finds the file sound too); after lasting faults the process gives up and ends, and the
 // file is opened afresh.
 //
+// In exclusive access the writes in place of a commit may wait in the cache: a third run ('W')
+// leaves them to checkpoints, evictions from a small cache and the close, and runs the step before
+// the target step first, without faults, so that the target step finds committed blocks waiting.
+//
 // The default run tries every third call; SHELFLOG_SWEEP=full tries every one.
 #include <gtest/gtest.h>
 
@@ -18,7 +22,9 @@
 #include <vector>
 
 #include "engine/blk.h"
+#include "engine/context.h"
 #include "engine/crash_support.h"
+#include "engine/journal.h"
 #include "engine/op.h"
 #include "engine/test_support.h"
 
@@ -34,6 +40,7 @@ struct Target {
     std::string what;
     size_t step;                  // index into the workload
     std::vector<uint8_t> before;  // the file's bytes before the step
+    std::vector<uint8_t> prior;   // the file's bytes before the step before it
 };
 
 class FaultLoop : public ::testing::TestWithParam<char> {
@@ -41,8 +48,17 @@ protected:
     void SetUp() override {
         dos_fault_clear();
         cache_setup();
+        if (waiting()) {
+            journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
+            cache_set_buffers(CACHE_MIN_BUFFERS);
+        }
     }
-    void TearDown() override { dos_fault_clear(); }
+    void TearDown() override {
+        dos_fault_clear();
+        journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
+        cache_set_buffers(CACHE_BUFFERS);
+    }
+    static bool waiting() { return GetParam() == 'W'; }
 
     int16_t open(RecordFile* f) {
         cache_setup();
@@ -51,6 +67,14 @@ protected:
     }
     void restore(const std::vector<uint8_t>& bytes) {
         crash::put_files({{name, bytes}});
+    }
+    // The file as the target step finds it, open in `f`: restored, and with writes in place
+    // waiting, the step before it run. 0 or why not.
+    int16_t start(const Target& t, RecordFile* f) {
+        restore(waiting() ? t.prior : t.before);
+        const int16_t opened = open(f);
+        if (opened != RF_OK || !waiting()) return opened;
+        return crash::run(f, dict, steps[t.step - 1], after[t.step - 1]);
     }
 
     // Runs the workload without faults, keeping the contents after every step and the file before
@@ -63,6 +87,7 @@ protected:
         ASSERT_EQ(open(&f), RF_OK);
         after.assign(1, Contents{});
         bool seen_update = false, seen_delete = false, seen_inner = false, seen_leaf3 = false;
+        std::vector<uint8_t> previous;
         for (size_t i = 0; i < steps.size(); ++i) {
             const int16_t height = f.tree_height, blocks = f.next_free_block;
             // The file as it stands between steps: closed, so that every byte is in it.
@@ -88,7 +113,8 @@ protected:
                 what = "delete";
                 seen_delete = true;
             }
-            if (!what.empty()) targets.push_back({what, i, bytes});
+            if (!what.empty()) targets.push_back({what, i, bytes, previous});
+            previous = bytes;
         }
         ASSERT_EQ(rf_close(&f), RF_OK);
         ASSERT_TRUE(seen_inner && seen_leaf3 && seen_update && seen_delete);
@@ -97,9 +123,8 @@ protected:
 
     // How many calls of `call` the step makes without faults.
     int calls_made(const Target& t, DosCall call) {
-        restore(t.before);
         RecordFile f{};
-        if (open(&f) != RF_OK) return 0;
+        if (start(t, &f) != RF_OK) return 0;
         dos_fault_clear();
         crash::run(&f, dict, steps[t.step], after[t.step]);
         const int n = dos_call_count(call);
@@ -121,10 +146,9 @@ protected:
 
     // One run: the step with the nth call of `call` failing (and every later one when `lasting`).
     std::string one(const Target& t, DosCall call, int nth, bool lasting) {
-        restore(t.before);
         if (lasting) return given_up(t, call, nth);
         RecordFile f{};
-        const int16_t opened = open(&f);
+        const int16_t opened = start(t, &f);
         if (opened != RF_OK) return std::string("does not open: ") + rf_status_name(opened);
         test_support::fail_nth(call, nth);
         const int16_t result = crash::run(&f, dict, steps[t.step], after[t.step]);
@@ -173,7 +197,7 @@ protected:
         if (pid == 0) {
             close(fds[0]);
             RecordFile f{};
-            if (open(&f) != RF_OK) _exit(2);
+            if (start(t, &f) != RF_OK) _exit(2);
             test_support::fail_nth(call, nth, DOS_FAULT_FAIL, true);
             const int16_t result = crash::run(&f, dict, steps[t.step], after[t.step]);
             if (write(fds[1], &result, sizeof result) != sizeof result) _exit(3);
@@ -232,8 +256,8 @@ TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
 }
 
 const auto access_name = [](const ::testing::TestParamInfo<char>& info) {
-    return std::string(info.param == 'S' ? "Shared" : "Exclusive");
+    return std::string(info.param == 'S' ? "Shared" : info.param == 'W' ? "ExclusiveWritesInPlaceWaiting" : "Exclusive");
 };
-INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S'), access_name);
+INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S', 'W'), access_name);
 
 }  // namespace

@@ -165,7 +165,8 @@ constexpr int16_t CREATE_IN_PLACE = 1;
 // Builds the catalogue whole under a name of this process's own beside `name`, and only then gives
 // it the name `name`, which must still be free: a crash at any moment leaves either no `name` or a
 // complete, synced catalogue under it, and at most the temporary file. RF_OK, a failure (nothing
-// left on disk), or CREATE_IN_PLACE when the directory cannot give a file a second name.
+// left on disk), or CREATE_IN_PLACE when the directory can neither give a file a second name nor
+// rename it without replacing.
 int16_t create_whole(RecordFile* file, const char* name) {
     char temp[RF_FILE_NAME_SIZE];
     if (!create_temp_name(name, temp, sizeof temp)) return CREATE_IN_PLACE;
@@ -192,7 +193,10 @@ int16_t create_whole(RecordFile* file, const char* name) {
         file->state = RF_STATE_CLOSED;
         return file->status = result;
     };
-    const int16_t linked = dos_link_new(temp, name);
+    int16_t linked = dos_link_new(temp, name);
+    // Without second names (FAT and some network file systems) the name moves instead, still
+    // never onto one that exists.
+    if (linked == DOS_NOT_SUPPORTED) linked = dos_rename_new(temp, name);
     if (linked == DOS_NOT_SUPPORTED) {
         give_up(RF_OK);
         return CREATE_IN_PLACE;

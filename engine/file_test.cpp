@@ -63,8 +63,9 @@ protected:
 };
 
 // The catalogue is built under the temporary name and appears under its own only whole: the
-// temporary file goes, also one an earlier process of the same number left; and where the file
-// system gives no second names it is built in place, with the same bytes.
+// temporary file goes, also one an earlier process of the same number left. Where the file system
+// gives no second names the temporary file is renamed instead; where it cannot rename without
+// replacing either, the catalogue is built in place. The bytes are the same each way.
 TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
     write_bytes(temp_name(), {'o', 'l', 'd'});
     create();
@@ -73,13 +74,25 @@ TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
     EXPECT_EQ(file_bytes(name), fresh_file_bytes());
     ASSERT_EQ(dos_delete(name.c_str()), 0);
 
-    fail_nth(DOS_CALL_CREATE, 2, DOS_FAULT_SHORT);  // the second name is not supported
-    create();
-    EXPECT_EQ(dos_call_count(DOS_CALL_CREATE), 3);  // temporary file, its name, the file in place
-    dos_fault_clear();
-    EXPECT_FALSE(file_exists(temp_name()));
-    ASSERT_EQ(rf_close(&file), RF_OK);
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    struct Case {
+        const char* what;
+        int refused;  // name calls refused as not supported, from the second create call on
+        int calls;    // create calls made
+    };
+    const Case cases[] = {
+        {"no second names: renamed", 1, 3},          // temporary file, its second name, the rename
+        {"nor a rename without replacing", 2, 4},    // ... and the file made in place
+    };
+    for (const Case& c : cases) {
+        fail_nth(DOS_CALL_CREATE, 2, DOS_FAULT_SHORT, false, c.refused);
+        create();
+        EXPECT_EQ(dos_call_count(DOS_CALL_CREATE), c.calls) << c.what;
+        dos_fault_clear();
+        EXPECT_FALSE(file_exists(temp_name())) << c.what;
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        EXPECT_EQ(file_bytes(name), fresh_file_bytes()) << c.what;
+        ASSERT_EQ(dos_delete(name.c_str()), 0);
+    }
 }
 
 // Temporary files that other processes' creates of the name left go at the next create, once they

@@ -49,6 +49,7 @@ TEST_F(IxRemove, OnlyEntryOfALeafLeavesAnEmptyLeafInTheChain) {
 }
 
 TEST_F(IxRemove, GroupSpanningTwoLeavesGoesWholeAndTheCursorStaysBeforeIt) {
+    apply_at_commit();
     create();
     fill(10);
     // A record of three pieces whose last lies in the next leaf: the first two fill block 1.

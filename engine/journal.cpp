@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 
@@ -17,6 +18,7 @@
 namespace {
 
 int region_frames_setting = JNL_REGION_FRAMES;
+int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
 
 // Status of a failed journal or catalogue write or sync: a full device says so.
 int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
@@ -120,15 +122,41 @@ int16_t ensure_journal(RecordFile* file) {
     return RF_OK;
 }
 
-// Writes the committed blocks still waiting for their place, the header last, then has the
-// catalogue synced. 0 or the first failure.
-int16_t sync_catalogue(RecordFile* file) {
+int64_t now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Writes the committed blocks still waiting for their place, then the header, without a sync.
+// The header goes only after every block did: another process that finds the header's change
+// counter in place takes the change as applied. 0 or the first failure.
+int16_t write_in_place(RecordFile* file) {
     int16_t rc = cache_write_back(file);
     if (rc == RF_OK && file->journal.header_unapplied) {
         // A change still held is not committed: the catalogue gets the header as it found it.
         rc = jnl_write_header_in_place(file, file->held_count > 0);
         if (rc == RF_OK) file->journal.header_unapplied = 0;
     }
+    file->journal.applied_at = now_ms();
+    return rc;
+}
+
+// Whether a change just committed goes to its place now. In shared access always: the others
+// read the catalogue in place. In exclusive access nobody else reads it, and the journal keeps
+// what has not reached its place: while changes come quickly their writes in place wait and are
+// done together (a block changed again is written once), at the latest at the next commit a while
+// later, a checkpoint, an eviction from the cache, or the close. A change after a pause goes at
+// once, so the file itself is never far behind while somebody works with it.
+bool apply_due(const RecordFile* file) {
+    if (file->access_mode == RF_ACCESS_SHARED || apply_interval_setting == 0) return true;
+    if (apply_interval_setting < 0) return false;
+    const int64_t last = file->journal.applied_at;
+    return last < 0 || now_ms() - last >= apply_interval_setting;
+}
+
+// Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
+int16_t sync_catalogue(RecordFile* file) {
+    int16_t rc = write_in_place(file);
     if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
     return rc;
 }
@@ -193,6 +221,12 @@ int16_t extend_catalogue(RecordFile* file) {
 
 }  // namespace
 
+int journal_set_apply_interval(int ms) {
+    if (ms < 0) ms = JNL_APPLY_AT_CHECKPOINT;
+    apply_interval_setting = ms;
+    return ms;
+}
+
 int journal_set_region_frames(int frames) {
     if (frames < JNL_MIN_REGION_FRAMES) frames = JNL_MIN_REGION_FRAMES;
     if (frames > JNL_REGION_FRAMES * 8) frames = JNL_REGION_FRAMES * 8;
@@ -212,6 +246,7 @@ bool journal_name(const char* name, char* out, int size) {
 void journal_reset_state(RecordFile* file) {
     file->journal = RfJournalState{};
     file->journal.handle = -1;
+    file->journal.applied_at = -1;
     file->held_blocks = nullptr;
     file->held_count = 0;
     file->batch_failure = 0;
@@ -331,25 +366,18 @@ int16_t journal_commit(RecordFile* file) {
         return rc;
     }
 
-    // Committed. The change stands whatever happens from here on.
+    // Committed. The change stands whatever happens from here on: its blocks and header are
+    // newer than the file until written in place (a failure there is kept in detail_status, and
+    // what failed stays dirty, written back before it leaves the pool or at the next checkpoint).
     j.chain = chain;
     j.next_frame = slot;
-    int16_t applied = RF_OK;
-    for (CacheBuffer* b = file->held_blocks; b != nullptr; b = b->held_next) {
-        if (blk_write_direct(file->file_handle, b->block, b->data) != RF_OK) {
-            b->dirty = 1;  // written back before it leaves the pool, or at the next checkpoint
-            if (applied == RF_OK) applied = failure_status();
-        }
-    }
-    if (jnl_write_header_in_place(file, false) != RF_OK) {
-        j.header_unapplied = 1;
-        if (applied == RF_OK) applied = failure_status();
-    } else {
-        j.header_unapplied = 0;
-    }
     cache_unhold(file, true);
+    j.header_unapplied = 1;
     file->header_dirty = 0;
     file->file_extended = 0;
+    file->detail_status = RF_OK;
+    if (!apply_due(file)) return RF_OK;
+    const int16_t applied = write_in_place(file) == RF_OK ? int16_t{RF_OK} : failure_status();
     file->detail_status = applied;
     // Another process finds the change in place; when something did not get there, whoever takes
     // the file lock next (this handle included) replays it from the journal first.

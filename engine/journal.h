@@ -3,9 +3,11 @@
 // A change keeps the blocks it writes in the cache (held, engine/context.h). At its end it commits:
 // the after-image of every held block and of the file header go to the journal, followed by one
 // fdatasync of the journal, which is the commit point. Only then are the blocks written in place in
-// the catalogue, without a sync of their own. Whenever a region of the journal is full, and before
-// every change in shared access, a checkpoint has the catalogue synced, after which the older
-// region's frames are no longer needed and the next generation overwrites them. After a crash the
+// the catalogue, without a sync of their own: in shared access at once; in exclusive access at once
+// after a pause, and while changes come quickly later, together (journal_commit). Whenever a region
+// of the journal is full, and before every change in shared access, a checkpoint writes in place
+// whatever still waits and has the catalogue synced, after which the older region's frames are no
+// longer needed and the next generation overwrites them. After a crash the
 // next opener replays the latest generation's committed changes in order (replaying a change whose
 // blocks already reached their place writes the same bytes again), extends the file to its header's
 // block_extent, and syncs the catalogue.
@@ -77,13 +79,19 @@ constexpr int JNL_REGION_FRAMES = 2048;       // default slots per region: about
 constexpr int JNL_MIN_REGION_FRAMES = 64;
 constexpr int JNL_PREPARE_FRAMES = 256;       // slots written ahead with zeros at a time
 constexpr int JNL_STAGE_FRAMES = 62;          // frames gathered into one write (under 64 KiB)
+constexpr int JNL_APPLY_INTERVAL_MS = 1000;   // exclusive access: writes in place wait at most this
+                                              // long for the next commit to go with
+constexpr int JNL_APPLY_AT_CHECKPOINT = -1;   // (tests) writes in place wait for a checkpoint
 
 // The name of the journal of catalogue `name` in `out` (RF_FILE_NAME_SIZE + 16 bytes); false when
 // it does not fit.
 bool journal_name(const char* name, char* out, int size);
 
-// Commits the change the handle holds: journal, sync, blocks in place. 0 when it committed (a
-// failure to write in place afterwards is kept in detail_status: the change stands); else the
+// Commits the change the handle holds: journal, sync, blocks in place. In exclusive access the
+// writes in place of a commit less than JNL_APPLY_INTERVAL_MS after the last ones wait in the cache
+// (dirty) and go with the first commit after that, a checkpoint, an eviction or the close; the
+// journal holds them meanwhile. 0 when it committed (a failure to write in place afterwards is
+// kept in detail_status: the change stands); else the
 // failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
 // handle's header copies and cursors put back as the change found them.
 int16_t journal_commit(RecordFile* file);
@@ -109,5 +117,9 @@ int16_t journal_close(RecordFile* file);
 // Tests and small machines: the frame slots per region of journals made from now on (held within
 // JNL_MIN_REGION_FRAMES..JNL_REGION_FRAMES * 8); returns the value used.
 int journal_set_region_frames(int frames);
+// Tests: how long an exclusive handle's writes in place may wait (engine/journal.cpp, apply_due):
+// 0 = done at every commit, JNL_APPLY_AT_CHECKPOINT (any negative value) = only at checkpoints,
+// evictions and the close. Returns the value used.
+int journal_set_apply_interval(int ms);
 // Fresh handles start without a journal.
 void journal_reset_state(RecordFile* file);

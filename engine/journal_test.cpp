@@ -7,39 +7,20 @@
 #include <vector>
 
 #include "engine/hdr.h"
-#include "engine/journal.h"
+#include "engine/journal_fixture.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
-#include "engine/test_support.h"
 
 namespace {
 
-using test_support::EngineTest;
 using test_support::fail_from_nth;
 using test_support::file_bytes;
 using test_support::file_exists;
 using test_support::write_bytes;
 
-class Journal : public EngineTest {
+class Journal : public test_support::JournalTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        journal = name + JOURNAL_SUFFIX;
-        std::remove(journal.c_str());
-        fields[0] = FieldDesc{'S', 'S', 'U', 16, 1, code};
-        fields[1] = FieldDesc{'S', 'N', 'N', 200, 0, note};
-        fields[2] = FieldDesc{'E', 'N', 'N', 0, 0, nullptr};
-        create();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        std::remove(journal.c_str());
-    }
-    int16_t add(const std::string& c) {
-        std::snprintf(code, sizeof code, "%s", c.c_str());
-        std::snprintf(note, sizeof note, "note of %s", c.c_str());
-        return rf_add(&file, fields);
-    }
+    int16_t add(const std::string& c) { return JournalTest::add(c, "note of " + c); }
     // The codes the file holds, in key order.
     std::vector<std::string> codes() {
         std::vector<std::string> out;
@@ -49,21 +30,13 @@ protected:
     // A change that commits while every write after the journal's fails: the process is then
     // taken to have died before its blocks reached their places (its descriptors simply dropped).
     void add_and_die(const std::string& c) {
+        apply_at_commit();
         fail_from_nth(DOS_CALL_WRITE, 2);
         EXPECT_EQ(add(c), RF_OK);
         EXPECT_NE(file.detail_status, RF_OK);  // the change stands; its writes in place failed
-        dos_fault_clear();
-        dos_close(file.file_handle);
-        dos_close(file.journal.handle);
-        file.state = 'C';
-        cache_setup();
+        journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
+        die();
     }
-    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
-
-    std::string journal;
-    FieldDesc fields[3];
-    char code[16] = {};
-    char note[200] = {};
 };
 
 // The layout the journal's header comment describes, byte by byte, after one change.
@@ -119,6 +92,7 @@ TEST_F(Journal, OpenReplaysWhatCommitted) {
 
 // Journals that must never be applied, and one whose last change was torn.
 TEST_F(Journal, WhatIsNeverReplayed) {
+    apply_at_commit();  // alpha in its place: only bravo depends on the journal
     ASSERT_EQ(add("alpha"), RF_OK);
     add_and_die("bravo");
     const auto crashed = file_bytes(name);

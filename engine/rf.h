@@ -108,6 +108,8 @@ struct RfJournalState {
     uint32_t seen_generation;         // shared access: latest generation found applied
     uint8_t broken;                   // a failed sync left a commit in doubt: changes refused
     uint8_t header_unapplied;         // the committed header has not reached its place yet
+    int64_t applied_at;               // steady-clock milliseconds of the last writing in place,
+                                      // -1 = none yet
 };
 
 // What an outermost change found in the handle, put back when the change is given up.

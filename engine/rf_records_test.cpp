@@ -177,6 +177,7 @@ TEST_F(Records, UpdateChangesOnlyChangedKeys) {
 // An update that stays inside one leaf writes that leaf once, whatever keys it changes: one write
 // of the journal, the leaf in its place, the header.
 TEST_F(Records, UpdateInsideOneLeafWritesItOnce) {
+    apply_at_commit();
     ASSERT_EQ(add("a", "smith", "note"), RF_OK);
     const auto writes_of_update = [&](const char* code, const char* name, const char* note) {
         EXPECT_EQ(rf_step(&file, RF_DATA_INDEX, RF_FIRST), RF_OK);

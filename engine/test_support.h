@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/blk.h"
+#include "engine/journal.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 
@@ -60,12 +61,14 @@ inline void write_bytes(const std::string& name, const std::vector<uint8_t>& byt
     std::fclose(f);
 }
 
-inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL, bool and_later = false) {
+inline void fail_nth(DosCall call, int nth, DosFaultKind kind = DOS_FAULT_FAIL, bool and_later = false,
+                     int calls = 1) {
     DosFaultPlan plan;
     plan.call = call;
     plan.nth = nth;
     plan.kind = kind;
     plan.and_later = and_later;
+    plan.calls = calls;
     dos_fault_plan(plan);
 }
 // Every call of that kind from the nth on fails.
@@ -75,18 +78,34 @@ inline void fail_from_nth(DosCall call, int nth) { fail_nth(call, nth, DOS_FAULT
 // handle and removes the file afterwards.
 class EngineTest : public ::testing::Test {
 protected:
+    // Changes wait for their writes in place until a checkpoint or the close, so that tests see
+    // the same thing however fast they run; a test that looks at the catalogue's bytes after a
+    // change calls apply_at_commit() first.
     void SetUp() override {
         dos_fault_clear();
         cache_setup();
+        journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
         name = test_file();
     }
     void TearDown() override {
         dos_fault_clear();
         rf_close(&file);
         std::remove(name.c_str());
+        journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
     }
+    static void apply_at_commit() { journal_set_apply_interval(0); }
     // Creates the test's file and leaves it open in `file`.
     void create() { ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK); }
+    int16_t reopen() { return rf_open(&file, name.c_str(), work, sizeof work); }
+    // The process dies with `file` open: its descriptors go, nothing more is written, and what it
+    // had cached is gone.
+    void die() {
+        dos_fault_clear();
+        dos_close(file.file_handle);
+        if (file.journal.handle >= 0) dos_close(file.journal.handle);
+        file.state = RF_STATE_CLOSED;
+        cache_setup();
+    }
 
     std::string name;
     RecordFile file{};

@@ -90,6 +90,11 @@ int16_t dos_rename(const char* from, const char* to);
 // second names (hard links), or DOS_FAIL. Counted as a create; a planned SHORT fault there gives
 // DOS_NOT_SUPPORTED.
 int16_t dos_link_new(const char* from, const char* to);
+// Moves the name of the file `from` to `to`, only if nothing of that name exists (`from` is then
+// gone): for directories that give no second names. 0, DOS_FILE_EXISTS when `to` exists,
+// DOS_NOT_SUPPORTED when the file system cannot rename without replacing, or DOS_FAIL. Counted as
+// a create; a planned SHORT fault there gives DOS_NOT_SUPPORTED.
+int16_t dos_rename_new(const char* from, const char* to);
 int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
 int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
 // Forces the directory that holds `name` to disk (fsync of the directory), so that a file made,
@@ -118,6 +123,7 @@ struct DosFaultPlan {
     int nth = 0;                    // 1 = the first such call after dos_fault_plan; 0 = no fault
     DosFaultKind kind = DOS_FAULT_FAIL;
     bool and_later = false;         // every later call of that kind fails too
+    int calls = 1;                  // without and_later: this many calls from the nth on fail
     int64_t disk_space = -1;        // bytes writes may still store; -1 = unlimited
 };
 

@@ -33,7 +33,7 @@ bool dos_fault_hits(DosCall call, DosFaultKind* kind) {
     FaultState& s = fault_state();
     const int n = ++s.counts[call];
     if (!s.armed || s.plan.nth <= 0 || s.plan.call != call) return false;
-    if (n == s.plan.nth || (s.plan.and_later && n > s.plan.nth)) {
+    if ((n >= s.plan.nth && n < s.plan.nth + s.plan.calls) || (s.plan.and_later && n > s.plan.nth)) {
         *kind = s.plan.kind;
         return true;
     }

@@ -263,6 +263,20 @@ int16_t dos_link_new(const char* from, const char* to) {
     return 0;
 }
 
+int16_t dos_rename_new(const char* from, const char* to) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return kind == DOS_FAULT_SHORT ? DOS_NOT_SUPPORTED : DOS_FAIL;
+    if (from == nullptr || to == nullptr) return DOS_FAIL;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) return DOS_FILE_EXISTS;
+        // A file system or kernel that cannot rename without replacing refuses the flag.
+        if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP || errno == EOPNOTSUPP) return DOS_NOT_SUPPORTED;
+        return DOS_FAIL;
+    }
+    dos_record_moved(from, to);
+    return 0;
+}
+
 int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
 
 int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }

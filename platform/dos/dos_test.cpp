@@ -104,6 +104,21 @@ TEST_F(Dos, LinkNewNeverReplacesAName) {
     std::remove(other.c_str());
 }
 
+// A rename that never replaces: the name moves only where nothing stands.
+TEST_F(Dos, RenameNewNeverReplacesAName) {
+    make_file("moved");
+    const std::string other = name + ".other";
+    std::remove(other.c_str());
+    ASSERT_EQ(dos_rename_new(name.c_str(), other.c_str()), 0);
+    EXPECT_FALSE(dos_exists(name.c_str()));
+    make_file("keep");
+    EXPECT_EQ(dos_rename_new(other.c_str(), name.c_str()), DOS_FILE_EXISTS);
+    EXPECT_EQ(contents(), "keep");
+    EXPECT_TRUE(dos_exists(other.c_str()));
+    EXPECT_EQ(dos_rename_new("no-such.bin", (name + ".third").c_str()), DOS_FAIL);
+    std::remove(other.c_str());
+}
+
 TEST_F(Dos, SeekReadWriteReportCountsAndPositions) {
     make_file("0123456789");
     const int16_t h = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
