@@ -39,7 +39,7 @@ int Check_New_Name(Window* owner, char* destination, const char* name, bool* rep
         message_box(owner, "Wildcards not allowed.", nullptr, MB_ICONEXCLAMATION);
         return 0;
     }
-    if (dos_exists(name)) {
+    if (dos_exists(Disk_Name(name).text)) {
         char text[CATALOGUE_NAME_SIZE + 80];
         std::snprintf(text, sizeof text, "Replace existing %s?\rAll data in file to be replaced will be lost!", name);
         // Cancel is the default: Enter alone must not wipe a catalogue.
@@ -55,10 +55,10 @@ void Create_Catalogue(Window* owner, const char* name, bool replace) {
     if (!Close_Before_Reuse(owner)) return;
     std::memset(&current_book, 0, sizeof current_book);
     // Only now that nothing of it is open in the engine may the old file go.
-    if (replace) dos_delete(name);
+    if (replace) dos_delete(Disk_Name(name).text);
 
     for (;;) {
-        const int16_t status = rf_create(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE);
+        const int16_t status = rf_create(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE);
         if (status >= 0) break;
         if (Show_DataBase_Error(owner, status) == IDRETRY) continue;
         if (Catalogue_Is_Open() && Reopen_Previous_Catalogue() != RF_OK) {

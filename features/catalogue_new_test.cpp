@@ -48,6 +48,21 @@ TEST_F(NewTest, CreatesAnEmptyCatalogueAndResetsTheGrid) {
     EXPECT_TRUE(has_text(ops, "00000", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
+// A name typed with an accented letter (Windows-1252 in the box) is the file of that name as the
+// file system spells it (UTF-8): the one the Open dialog lists, asked about before it is replaced.
+TEST_F(NewTest, AnAccentedNameIsTheFileOfThatNameOnDisk) {
+    create("Th\xe9.db");
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_STREQ(current_file, "Th\xe9.db");
+    EXPECT_TRUE(dos_exists("Th\xc3\xa9.db")) << "the file has its UTF-8 name";
+    EXPECT_FALSE(dos_exists("Th\xe9.db"));
+
+    msgbox_queue_answer(IDCANCEL);
+    create("Th\xe9.db");
+    EXPECT_EQ(boxes(), std::vector<std::string>{"EditFile|Replace existing Th\xe9.db?\rAll data in file to be replaced will be lost!"});
+    EXPECT_STREQ(current_file, "Th\xe9.db");
+}
+
 TEST_F(NewTest, NamesThatAreNotCreated) {
     struct Case {
         const char* name;

@@ -112,7 +112,7 @@ void Show_Opened_Grid() {
 
 bool Open_Catalogue_Named(Window* owner, const char* name) {
     if (!Close_Before_Reuse(owner)) return false;
-    if (rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
+    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
         show_open_error(owner);
         if (Catalogue_Is_Open() && Reopen_Previous_Catalogue() != RF_OK) {
             message_box(owner, "FATAL ERROR in OpenDLGProc:Re-OPENING FILE", "FATAL ERROR", MB_ICONEXCLAMATION);

@@ -93,6 +93,27 @@ TEST_F(OpenTest, ATypedFilterListsItsFilesAndBecomesTheDefaultExtension) {
     EXPECT_STREQ(open_file_spec, "*.cat");
 }
 
+// The list shows names in the program's character set (Windows-1252) while the file system spells
+// them in UTF-8: the name of the line chosen, or typed the same, opens the file listed.
+TEST_F(OpenTest, AnAccentedNameOpensTheFileListedUnderIt) {
+    make_catalogue("Caf\xc3\xa9 \xe2\x80\x94 Livres.db", {six_books()[0], six_books()[1]});
+    const char* const listed = "Caf\xe9 \x97 Livres.db";
+    EXPECT_EQ(load({listed}), 1);
+    EXPECT_TRUE(boxes().empty());
+    ASSERT_FALSE(lists.empty());
+    EXPECT_TRUE(holds(lists[0], listed));
+    EXPECT_STREQ(current_file, listed);
+    EXPECT_EQ(grid.count, 2);
+    EXPECT_EQ(first_row(), "Emma");
+
+    // A failed open falls back to it as well.
+    std::ofstream("notes.db") << "not a catalogue\n";
+    load({"notes.db"});
+    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR});
+    EXPECT_STREQ(current_file, listed);
+    EXPECT_EQ(books_in_catalogue(), 2);
+}
+
 TEST_F(OpenTest, AnEmptyNameKeepsTheDialogOpen) {
     EXPECT_EQ(load({""}), STILL_OPEN);
     EXPECT_EQ(boxes(), std::vector<std::string>{"Error|No filename specified."});

@@ -255,7 +255,7 @@ void Load_Configuration() {
     if (applied >= 3) grid_font_chosen = 1;
     if (name[0] == '\0') return;
     Forget_Catalogue();
-    if (rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
+    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
         message_box(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, MB_ICONERROR);
         return;
     }

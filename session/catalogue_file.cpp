@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/dos/dos.h"
+#include "platform/text/text1252.h"
 
 char current_file[CATALOGUE_NAME_SIZE];
 char current_path[RF_FILE_NAME_SIZE];
@@ -53,9 +55,19 @@ bool Close_Before_Reuse(Window* owner) {
     return false;
 }
 
+DiskName Disk_Name(const char* name) {
+    std::string utf8;
+    cp1252_to_utf8(name, std::strlen(name), utf8);
+    // A name of 127 bytes is at most three times as long in UTF-8: far within the engine's limit.
+    DiskName disk{};
+    Copy_Bounded(disk.text, sizeof disk.text, utf8.c_str());
+    return disk;
+}
+
 void Remember_Catalogue(const char* name) {
     Copy_Bounded(current_file, sizeof current_file, name);
-    if (!dos_full_name(name, current_path, sizeof current_path)) Copy_Bounded(current_path, sizeof current_path, name);
+    const DiskName disk = Disk_Name(name);
+    if (!dos_full_name(disk.text, current_path, sizeof current_path)) Copy_Bounded(current_path, sizeof current_path, disk.text);
 }
 
 void Forget_Catalogue() {
@@ -65,7 +77,8 @@ void Forget_Catalogue() {
 
 int16_t Reopen_Previous_Catalogue() {
     if (!Catalogue_Is_Open()) return RF_NOT_OPEN;
-    const char* name = current_path[0] != '\0' ? current_path : current_file;
+    const DiskName typed = Disk_Name(current_file);
+    const char* name = current_path[0] != '\0' ? current_path : typed.text;
     return rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE);
 }
 

@@ -15,8 +15,9 @@ constexpr const char* DATABASE_ERROR_CAPTION = "DataBase Error";
 
 // The open catalogue's name as typed or chosen; "" when none is open.
 extern char current_file[CATALOGUE_NAME_SIZE];
-// The same catalogue's absolute name, taken when it was opened: a fall-back re-open uses it, since
-// browsing in the Open dialog changes the current directory.
+// The same catalogue's absolute name as the file system spells it (see Disk_Name), taken when it
+// was opened: a fall-back re-open uses it, since browsing in the Open dialog changes the current
+// directory.
 extern char current_path[RF_FILE_NAME_SIZE];
 extern RecordFile catalogue;
 extern char catalogue_work[CATALOGUE_WORK_SIZE];
@@ -36,6 +37,15 @@ int16_t Close_Catalogue(Window* owner);
 // A close before a New or an Open reuses the handle: true when it may go on (closed, or nothing was
 // open); otherwise "Error %d Closing Database" has been shown and the catalogue is still open.
 bool Close_Before_Reuse(Window* owner);
+
+// A catalogue name as the program holds it (Windows-1252, as typed, listed or saved in config.dat)
+// spelt as the file system stores names (UTF-8). Every call that reaches the file itself (open,
+// create, exists, delete) takes this form, so that a name with an accented letter finds the file
+// the Open dialog lists under it.
+struct DiskName {
+    char text[RF_FILE_NAME_SIZE];
+};
+DiskName Disk_Name(const char* name);
 
 // Makes `name` the open catalogue's name (and its absolute form the fall-back's); the caller has
 // just opened or created it.
