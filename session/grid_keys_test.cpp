@@ -94,6 +94,30 @@ TEST_F(GridMoveTest, DownRedrawsHighlightAndCounterAtOnce) {
     EXPECT_TRUE(has_text(ops, "00100", grid.counter_x[1], COUNTER_Y, rgb(0, 0, 255)));
 }
 
+TEST_F(GridMoveTest, DownKeepsTheHighlightOnARowTheWindowShowsWhole) {
+    // Window heights that cut the row below the last whole one at different depths, or not at all:
+    // walking down past the bottom scrolls, and the highlighted book stays in sight.
+    const Rect frame = get_window_rect(window);
+    for (int extra = 0; extra < R(); extra += std::max(1, R() / 4)) {
+        SCOPED_TRACE(extra);
+        move_window(window, frame.left, frame.top, frame.width(), frame.height() + extra, true);
+        process_pending_messages();
+        place(0, 0);
+        for (int i = 0; i < 40; ++i) test_key(nullptr, VK_DOWN);
+        const std::vector<DrawOp> ops = paint();
+        EXPECT_EQ(highlighted(), 41);
+        EXPECT_GT(grid.top, 0);
+        const int bottom = get_client_rect(window).bottom;
+        int lowest = 0;
+        for (const DrawOp& op : ops) {
+            if (op.kind == DrawOp::Line && op.color == rgb(255, 0, 0)) lowest = std::max(lowest, op.y1);
+        }
+        EXPECT_EQ(lowest, R() * (grid.highlight + 1) + H() + 2 * L() + 32);
+        EXPECT_LE(lowest + GRID_LINE_WIDTH, bottom) << "the highlight's lower line is inside the window";
+        EXPECT_TRUE(has_text(ops, numbered_title(41), column_x(0), row_y(grid.highlight), rgb(50, 50, 0)));
+    }
+}
+
 TEST_F(GridMoveTest, KeysAreLeftAloneWhileADialogHasJustBeenShown) {
     dialog_shown = 1;
     const Message down{controls_bar, WM_KEYDOWN, VK_DOWN, 0};

@@ -171,7 +171,10 @@ TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
         int32_t want_last, want_page;
     } cases[] = {
         // H 16, L 0: rows every 18 pixels from y = 50.
-        {"far past 32767", 40000, 35000, 400, 35020, 19},
+        // The rule under row n lies at y = 66 + 18n; a row counts when that rule fits whole.
+        {"far past 32767", 40000, 35000, 400, 35018, 19},
+        {"a row cut off by the bottom edge is not shown", 100, 0, 121, 2, 3},
+        {"a row whose rule just fits is shown", 100, 0, 122, 3, 3},
         {"near the end of a big catalogue", 40000, 39990, 400, 39999, 19},
         {"a window with no room for a row", 100, 0, 40, 0, 1},
         {"a window taller than the rows buffer", 100, 0, 3000, GRID_ROWS - 1, GRID_ROWS - 1},

@@ -112,12 +112,11 @@ void Compute_Layout() {
         grid.page = 1;
         return;
     }
-    int y = Grid_First_Row_Y();
-    if (grid.client.bottom >= y) {
-        do {
-            ++grid.last;
-            y += pitch;
-        } while (y <= grid.client.bottom);
+    // The rows shown are those the client area holds whole, down to the rule under them: the
+    // highlight may rest on any of them, so a row cut off by the bottom edge is neither drawn nor
+    // reachable. The first row counts even in a window too low for it.
+    for (int rule = Grid_First_Row_Rule_Y() + pitch; rule + GRID_LINE_WIDTH <= grid.client.bottom; rule += pitch) {
+        ++grid.last;
     }
     // A tall window shows no more rows than the buffer holds, and a page is never more than that
     // nor less than one row.
