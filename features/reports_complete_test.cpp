@@ -150,6 +150,35 @@ TEST_F(CompleteReportTest, ALongCommentWrapsInsideThePageWithNothingLost) {
     }
 }
 
+// A comment typed in several lines (Ctrl+Enter in its box stores "\r\n") prints them one below the
+// other under its first value, instead of running the words of two lines together.
+TEST_F(CompleteReportTest, ACommentOfSeveralLinesKeepsItsLines) {
+    add(TestBook{"A Lined One", "Adams", "Bea", "Pub", "Subj", "0100", "Shelf", "First line\r\nsecond line\r\n\r\nlast\nend"});
+    add(TestBook{"B Next One", "Bauer", "Cy", "Pub", "Subj", "0200", "Shelf", ""});
+    ASSERT_EQ(print(REPORT_COMPLETE), 1);
+    const PrintedJob& job = the_job();
+    ASSERT_EQ(job.pages.size(), 1u);
+    const int P = job.metrics.height + job.metrics.external_leading;
+    const std::string indent(13, ' ');
+    const std::vector<DrawOp> texts = texts_of(job.pages[0]);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {6, "  COMMENTS : First line"}, {7, indent + "second line"}, {8, indent}, {9, indent + "last"},
+        {10, indent + "end"}, {14, "  TITLE : B Next One"},
+    };
+    for (const auto& [line, text] : expected) {
+        bool found = false;
+        for (const DrawOp& op : texts) found |= op.text == text && op.y1 == line * P;
+        EXPECT_TRUE(found) << "line " << line << ": [" << text << "]";
+    }
+    for (const DrawOp& op : texts) {
+        EXPECT_EQ(op.text.find_first_of("\r\n"), std::string::npos) << "a line break printed as a character";
+    }
+    const std::vector<std::string> pages = pdf_pages_text(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].find("linesecond"), std::string::npos) << pages[0];
+    EXPECT_TRUE(in_order(pages[0], {"First line", "second line", "last", "end", "B Next One"})) << pages[0];
+}
+
 // Books of many sizes: no block is split by a page end, a page takes books while they and the three
 // lines after them end by line L - 3, and the footer stands where the next book would have begun.
 TEST_F(CompleteReportTest, BooksOfManySizesFillPagesWithoutBeingSplit) {

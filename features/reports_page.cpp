@@ -28,18 +28,17 @@ ReportPage Measure_Report_Page(DeviceContext* dc, ReportPitch pitch) {
     return page;
 }
 
-std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns) {
-    const size_t width = static_cast<size_t>(columns > 0 ? columns : 1);
-    // A page too narrow for the indent continues its lines at the left edge.
-    const size_t margin = indent > 0 && static_cast<size_t>(indent) < width ? static_cast<size_t>(indent) : 0;
-    std::vector<std::string> lines;
-    std::string rest = text;
-    for (bool first = true;; first = false) {
+namespace {
+
+// One piece of a text without line breaks, wrapped onto `lines`; `first` says whether it opens the
+// text (and so has the label, which a cut never falls inside) or continues it, indented.
+void wrap_piece(std::string rest, bool first, size_t margin, size_t width, std::vector<std::string>& lines) {
+    for (;; first = false) {
         const std::string lead = first ? std::string() : std::string(margin, ' ');
         const size_t room = width - lead.size();
         if (rest.size() <= room) {
             lines.push_back(lead + rest);
-            return lines;
+            return;
         }
         // The last blank that fits, past the first line's label and not at a continuation's start.
         const size_t earliest = first ? margin : 0;
@@ -51,7 +50,25 @@ std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, i
             lines.push_back(lead + rest.substr(0, cut));
             rest.erase(0, cut + 1);
         }
-        if (rest.empty()) return lines;
+        if (rest.empty()) return;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns) {
+    const size_t width = static_cast<size_t>(columns > 0 ? columns : 1);
+    // A page too narrow for the indent continues its lines at the left edge.
+    const size_t margin = indent > 0 && static_cast<size_t>(indent) < width ? static_cast<size_t>(indent) : 0;
+    std::vector<std::string> lines;
+    // A comment typed in several lines keeps them: each line break starts a continuation line.
+    size_t start = 0;
+    for (bool first = true;; first = false) {
+        const size_t end = text.find_first_of("\r\n", start);
+        wrap_piece(text.substr(start, end == std::string::npos ? std::string::npos : end - start), first, margin,
+                   width, lines);
+        if (end == std::string::npos) return lines;
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
     }
 }
 

@@ -38,8 +38,9 @@ int Line_Top(const ReportPage& page, int line);   // n * P
 
 // `text` cut into lines of at most `columns` characters, each cut at the last blank that fits (the
 // blank itself dropped), or in the middle of a word longer than a line. Every line after the first
-// is indented by `indent` blanks, so that it continues below the first line's value. Nothing of the
-// text is lost but the blanks the lines were cut at.
+// is indented by `indent` blanks, so that it continues below the first line's value. A line break in
+// the text ("\r\n", "\r" or "\n") ends a line there and is not printed. Nothing of the text is lost
+// but the blanks the lines were cut at and the line breaks.
 std::vector<std::string> Wrap_Report_Line(const std::string& text, int indent, int columns);
 
 // The title line "                VORANTE Software's SHELFLog  File : NAME" at the top of a page.
