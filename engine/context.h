@@ -60,6 +60,7 @@ struct EngineContext {
                                               // still needed to change and roll back its keys
     PosState positions;                 // position summaries of indexes (engine/pos.h)
     RecItems image_items;               // rf_read: the items of the image being read, as checked
+    RecDictMemo dict_memo;              // the dictionary last asked about (rec_dict_facts)
 };
 
 EngineContext& engine();

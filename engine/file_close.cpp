@@ -5,6 +5,7 @@
 #include "engine/journal.h"
 #include "engine/lock.h"
 #include "engine/op.h"
+#include "engine/pos_file.h"
 #include "platform/dos/dos.h"
 
 int16_t file_close(RecordFile* file) {
@@ -27,6 +28,7 @@ int16_t file_close(RecordFile* file) {
     file->detail_status = 0;
 
     int16_t rc = RF_OK;
+    PosFileImage positions;
     if (file->write_policy == RF_WRITE_WHILE_MAKING) {
         // The file being made: everything still waits in the cache.
         if (file->header_dirty) rc = hdr_write(file);
@@ -36,6 +38,8 @@ int16_t file_close(RecordFile* file) {
         // handle's journal goes.
         rc = journal_commit(file);
         if (rc == RF_OK) rc = journal_close(file);
+        // The catalogue is synced and nobody else has it: its summaries are kept for the next opener.
+        if (rc == RF_OK && file->access_mode != RF_ACCESS_SHARED && !file->read_only) pos_file_image(file, &positions);
         if (rc == RF_OK) cache_forget(file->file_handle);
     }
     if (rc != RF_OK) {
@@ -60,6 +64,7 @@ int16_t file_close(RecordFile* file) {
         return RF_NOT_FOUND;
     }
     file_mark(file, RF_STATE_CLOSED);
+    pos_file_write(file->file_name, &positions);
     file->status = RF_OK;
     return RF_OK;
 }

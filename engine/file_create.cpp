@@ -11,6 +11,7 @@
 #include "engine/hdr.h"
 #include "engine/journal.h"
 #include "engine/le.h"
+#include "engine/pos_file.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -61,11 +62,12 @@ void build_empty_leaf(uint8_t* node) {
     le_put16(node + NODE_LEFT, NO_BLOCK);
 }
 
-// A journal under the new file's name was left by a catalogue that is gone: it is never to be
-// applied, least of all to this one.
+// A journal or a position file under the new file's name was left by a catalogue that is gone:
+// it is never to be used, least of all for this one.
 void delete_stale_journal(const char* name) {
     char journal[RF_FILE_NAME_SIZE + 16];
     if (journal_name(name, journal, sizeof journal)) dos_delete(journal);
+    pos_file_delete(name);
 }
 
 // Builds the empty catalogue in the file just made as `built_as` (handle in `file`): the header

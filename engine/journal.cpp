@@ -221,6 +221,11 @@ int16_t extend_catalogue(RecordFile* file) {
 
 }  // namespace
 
+int journal_room(const RecordFile* file) {
+    const int frames = file->journal.handle >= 0 ? static_cast<int>(file->journal.frames) : region_frames_setting;
+    return frames - 1;
+}
+
 int journal_set_apply_interval(int ms) {
     if (ms < 0) ms = JNL_APPLY_AT_CHECKPOINT;
     apply_interval_setting = ms;

@@ -95,6 +95,9 @@ bool journal_name(const char* name, char* out, int size);
 // failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
 // handle's header copies and cursors put back as the change found them.
 int16_t journal_commit(RecordFile* file);
+// The most blocks one commit of the handle can carry: a region of its journal (or of the journal it
+// will make) less the header's frame.
+int journal_room(const RecordFile* file);
 // Gives the held change up without writing anything (see journal_commit's failure).
 void journal_abandon(RecordFile* file);
 // Remembers the handle's state at the start of an outermost change, for journal_abandon.

@@ -306,6 +306,20 @@ TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     EXPECT_EQ(codes().back(), "d100");
 }
 
+// A batch larger than one commit of the journal can carry commits in parts that fit it, however
+// large the cache.
+TEST_F(Journal, ABatchLargerThanARegionCommitsInPartsThatFit) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    journal_set_region_frames(JNL_MIN_REGION_FRAMES);
+    ASSERT_EQ(reopen(), RF_OK);
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(JournalTest::add("e" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK) << i;
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes().size(), 300u);
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,4 @@
-// Little-endian reads and writes of the file's 16- and 32-bit numbers. Every multi-byte number in a
+// Little-endian reads and writes of the file's 16-, 32- and 64-bit numbers. Every multi-byte number in a
 // catalogue file goes through these.
 #pragma once
 
@@ -22,4 +22,13 @@ inline void le_put32(uint8_t* p, int32_t v) {
     p[1] = static_cast<uint8_t>(u >> 8);
     p[2] = static_cast<uint8_t>(u >> 16);
     p[3] = static_cast<uint8_t>(u >> 24);
+}
+inline int64_t le_get64(const uint8_t* p) {
+    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(le_get32(p))) |
+                                (static_cast<uint64_t>(static_cast<uint32_t>(le_get32(p + 4))) << 32));
+}
+inline void le_put64(uint8_t* p, int64_t v) {
+    const auto u = static_cast<uint64_t>(v);
+    le_put32(p, static_cast<int32_t>(static_cast<uint32_t>(u)));
+    le_put32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(u >> 32)));
 }

@@ -6,6 +6,7 @@
 #include "engine/ix_node.h"
 #include "engine/ix_tree.h"
 #include "engine/pos.h"
+#include "engine/pos_file.h"
 
 namespace {
 
@@ -60,6 +61,8 @@ void bring_prefix_up_to_date(PosSummary& s) {
 
 // Walks the index's leaves from the leaf where its first entry would go, into `s`.
 int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
+    // What the last close saved, when it still describes the file.
+    if (pos_file_load(file, index, s)) return RF_OK;
     uint8_t key[2] = {static_cast<uint8_t>(index), 0};
     IxPosition where{};
     const int16_t r = ix_descend(file, key, sizeof key, 0, 0, &where);

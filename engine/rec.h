@@ -37,6 +37,22 @@ int16_t rec_validate(const FieldDesc* fields, bool lengths);
 int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths);
 int16_t rec_signature(const FieldDesc* fields);
 int rec_field_count(const FieldDesc* fields);
+// What depends on a dictionary's entries alone: its field count, signature, and rec_validate
+// without lengths. Remembered for the dictionary last asked about (up to REC_DICT_MEMO_FIELDS
+// fields), so that reading record after record with one dictionary works it out once; any change
+// to an entry (its location too) is a new dictionary.
+constexpr int REC_DICT_MEMO_FIELDS = 32;
+struct RecDictFacts {
+    int count;
+    int16_t signature;
+    int16_t valid;
+};
+struct RecDictMemo {
+    RecDictFacts facts;
+    int16_t entries;  // entries remembered, the 'E' one included; 0 = none
+    FieldDesc fields[REC_DICT_MEMO_FIELDS + 1];
+};
+RecDictFacts rec_dict_facts(const FieldDesc* fields);
 inline bool rec_keyed(const FieldDesc& f) { return f.key_type != 'N'; }
 
 // ---- Images.

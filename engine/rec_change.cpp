@@ -59,8 +59,10 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
     }
-    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > cache_buffers() / 2) {
-        // A batch larger than the cache can hold commits the part done so far.
+    const int room = cache_buffers() < journal_room(file) ? cache_buffers() : journal_room(file);
+    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > room / 2) {
+        // A batch larger than the cache or one commit of the journal can hold commits the part
+        // done so far.
         const int16_t part = journal_commit(file);
         if (part == RF_OK) journal_snapshot(file);
         else file->batch_failure = result = part;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "engine/context.h"
 #include "engine/rec.h"
 
 namespace {
@@ -15,7 +16,30 @@ bool key_type_ok(char c) { return c == 'N' || data_type_ok(c); }
 
 bool dup_rule_ok(char c) { return c == 'D' || c == 'U' || c == 'N'; }
 
+bool same_entry(const FieldDesc& a, const FieldDesc& b) {
+    return a.data_type == b.data_type && a.key_type == b.key_type && a.dup_rule == b.dup_rule &&
+           a.length == b.length && a.key_number == b.key_number && a.location == b.location;
+}
+
 }  // namespace
+
+RecDictFacts rec_dict_facts(const FieldDesc* fields) {
+    RecDictMemo& memo = engine().dict_memo;
+    // Entry by entry, never past the caller's 'E': a shorter dictionary differs at its 'E' at the
+    // latest.
+    int16_t same = 0;
+    while (same < memo.entries && same_entry(fields[same], memo.fields[same])) ++same;
+    if (memo.entries > 0 && same == memo.entries) return memo.facts;
+    const RecDictFacts facts{rec_field_count(fields), rec_signature(fields), rec_validate(fields, false)};
+    if (facts.count < REC_DICT_MEMO_FIELDS) {
+        memo.entries = static_cast<int16_t>(facts.count + 1);
+        std::memcpy(memo.fields, fields, sizeof(FieldDesc) * static_cast<size_t>(memo.entries));
+        memo.facts = facts;
+    } else {
+        memo.entries = 0;
+    }
+    return facts;
+}
 
 int16_t rec_validate(const FieldDesc* fields, bool lengths) {
     for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {
@@ -34,7 +58,7 @@ int16_t rec_validate(const FieldDesc* fields, bool lengths) {
 
 int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths) {
     if (!file->field_checks) return RF_OK;
-    const int16_t valid = rec_validate(fields, lengths);
+    const int16_t valid = lengths ? rec_validate(fields, true) : rec_dict_facts(fields).valid;
     if (valid != RF_OK) file->status = valid;
     return valid;
 }

@@ -89,7 +89,7 @@ int16_t rec_checksum(const uint8_t* image, int length) {
 
 int rec_pack(uint8_t* buffer, int size, const FieldDesc* fields, char tag) {
     if (size < REC_MIN_IMAGE) return -1;
-    le_put16(buffer + REC_SIGNATURE, rec_signature(fields));
+    le_put16(buffer + REC_SIGNATURE, rec_dict_facts(fields).signature);
     buffer[REC_TAG] = static_cast<uint8_t>(tag);
     int pos = REC_ITEMS;
     for (int i = 0; fields[i].data_type != 'E'; ++i) {
@@ -118,7 +118,7 @@ int rec_pack(uint8_t* buffer, int size, const FieldDesc* fields, char tag) {
 }
 
 bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int& pos, RecItem& item) {
-    return rec_next_item(image, length, fields, rec_field_count(fields), pos, item);
+    return rec_next_item(image, length, fields, rec_dict_facts(fields).count, pos, item);
 }
 
 bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, int count, int& pos,
@@ -134,10 +134,11 @@ int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* field
         items->count = 0;
         items->complete = false;
     }
-    if (length >= 2 && le_get16(image + REC_SIGNATURE) != rec_signature(fields)) return RF_DICT_MISMATCH;
+    const RecDictFacts dict = rec_dict_facts(fields);
+    if (length >= 2 && le_get16(image + REC_SIGNATURE) != dict.signature) return RF_DICT_MISMATCH;
     if (length < REC_MIN_IMAGE) return RF_BAD_CHECKSUM;
     if (le_get16(image + REC_CHECKSUM) != rec_checksum(image, length)) return RF_BAD_CHECKSUM;
-    const int count = rec_field_count(fields);
+    const int count = dict.count;
     int pos = REC_ITEMS;
     RecItem item;
     int met = 0;

@@ -71,7 +71,7 @@ int16_t walk_keys(RecordFile* file, const uint8_t* image, int length, const Fiel
     int pos = REC_ITEMS;
     RecItem item;
     char key[REC_KEY_WORK_SIZE];
-    const int count = rec_field_count(fields);
+    const int count = rec_dict_facts(fields).count;
     while (rec_next_item(image, length, fields, count, pos, item)) {
         const FieldDesc& f = fields[item.field];
         if (!rec_keyed(f)) continue;

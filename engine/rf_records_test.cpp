@@ -265,6 +265,32 @@ TEST_F(Records, DamagedImagesAreRefusedAndWriteNothing) {
     EXPECT_EQ(rf_read(&file, other), RF_DICT_MISMATCH);
 }
 
+// A dictionary is judged by its entries as they are at each call: the same table changed in place
+// between two reads is a new dictionary, and changed back it reads again.
+TEST_F(Records, ADictionaryChangedInPlaceIsJudgedAfresh) {
+    ASSERT_EQ(add("a", "smith", "note"), RF_OK);
+    ASSERT_EQ(rf_find(&file, 1, "a", 'S', RF_FIND_EQUAL), RF_OK);
+    ASSERT_EQ(rf_read(&file, fields), RF_OK);
+    struct Case {
+        const char* what;
+        void (*change)(FieldDesc&);
+        int16_t expected;
+    };
+    const Case cases[] = {
+        {"a data type no dictionary has", [](FieldDesc& f) { f.data_type = 'X'; }, RF_BAD_DATA_TYPE},
+        {"another key number", [](FieldDesc& f) { f.key_number = 3; }, RF_DICT_MISMATCH},
+        {"another duplicate rule", [](FieldDesc& f) { f.dup_rule = 'U'; }, RF_DICT_MISMATCH},
+    };
+    for (const Case& c : cases) {
+        const FieldDesc kept = fields[2];
+        c.change(fields[2]);
+        EXPECT_EQ(rf_read(&file, fields), c.expected) << c.what;
+        fields[2] = kept;
+        EXPECT_EQ(rf_read(&file, fields), RF_OK) << c.what;
+        EXPECT_STREQ(item.note, "note") << c.what;
+    }
+}
+
 TEST_F(Records, FailedFreeEntryRemovalStoresNothing) {
     ASSERT_EQ(add("a", "x"), RF_OK);
     ASSERT_EQ(add("b", "x"), RF_OK);

@@ -107,6 +107,19 @@ int16_t dos_dup(int16_t handle);         // a second handle on the same open fil
 bool dos_disk_full();
 // The file's size in bytes, or -1. Not counted by the fault seam.
 int64_t dos_file_size(int16_t handle);
+// What tells one state of a file's bytes from another, for a cache kept beside the file: the
+// device and file number, the size, and the time of the last change to the nanosecond (a copy,
+// a write or a file put in its place changes one of them).
+struct DosFileStamp {
+    uint64_t device = 0;
+    uint64_t number = 0;
+    int64_t size = 0;
+    int64_t changed_ns = 0;
+};
+// The stamp of the open file, or of the file of that name: 0 or DOS_FAIL. Not counted by the fault
+// seam.
+int16_t dos_file_stamp(int16_t handle, DosFileStamp* stamp);
+int16_t dos_name_stamp(const char* name, DosFileStamp* stamp);
 // One byte-range lock of `length` bytes at `offset`: 0, DOS_LOCK_VIOLATION, or DOS_FAIL.
 int16_t dos_lock(int16_t handle, int32_t offset, int32_t length);
 int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);

@@ -310,3 +310,28 @@ int64_t dos_file_size(int16_t handle) {
     if (handle < 0 || fstat(handle, &st) != 0) return -1;
     return static_cast<int64_t>(st.st_size);
 }
+
+namespace {
+
+void stamp_of(const struct stat& st, DosFileStamp* stamp) {
+    stamp->device = static_cast<uint64_t>(st.st_dev);
+    stamp->number = static_cast<uint64_t>(st.st_ino);
+    stamp->size = static_cast<int64_t>(st.st_size);
+    stamp->changed_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+}  // namespace
+
+int16_t dos_file_stamp(int16_t handle, DosFileStamp* stamp) {
+    struct stat st;
+    if (handle < 0 || stamp == nullptr || fstat(handle, &st) != 0) return DOS_FAIL;
+    stamp_of(st, stamp);
+    return 0;
+}
+
+int16_t dos_name_stamp(const char* name, DosFileStamp* stamp) {
+    struct stat st;
+    if (name == nullptr || stamp == nullptr || ::stat(name, &st) != 0) return DOS_FAIL;
+    stamp_of(st, stamp);
+    return 0;
+}

@@ -1,0 +1,179 @@
+// Saving position summaries beside a closed catalogue and taking them back (layout and rules:
+// engine/pos_file.h).
+#include "engine/pos_file.h"
+
+#include <cstring>
+#include <vector>
+
+#include "engine/context.h"
+#include "engine/hdr.h"
+#include "engine/journal_internal.h"
+#include "engine/le.h"
+#include "platform/dos/dos.h"
+
+namespace {
+
+bool name_with(const char* name, const char* suffix, char* out, size_t size) {
+    const size_t n = std::strlen(name), s = std::strlen(suffix);
+    if (n + s + 1 > size) return false;
+    std::memcpy(out, name, n);
+    std::memcpy(out + n, suffix, s + 1);
+    return true;
+}
+
+// The header's bytes for the catalogue as `file` has it, with the stamp of its file and the
+// checksum.
+void header_bytes(const RecordFile* file, int16_t summaries, const DosFileStamp& stamp, uint8_t* h) {
+    std::memset(h, 0, POS_FILE_HEADER);
+    std::memcpy(h, POS_FILE_MAGIC, POS_FILE_MAGIC_SIZE);
+    le_put16(h + 8, static_cast<int16_t>(POS_FILE_VERSION));
+    le_put16(h + 10, summaries);
+    le_put32(h + 12, file->change_counter);
+    le_put32(h + 16, file->next_record);
+    le_put16(h + 20, file->root_block);
+    le_put16(h + 22, file->tree_height);
+    le_put16(h + 24, file->next_free_block);
+    le_put64(h + 28, static_cast<int64_t>(stamp.device));
+    le_put64(h + 36, static_cast<int64_t>(stamp.number));
+    le_put64(h + 44, stamp.size);
+    le_put64(h + 52, stamp.changed_ns);
+    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+}
+
+bool read_exactly(int16_t handle, int64_t offset, uint8_t* dest, int count) {
+    while (count > 0) {
+        const int chunk = count > 65024 ? 65024 : count;
+        if (dos_read_at(handle, offset, dest, static_cast<uint16_t>(chunk)) != chunk) return false;
+        offset += chunk;
+        dest += chunk;
+        count -= chunk;
+    }
+    return true;
+}
+
+// Checks one summary's leaves and takes them into `s`.
+bool take_leaves(RecordFile* file, int16_t index, const uint8_t* leaves, int32_t count, PosSummary& s) {
+    for (int32_t j = 0; j < count; ++j) {
+        const int16_t block = le_get16(leaves + 4 * j);
+        if (block < 0 || block >= file->next_free_block || block >= POS_MAX_LEAVES) return false;
+        if (s.at[block] != -1) return false;  // twice in the run
+        const int16_t records = le_get16(leaves + 4 * j + 2);
+        if (records < 0 || records > HDR_MAX_RECORDS_PER_BLOCK) return false;
+        s.block[j] = block;
+        s.count[j] = records;
+        s.at[block] = static_cast<int16_t>(j);
+    }
+    s.leaves = count;
+    s.prefix_valid = 0;
+    int64_t total = 0;
+    for (int32_t j = 0; j < count; ++j) total += s.count[j];
+    const int32_t known = file->index_count[index];
+    return known < 0 || total == known;
+}
+
+}  // namespace
+
+void pos_file_delete(const char* name) {
+    char path[RF_FILE_NAME_SIZE + 24];
+    if (name_with(name, POS_FILE_SUFFIX, path, sizeof path)) dos_delete(path);
+    if (name_with(name, POS_FILE_NEW_SUFFIX, path, sizeof path)) dos_delete(path);
+}
+
+void pos_file_image(const RecordFile* file, PosFileImage* image) {
+    image->bytes.clear();
+    const PosState& state = engine().positions;
+    if (!state.ready) return;
+    int16_t summaries = 0;
+    for (const PosSummary& s : state.summaries)
+        if (s.owner == file->file_handle && s.leaves > 0) ++summaries;
+    if (summaries == 0) return;
+    // The header waits for the stamp of the closed file; what it says of the catalogue is known now.
+    std::vector<uint8_t>& bytes = image->bytes;
+    bytes.assign(POS_FILE_HEADER, 0);
+    header_bytes(file, summaries, DosFileStamp{}, bytes.data());
+    for (const PosSummary& s : state.summaries) {
+        if (s.owner != file->file_handle || s.leaves <= 0) continue;
+        const size_t at = bytes.size();
+        bytes.resize(at + POS_FILE_SUMMARY_HEAD + 4 * static_cast<size_t>(s.leaves) + 4, 0);
+        uint8_t* p = bytes.data() + at;
+        le_put16(p, s.index);
+        le_put32(p + 4, s.leaves);
+        for (int32_t j = 0; j < s.leaves; ++j) {
+            le_put16(p + POS_FILE_SUMMARY_HEAD + 4 * j, s.block[j]);
+            le_put16(p + POS_FILE_SUMMARY_HEAD + 4 * j + 2, s.count[j]);
+        }
+    }
+}
+
+void pos_file_write(const char* name, PosFileImage* image) {
+    std::vector<uint8_t>& bytes = image->bytes;
+    char path[RF_FILE_NAME_SIZE + 24], fresh[RF_FILE_NAME_SIZE + 24];
+    DosFileStamp stamp;
+    if (bytes.size() < static_cast<size_t>(POS_FILE_HEADER) || !name_with(name, POS_FILE_SUFFIX, path, sizeof path) ||
+        !name_with(name, POS_FILE_NEW_SUFFIX, fresh, sizeof fresh) || dos_name_stamp(name, &stamp) != 0)
+        return;
+    uint8_t* h = bytes.data();
+    le_put64(h + 28, static_cast<int64_t>(stamp.device));
+    le_put64(h + 36, static_cast<int64_t>(stamp.number));
+    le_put64(h + 44, stamp.size);
+    le_put64(h + 52, stamp.changed_ns);
+    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+    const uint32_t seed = static_cast<uint32_t>(le_get32(h + POS_FILE_HEADER_CHECKSUM));
+    for (size_t at = POS_FILE_HEADER; at + POS_FILE_SUMMARY_HEAD <= bytes.size();) {
+        uint8_t* p = bytes.data() + at;
+        const int body = POS_FILE_SUMMARY_HEAD + 4 * le_get32(p + 4);
+        le_put32(p + body, static_cast<int32_t>(jnl_checksum(p, body, seed)));
+        at += static_cast<size_t>(body) + 4;
+    }
+    const int16_t out = dos_create(fresh);
+    if (out < 0) return;
+    bool written = true;
+    for (size_t at = 0; at < bytes.size() && written;) {
+        const size_t chunk = bytes.size() - at > 65024 ? 65024 : bytes.size() - at;
+        written = dos_write_at(out, static_cast<int64_t>(at), bytes.data() + at, static_cast<uint16_t>(chunk)) ==
+                  static_cast<int32_t>(chunk);
+        at += chunk;
+    }
+    if (dos_close(out) != 0) written = false;
+    if (!written || dos_rename(fresh, path) != 0) dos_delete(fresh);
+}
+
+bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
+    char path[RF_FILE_NAME_SIZE + 24];
+    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path) || !dos_exists(path)) return false;
+    const int16_t h = dos_open(path, DOS_SHARE_READ_ONLY);
+    if (h < 0) return false;
+    bool taken = false;
+    uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
+    std::memset(want, 0xFF, sizeof want);  // unlike anything read, unless made from the file below
+    const int64_t size = dos_file_size(h);
+    DosFileStamp stamp;
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+        header_bytes(file, le_get16(found + 10), stamp, want);
+    }
+    if (std::memcmp(found, want, POS_FILE_HEADER) == 0) {
+        const uint32_t seed = static_cast<uint32_t>(le_get32(found + POS_FILE_HEADER_CHECKSUM));
+        const int16_t summaries = le_get16(found + 10);
+        int64_t at = POS_FILE_HEADER;
+        std::vector<uint8_t> body;
+        for (int16_t k = 0; k < summaries && k < POS_SUMMARIES && !taken; ++k) {
+            uint8_t head[POS_FILE_SUMMARY_HEAD];
+            if (!read_exactly(h, at, head, POS_FILE_SUMMARY_HEAD)) break;
+            const int32_t leaves = le_get32(head + 4);
+            if (leaves < 1 || leaves > POS_MAX_LEAVES) break;
+            const int length = POS_FILE_SUMMARY_HEAD + 4 * leaves;
+            if (at + length + 4 > size) break;
+            body.resize(static_cast<size_t>(length) + 4);
+            if (!read_exactly(h, at, body.data(), length + 4)) break;
+            if (static_cast<uint32_t>(le_get32(body.data() + length)) != jnl_checksum(body.data(), length, seed)) break;
+            if (le_get16(head) == index) {
+                for (int16_t& a : s.at) a = -1;
+                taken = take_leaves(file, index, body.data() + POS_FILE_SUMMARY_HEAD, leaves, s);
+                if (!taken) break;
+            }
+            at += length + 4;
+        }
+    }
+    dos_close(h);
+    return taken;
+}
