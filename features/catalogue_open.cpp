@@ -64,6 +64,8 @@ void take_filter(Window* dialog, const char* text) {
         Copy_Bounded(open_default_extension, OPEN_SPEC_SIZE, extension);
     }
     refresh_file_list(dialog);
+    // Selected, as at the start: the name typed next replaces the filter instead of extending it.
+    edit_set_sel(dialog, IDC_OPEN_NAME, 0, -1);
 }
 
 void load(Window* dialog) {

@@ -114,6 +114,28 @@ TEST_F(OpenTest, AnAccentedNameOpensTheFileListedUnderIt) {
     EXPECT_EQ(books_in_catalogue(), 2);
 }
 
+// After a filter is taken the box shows it selected, as at the start, so that the name typed next
+// replaces it instead of running on from it into another filter.
+TEST_F(OpenTest, TheNameTypedAfterAFilterReplacesIt) {
+    make_catalogue("loans.cat", {six_books()[0]});
+    std::string typed;
+    const intptr_t result = run_dialog(Open_Catalogue, [&typed](Window* dialog) {
+        Window* box = get_dlg_item(dialog, IDC_OPEN_NAME);
+        set_focus(box);
+        test_type(box, "*.cat");
+        test_key(box, VK_RETURN);
+        test_type(box, "loans");
+        char text[CATALOGUE_NAME_SIZE];
+        get_dlg_item_text(dialog, IDC_OPEN_NAME, text, sizeof text);
+        typed = text;
+        test_key(box, VK_RETURN);
+    });
+    EXPECT_EQ(typed, "loans");
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_STREQ(current_file, "loans.cat");
+}
+
 TEST_F(OpenTest, AnEmptyNameKeepsTheDialogOpen) {
     EXPECT_EQ(load({""}), STILL_OPEN);
     EXPECT_EQ(boxes(), std::vector<std::string>{"Error|No filename specified."});
