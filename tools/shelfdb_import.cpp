@@ -453,6 +453,10 @@ int shelfdb_import(int argc, char** argv) {
     if (open) {
         // The books added before a failed add are committed all the same: each of them is whole.
         commit();
+        // The program shows a catalogue in title order first: with the positions of that order in
+        // hand, the close leaves them beside the catalogue, and the first screen of even a large
+        // one needs no count through the titles.
+        if (tally.imported > 0 && file.access_mode == RF_ACCESS_EXCLUSIVE) rf_position(&file, KEY_TITLE, 0);
         closed = rf_close(&file);
         if (closed != RF_OK && failure == RF_OK) {
             failure = closed;

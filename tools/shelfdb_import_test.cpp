@@ -135,6 +135,7 @@ TEST_F(ShelfdbImport, TwoHundredBookGoodreadsExport) {
         EXPECT_EQ(r.out.substr(r.out.size() - 10), "refused 0\n") << r.out;
         EXPECT_EQ(dry.out, "dry run, nothing stored: would import " + r.out.substr(9));
         EXPECT_EQ(shelfdb("info " + db).out.substr(0, 11), "books: 200\n");
+        EXPECT_NE(slurp(db + "-positions"), "") << "the title order's positions are kept for the program";
 
         const Outcome again = shelfdb("import " + db + " " + csv + " --overflow comments --skip-duplicates" + from);
         EXPECT_EQ(again.exit_code, 0) << again.err;
