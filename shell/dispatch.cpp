@@ -102,12 +102,14 @@ intptr_t Dispatch_Command(Window* window, uint32_t, uintptr_t command, intptr_t)
 
 namespace {
 
-// Delete, Backspace and the arrows edit the text of the edit box that has the focus; Delete is the
-// Delete command's shortcut only where no text is being edited (a button of the bar has the focus).
+// Delete, Backspace and the arrows edit the text of the edit box that has the focus. Delete is the
+// Delete command's shortcut wherever it would remove no text: on a button of the bar, and in the
+// search box when it is empty (as it is at the start, with the focus) or its caret stands after the
+// last character (as it does right after a search).
 bool edits_text(const Message& message) {
     if (!is_edit_control(message.window)) return false;
     switch (message.wparam) {
-    case VK_DELETE:
+    case VK_DELETE: return edit_deletes_forward(message.window);
     case VK_BACK:
     case VK_LEFT:
     case VK_RIGHT: return true;

@@ -92,7 +92,7 @@ TEST_F(KeysTest, DownAndEnterMoveTheGridAgainOnceADialogHasClosed) {
     EXPECT_EQ(books_in_catalogue(), 6);
 }
 
-TEST_F(KeysTest, DeleteBackspaceAndArrowsEditTheSearchBoxAndDeleteElsewhereIsTheCommand) {
+TEST_F(KeysTest, DeleteBackspaceAndArrowsEditTheSearchBoxAndADeleteThatWouldRemoveNoTextIsTheCommand) {
     Window* search = get_dlg_item(controls_bar, IDC_BAR_SEARCH);
     set_focus(search);
     int dialogs = 0;
@@ -113,18 +113,34 @@ TEST_F(KeysTest, DeleteBackspaceAndArrowsEditTheSearchBoxAndDeleteElsewhereIsThe
     EXPECT_EQ(dialogs, 0) << "no Delete box from the search box";
     EXPECT_EQ(books_in_catalogue(), 6);
 
-    // With a button of the bar focused, Delete is the Delete command.
-    std::string caption;
-    when_modal([&caption](Window* dialog) {
-        char title[96] = "";
-        if (dialog != nullptr) get_window_text(dialog, title, sizeof title);
-        caption = title;
-        if (dialog != nullptr) end_dialog(dialog, IDCANCEL);
-    });
-    set_focus(get_dlg_item(controls_bar, IDC_BAR_ADD));
-    test_key(nullptr, VK_DELETE);
-    EXPECT_EQ(caption, "VORANTE Software's SHELFLog DELETE box");
-    EXPECT_EQ(books_in_catalogue(), 6);
+    // Where Delete would remove no text it is the Delete command: on a button of the bar, in the
+    // empty search box (where the focus is at the start) and after the last character typed.
+    const struct {
+        const char* name;
+        int focus;
+        const char* typed;
+    } cases[] = {
+        {"a button", IDC_BAR_ADD, ""},
+        {"the empty search box", IDC_BAR_SEARCH, ""},
+        {"the end of a search", IDC_BAR_SEARCH, "emma"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_active_window(window);   // back from the Delete box of the case before
+        set_dlg_item_text(controls_bar, IDC_BAR_SEARCH, "");
+        set_focus(get_dlg_item(controls_bar, c.focus));
+        if (c.typed[0] != '\0') test_type(search, c.typed);
+        std::string caption;
+        when_modal([&caption](Window* dialog) {
+            char title[96] = "";
+            if (dialog != nullptr) get_window_text(dialog, title, sizeof title);
+            caption = title;
+            if (dialog != nullptr) end_dialog(dialog, IDCANCEL);
+        });
+        test_key(get_dlg_item(controls_bar, c.focus), VK_DELETE);
+        EXPECT_EQ(caption, "VORANTE Software's SHELFLog DELETE box");
+        EXPECT_EQ(books_in_catalogue(), 6);
+    }
 }
 
 }  // namespace

@@ -386,6 +386,18 @@ bool is_edit_control(const Window* w) {
     return alive(w) && w->kind == WindowKind::Control && w->control_kind == ControlKind::Edit;
 }
 
+bool edit_deletes_forward(const Window* w) {
+    if (!is_edit_control(w) || !w->widget) return false;
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w->widget.data())) {
+        return edit->hasSelectedText() || edit->cursorPosition() < edit->text().size();
+    }
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(w->widget.data())) {
+        const QTextCursor cursor = plain->textCursor();
+        return cursor.hasSelection() || !cursor.atEnd();
+    }
+    return false;
+}
+
 void set_dlg_item_text(Window* dlg, int id, const char* text) {
     Window* c = control_of(dlg, id);
     if (!c || !c->widget) return;

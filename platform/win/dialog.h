@@ -99,6 +99,9 @@ int get_dlg_item_text(const Window* dialog, int id, char* buffer, int size);
 
 // True for an edit box (one- or multi-line): the keys that edit text belong to it.
 bool is_edit_control(const Window* window);
+// True when Delete pressed in the edit box `window` would remove something: selected text, or a
+// character after the caret.
+bool edit_deletes_forward(const Window* window);
 
 // Edit boxes.
 void edit_limit_text(Window* dialog, int id, int max_bytes);   // 0: the default limit (32767)
