@@ -243,6 +243,21 @@ bool Import_Plan_For(BookSource source, const std::vector<std::string>& header, 
         error = std::string("the header has no column \"") + info.mappings[0].column + "\" of a " + info.title;
         return false;
     }
+    // Other programs' exports carry columns of their own that have no place in a book; every
+    // column of ours has one, so a column by another name (a file made by hand) would be dropped
+    // without a word.
+    if (source == SOURCE_SHELFLOG) {
+        for (const std::string& name : header) {
+            if (trimmed(name).empty()) continue;
+            bool ours = false;
+            for (int i = 0; i < info.mapping_count && !ours; ++i) ours = same_name(name, info.mappings[i].column);
+            if (ours) continue;
+            error = "the column \"" + trimmed(name) + "\" is none of a " + info.title + " (";
+            for (int i = 0; i < info.mapping_count; ++i) error += std::string(i > 0 ? ", " : "") + info.mappings[i].column;
+            error += "); name the columns with --map";
+            return false;
+        }
+    }
     return true;
 }
 

@@ -57,6 +57,11 @@ TEST(BookImport, PresetsAreDetectedFromTheirHeaders) {
     std::string error;
     EXPECT_FALSE(Import_Plan_For(SOURCE_GOODREADS, {"Author l-f", "ISBN"}, plan, error));
     EXPECT_EQ(error, "the header has no column \"Title\" of a Goodreads export");
+    // Our own columns each have a place: one by another name is not dropped, it is refused.
+    EXPECT_FALSE(Import_Plan_For(SOURCE_SHELFLOG, {"Title", "Author Last", "Pages", ""}, plan, error));
+    EXPECT_EQ(error, "the column \"Pages\" is none of a SHELFLog export (Title, Author Last, Author First, "
+                     "Publisher, Subject, Total Pages, Location, Comments); name the columns with --map");
+    EXPECT_TRUE(Import_Plan_For(SOURCE_SHELFLOG, {" title ", "Author Last", "Total Pages", ""}, plan, error)) << error;
 }
 
 TEST(BookImport, TextsAreReadAsTheirEncodingSays) {
