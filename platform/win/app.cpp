@@ -59,24 +59,55 @@ bool app_start(int& argc, char** argv) {
     return app != nullptr;
 }
 
-bool take_instance_lock(const char* path) {
-    const int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return true;   // nowhere to keep the lock: behave as the only copy
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
+namespace {
+
+// The answer of previous_instance once it has been asked, and the lock this copy holds (-1: none).
+struct InstanceLock {
+    bool asked = false;
+    bool earlier_copy = false;
+    int fd = -1;
+};
+InstanceLock& instance_lock() {
+    static InstanceLock lock;
+    return lock;
+}
+
+// Takes the lock on `path`: true when this copy holds it (the descriptor in *fd, -1 when there is
+// nowhere to keep a lock), false when another copy does.
+bool lock_file(const char* path, int* fd) {
+    *fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (*fd < 0) return true;   // nowhere to keep the lock: behave as the only copy
+    if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(*fd);
+        *fd = -1;
         return false;
     }
-    return true;   // fd stays open: the lock lasts as long as the process
+    return true;
+}
+
+}  // namespace
+
+bool take_instance_lock(const char* path) {
+    int fd = -1;
+    return lock_file(path, &fd);   // fd stays open: the lock lasts as long as the process
 }
 
 bool previous_instance() {
-    static const bool answer = [] {
+    InstanceLock& lock = instance_lock();
+    if (!lock.asked) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         const std::string dir = runtime && *runtime ? runtime : QDir::tempPath().toStdString();
         const std::string path = dir + "/shelflog.lock";
-        return !take_instance_lock(path.c_str());
-    }();
-    return answer;
+        lock.earlier_copy = !lock_file(path.c_str(), &lock.fd);
+        lock.asked = true;
+    }
+    return lock.earlier_copy;
+}
+
+void forget_instance_lock() {
+    InstanceLock& lock = instance_lock();
+    if (lock.fd >= 0) ::close(lock.fd);
+    lock = InstanceLock{};
 }
 
 namespace {

@@ -174,6 +174,9 @@ bool key_hook_takes(QObject* receiver, QEvent* event);
 // Tries to take the instance lock on `path`; false when another holder has it. The lock stays
 // for the process's life (the descriptor is kept open).
 bool take_instance_lock(const char* path);
+// Lets go of the lock previous_instance took and forgets its answer, so that the next call asks
+// anew, as a new process would (test_platform_reset uses it between tests).
+void forget_instance_lock();
 
 // ---- Modal loops (dialogs and real message boxes), innermost last.
 struct ModalEntry {

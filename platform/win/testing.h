@@ -16,6 +16,12 @@
 
 // Forgets a posted quit, so that a test can run the message loop again.
 void reset_quit();
+// Puts back what a test left in the layer, as a test program finds it at its start: the watchers of
+// when_modal still waiting and the guards of those that acted are cancelled (they would act on a
+// later test's dialog), every window still alive is destroyed (a box that meets takes its default
+// button), and the queued answers, histories, printed jobs, drawing recording, key hook, a posted quit
+// and the one-copy lock (the next start asks for it anew) are forgotten. Muting stays as set.
+void test_platform_reset();
 
 // ---- Message boxes.
 struct ShownMessageBox {

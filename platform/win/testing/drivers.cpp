@@ -14,7 +14,10 @@
 #include <QTimer>
 #include <QKeyEvent>
 
+#include <QPointer>
+
 #include <memory>
+#include <vector>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
@@ -23,6 +26,21 @@
 namespace {
 
 constexpr int POLL_MS = 10;
+
+// The timers when_modal left running: its watchers still waiting for a modal loop and the guards of
+// the loops it acted on. test_platform_reset stops them, so that none outlives its test.
+std::vector<QPointer<QTimer>>& pending_timers() {
+    static std::vector<QPointer<QTimer>> timers;
+    return timers;
+}
+
+QTimer* pending_timer() {
+    auto& timers = pending_timers();
+    std::erase_if(timers, [](const QPointer<QTimer>& t) { return t.isNull(); });
+    auto* timer = new QTimer;
+    timers.emplace_back(timer);
+    return timer;
+}
 
 Qt::Key qt_key(uint16_t vk) {
     if (vk >= 'A' && vk <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + (vk - 'A'));
@@ -228,7 +246,7 @@ bool press_message_box_button(int button) {
 void when_modal(std::function<void(Window*)> action, int timeout_ms) {
     // Polls until a modal loop runs that is deeper than the ones running now.
     const size_t depth = modal_stack().size();
-    auto* timer = new QTimer;
+    QTimer* timer = pending_timer();
     auto waited = std::make_shared<int>(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, waited, depth, action, timeout_ms] {
         *waited += POLL_MS;
@@ -244,10 +262,14 @@ void when_modal(std::function<void(Window*)> action, int timeout_ms) {
             // A guard that ends that loop if the action left it running.
             QPointer<QMessageBox> box = entry.box;
             Window* dialog = entry.dialog;
-            QTimer::singleShot(timeout_ms, qApp, [box, dialog] {
+            QTimer* guard = pending_timer();
+            guard->setSingleShot(true);
+            QObject::connect(guard, &QTimer::timeout, guard, [guard, box, dialog] {
+                guard->deleteLater();
                 if (box) box->done(0);
                 if (alive(dialog)) end_dialog(dialog, -1);
             });
+            guard->start(timeout_ms);
             return;
         }
         if (*waited >= timeout_ms) {
@@ -256,6 +278,34 @@ void when_modal(std::function<void(Window*)> action, int timeout_ms) {
         }
     });
     timer->start(POLL_MS);
+}
+
+void test_platform_reset() {
+    for (const QPointer<QTimer>& timer : pending_timers()) delete timer.data();
+    pending_timers().clear();
+
+    // Top-level windows first: each takes its children and owned windows with it.
+    msgbox_set_auto_answer(true);
+    for (int round = 0; round < 8 && !live_windows().empty(); ++round) {
+        const std::vector<Window*> standing(live_windows().begin(), live_windows().end());
+        for (Window* w : standing) {
+            if (!alive(w)) continue;
+            const Window* parent = get_parent(w);
+            if (parent == nullptr || !alive(parent)) destroy_window(w);
+        }
+    }
+    process_pending_messages();
+
+    msgbox_clear();
+    msgbox_set_auto_answer(false);
+    sounds_clear();
+    common_dialogs_clear();
+    common_dialogs_set_auto_cancel(false);
+    printed_jobs_clear();
+    draw_recording_stop();
+    set_key_hook(nullptr);
+    reset_quit();
+    forget_instance_lock();
 }
 
 Color window_pixel(Window* window, int x, int y) {
