@@ -25,6 +25,11 @@ void report_missing_picture(int16_t number, const char* name) {
 
 }  // namespace
 
+void Pictures_Forget_Reports() {
+    reported_pictures.clear();
+    pending_report = {0, ""};
+}
+
 void Show_Picture_Report() {
     if (pending_report.number == 0) return;
     const PictureReport report = pending_report;

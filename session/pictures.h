@@ -18,3 +18,5 @@ int Draw_Bitmap_Picture(const DrawItem* item, const char* name, bool stretch);
 // The main window's handling of a report posted by the picture drawing (WM_PICTURE_REPORT).
 constexpr uint32_t WM_PICTURE_REPORT = WM_USER + 1;
 void Show_Picture_Report();
+// Forgets the pictures reported so far and a report not shown yet, as at the start of a run.
+void Pictures_Forget_Reports();

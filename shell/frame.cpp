@@ -6,6 +6,7 @@
 #include "session/dialogs.h"
 #include "shell/dispatch.h"
 #include "features/exit_dialog.h"
+#include "features/features_state.h"
 #include "session/catalogue_file.h"
 #include "session/grid.h"
 #include "session/pictures.h"
@@ -113,6 +114,12 @@ Window* Start_Program(ShowState show_state) {
     }
     set_key_hook(Frame_Key_Hook);
     return window;
+}
+
+void Program_Reset_State() {
+    Features_Reset_State();
+    shortcut_table = nullptr;
+    controls_bar_proc = nullptr;
 }
 
 int Shelflog_WinMain(ShowState show_state) {

@@ -41,5 +41,10 @@ int Shelflog_WinMain(ShowState show_state);
 
 intptr_t BLDMAINWNDPROC(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
+// Puts the program's state back as a process finds it when it starts (the features' and the
+// session's, and the frame's shortcuts and bar procedure). The program never calls it; tests that
+// share one process call it between them. The windows themselves are the platform layer's to end.
+void Program_Reset_State();
+
 // The message loop's handling of a key before the focused control sees it (true: consumed).
 bool Frame_Key_Hook(const Message& message);
