@@ -34,12 +34,9 @@ protected:
 
     void SetUp() override {
         start_toolkit();
-        msgbox_clear();
+        reset_program_state();
         msgbox_set_auto_answer(true);   // a box no test answers cannot hang it
-        dos_fault_clear();
         Register_Frame_Handlers();
-        Grid_Start_Defaults();
-        last_search_text[0] = '\0';
         std::remove(FILE_NAME);
         ASSERT_EQ(rf_create(&catalogue, FILE_NAME, catalogue_work, CATALOGUE_WORK_SIZE), RF_OK);
         Remember_Catalogue(FILE_NAME);
@@ -56,15 +53,8 @@ protected:
     }
 
     void TearDown() override {
-        dos_fault_clear();
-        msgbox_set_auto_answer(false);
-        if (main_window != nullptr && is_window(main_window)) destroy_window(main_window);
-        main_window = nullptr;
-        grid_window = nullptr;
-        rf_close(&catalogue);
-        Forget_Catalogue();
+        reset_program_state();
         std::remove(FILE_NAME);
-        dialog_shown = 0;
     }
 
     // Stores the books, recounts and sets the scroll range, as opening the catalogue would.

@@ -20,6 +20,7 @@
 #include "platform/text/text1252.h"
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
+#include "shell/frame_fixture.h"
 
 // Runs `command` and returns the output of `pdftotext -layout`; pages end with a form feed.
 inline std::string run_output(const std::string& command) {
@@ -253,26 +254,21 @@ protected:
         pdf = test_name + ".pdf";
         std::remove(db.c_str());
         std::remove(pdf.c_str());
+        reset_program_state();
         Build_Field_Table();
         ASSERT_EQ(rf_create(&file, db.c_str(), work, sizeof work), RF_OK);
         // Nothing a test did not script may wait for a user.
-        msgbox_clear();
         msgbox_set_auto_answer(true);
-        common_dialogs_clear();
         common_dialogs_set_auto_cancel(true);
-        printed_jobs_clear();
         owner = create_window("REPORTTEST", "owner", WS_OVERLAPPED, 0, 0, 200, 100, nullptr);
         grid_window = create_window("REPORTTEST", "grid", WS_OVERLAPPED, 0, 0, 200, 100, nullptr);
         ASSERT_NE(owner, nullptr);
         ASSERT_NE(grid_window, nullptr);
     }
     void TearDown() override {
-        destroy_window(owner);
-        destroy_window(grid_window);
+        reset_program_state();
         rf_close(&file);
         std::remove(db.c_str());
-        msgbox_set_auto_answer(false);
-        common_dialogs_set_auto_cancel(false);
         Build_Field_Table();
     }
 

@@ -39,8 +39,12 @@ inline std::string test_catalogue_name() {
 // A tally's side: the test's catalogue, made by the test in `file`, closed and removed after it.
 class StatsTallyTest : public ::testing::Test {
 protected:
-    void SetUp() override { name = test_catalogue_name(); }
+    void SetUp() override {
+        reset_program_state();
+        name = test_catalogue_name();
+    }
     void TearDown() override {
+        reset_program_state();
         rf_close(&file);
         std::remove(name.c_str());
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/dos/dos.h"
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
 #include "features/config.h"
@@ -56,22 +57,23 @@ inline void write_start_config() {
     std::filesystem::rename(part, CONFIG_FILE_NAME);
 }
 
+// Everything a test can leave behind for the next one in the same process, put back as the process
+// found it: the disk faults planned, then the platform layer's watchers of modal loops (first, since
+// one left waiting holds the ended test's locals), its windows, queued answers and recordings, and
+// last the program's own state (the catalogue, the grid, the features' settings).
+inline void reset_program_state() {
+    dos_fault_clear();
+    test_platform_reset();
+    Program_Reset_State();
+}
+
 class FrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         start_toolkit();
-        msgbox_clear();
-        sounds_clear();
+        reset_program_state();
     }
-    void TearDown() override {
-        if (main_window != nullptr && is_window(main_window)) destroy_window(main_window);
-        main_window = nullptr;
-        controls_bar = nullptr;
-        shortcut_table = nullptr;
-        set_key_hook(nullptr);
-        dialog_shown = 0;
-        msgbox_set_auto_answer(false);
-    }
+    void TearDown() override { reset_program_state(); }
 };
 
 // Starts the program as WinMain does up to its message loop, closing the About box with OK; the
