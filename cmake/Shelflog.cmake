@@ -45,6 +45,13 @@ function(shelflog_tests name)
   file(WRITE ${environment_file}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
+  # A program of the toolkit's tests also runs whole, every test in one process one after another:
+  # a test that passes only in a fresh process (state, windows or timers left by the test before it)
+  # fails here.
+  if("platform_win_testing" IN_LIST ARGN)
+    add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${workdir})
+    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+  endif()
 endfunction()
 
 # shelflog_program_tests(NAME): the tests of a folder of the program. They drive the program, or
