@@ -18,9 +18,10 @@
 void reset_quit();
 // Puts back what a test left in the layer, as a test program finds it at its start: the watchers of
 // when_modal still waiting and the guards of those that acted are cancelled (they would act on a
-// later test's dialog), every window still alive is destroyed (a box that meets takes its default
-// button), and the queued answers, histories, printed jobs, drawing recording, key hook, a posted quit
-// and the one-copy lock (the next start asks for it anew) are forgotten. Muting stays as set.
+// later test's dialog), every window still alive and the help window are closed (a box that meets
+// takes its default button), the cursor is the arrow again, and the queued answers, histories,
+// printed jobs, drawing recording, key hook, a posted quit and the one-copy lock (the next start
+// asks for it anew) are forgotten. Muting stays as set.
 void test_platform_reset();
 
 // ---- Message boxes.

@@ -9,7 +9,8 @@
 #include "platform/win/testing.h"
 #include "platform/win/win.h"
 
-// Resets every seam before and after each test; the toolkit itself is started once per program.
+// Resets every seam, and ends the windows and modal watchers a test left, before and after each
+// test; the toolkit itself is started once per program.
 class LayerTest : public ::testing::Test {
 protected:
     void SetUp() override { reset(); }
@@ -18,15 +19,11 @@ protected:
         reset();
     }
     static void reset() {
-        msgbox_clear();
+        test_platform_reset();
         msgbox_set_auto_answer(true);
-        common_dialogs_clear();
         common_dialogs_set_auto_cancel(true);
-        sounds_clear();
         sound_set_muted(true);
-        set_key_hook(nullptr);
         set_resource_root(nullptr);
-        reset_quit();
     }
 };
 

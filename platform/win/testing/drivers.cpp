@@ -19,7 +19,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/win/app.h"
 #include "platform/win/dc_internal.h"
+#include "platform/win/help.h"
 #include "platform/win/internal.h"
 #include "platform/win/testing.h"
 
@@ -294,7 +296,9 @@ void test_platform_reset() {
             if (parent == nullptr || !alive(parent)) destroy_window(w);
         }
     }
+    win_help(nullptr, "", HELP_QUIT, nullptr);   // the help window is no window of the layer's list
     process_pending_messages();
+    set_cursor(CURSOR_ARROW);
 
     msgbox_clear();
     msgbox_set_auto_answer(false);
