@@ -260,10 +260,7 @@ TEST_F(Journal, ARegionTurnWritesTheCommittedHeaderNotTheOneInFlight) {
     EXPECT_NE(add("zulu"), RF_OK);
     dos_fault_clear();
     EXPECT_GT(file.journal.generation, generation);
-    dos_close(file.file_handle);
-    dos_close(file.journal.handle);
-    file.state = 'C';
-    cache_setup();
+    die();
     journal_set_region_frames(JNL_REGION_FRAMES);
 
     ASSERT_EQ(reopen(), RF_OK);
@@ -288,10 +285,7 @@ TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     ASSERT_EQ(rf_begin_batch(&file), RF_OK);
     ASSERT_EQ(add("c100"), RF_OK);
     // The process dies with the batch open.
-    dos_close(file.file_handle);
-    dos_close(file.journal.handle);
-    file.state = 'C';
-    cache_setup();
+    die();
     ASSERT_EQ(reopen(), RF_OK);
     const auto got = codes();
     EXPECT_EQ(got.size(), 21u);

@@ -21,6 +21,15 @@ bool name_with(const char* name, const char* suffix, char* out, size_t size) {
     return true;
 }
 
+// Puts the stamp of the catalogue's file into the header `h`, then the header's checksum.
+void put_stamp(uint8_t* h, const DosFileStamp& stamp) {
+    le_put64(h + 28, static_cast<int64_t>(stamp.device));
+    le_put64(h + 36, static_cast<int64_t>(stamp.number));
+    le_put64(h + 44, stamp.size);
+    le_put64(h + 52, stamp.changed_ns);
+    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+}
+
 // The header's bytes for the catalogue as `file` has it, with the stamp of its file and the
 // checksum.
 void header_bytes(const RecordFile* file, int16_t summaries, const DosFileStamp& stamp, uint8_t* h) {
@@ -33,11 +42,7 @@ void header_bytes(const RecordFile* file, int16_t summaries, const DosFileStamp&
     le_put16(h + 20, file->root_block);
     le_put16(h + 22, file->tree_height);
     le_put16(h + 24, file->next_free_block);
-    le_put64(h + 28, static_cast<int64_t>(stamp.device));
-    le_put64(h + 36, static_cast<int64_t>(stamp.number));
-    le_put64(h + 44, stamp.size);
-    le_put64(h + 52, stamp.changed_ns);
-    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+    put_stamp(h, stamp);
 }
 
 bool read_exactly(int16_t handle, int64_t offset, uint8_t* dest, int count) {
@@ -113,11 +118,7 @@ void pos_file_write(const char* name, PosFileImage* image) {
         !name_with(name, POS_FILE_NEW_SUFFIX, fresh, sizeof fresh) || dos_name_stamp(name, &stamp) != 0)
         return;
     uint8_t* h = bytes.data();
-    le_put64(h + 28, static_cast<int64_t>(stamp.device));
-    le_put64(h + 36, static_cast<int64_t>(stamp.number));
-    le_put64(h + 44, stamp.size);
-    le_put64(h + 52, stamp.changed_ns);
-    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+    put_stamp(h, stamp);
     const uint32_t seed = static_cast<uint32_t>(le_get32(h + POS_FILE_HEADER_CHECKSUM));
     for (size_t at = POS_FILE_HEADER; at + POS_FILE_SUMMARY_HEAD <= bytes.size();) {
         uint8_t* p = bytes.data() + at;
