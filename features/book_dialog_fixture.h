@@ -37,7 +37,7 @@ protected:
         reset_program_state();
         msgbox_set_auto_answer(true);   // a box no test answers cannot hang it
         Register_Frame_Handlers();
-        std::remove(FILE_NAME);
+        remove_catalogue();
         ASSERT_EQ(rf_create(&catalogue, FILE_NAME, catalogue_work, CATALOGUE_WORK_SIZE), RF_OK);
         Remember_Catalogue(FILE_NAME);
 
@@ -54,7 +54,12 @@ protected:
 
     void TearDown() override {
         reset_program_state();
+        remove_catalogue();
+    }
+    // The test's catalogue and the position file its close leaves beside it.
+    static void remove_catalogue() {
         std::remove(FILE_NAME);
+        std::remove((file_name + "-positions").c_str());
     }
 
     // Stores the books, recounts and sets the scroll range, as opening the catalogue would.
