@@ -68,16 +68,20 @@ void QuickSearch(Window* bar) {
     if (key < KEY_TITLE || key > BOOK_KEYS) return;
     const int16_t found = rf_find(&catalogue, key, text, 'S', RF_FIND_AT_OR_AFTER);
     if (found != RF_OK && found != RF_FOUND_GREATER) return;
-    // The find stands on the first entry of the found value: its position is that value's first.
+    // The find stands on the first entry of the found value: its position is that value's first,
+    // and the grid goes there without reading the book (a book that cannot be read is then the
+    // grid's read error, at its row).
     int32_t ranked = -1;
     const bool have_rank = rf_rank(&catalogue, key, &ranked) == RF_OK;
-    Point_Fields_At(&current_book);
-    // A found entry whose book cannot be read is treated like no find: the grid stays.
-    if (rf_read(&catalogue, book_fields) != RF_OK) return;
-    char value[TITLE_SIZE] = "";   // the widest indexed field
-    std::strncat(value, Book_Field(&current_book, key - 1), Book_Field_Size(key - 1) - 1);
-
-    const int32_t n = have_rank ? ranked : first_position_of(bar, key, value);
+    int32_t n = ranked;
+    if (!have_rank) {
+        Point_Fields_At(&current_book);
+        // A found entry whose book cannot be read is treated like no find: the grid stays.
+        if (rf_read(&catalogue, book_fields) != RF_OK) return;
+        char value[TITLE_SIZE] = "";   // the widest indexed field
+        std::strncat(value, Book_Field(&current_book, key - 1), Book_Field_Size(key - 1) - 1);
+        n = first_position_of(bar, key, value);
+    }
     if (n < 0 || n == grid.top) return;
     grid.top = n;
     grid.highlight = 0;
