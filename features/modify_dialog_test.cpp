@@ -193,6 +193,23 @@ TEST_F(ModifyDialogTest, CancelChangesNothingButRepaintsTheGrid) {
     EXPECT_TRUE(msgbox_history().empty());
 }
 
+// The box opens with the title selected: an Alt+letter that names nothing must not replace it.
+TEST_F(ModifyDialogTest, AltWithALetterThenEnterStoresTheBookUnchanged) {
+    grid.highlight = 1;   // Foundation, by title
+    int beeps = 0;
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window*) {
+        const int before = beep_count();
+        test_key(nullptr, 'L', KEYMOD_ALT);
+        beeps = beep_count() - before;
+        test_key(nullptr, VK_RETURN);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0].title, "Foundation");
+    EXPECT_EQ(titles_by(), (std::vector<std::string>{"Childhood's End", "Foundation", "Inferno", "Neuromancer",
+                                                     "The Magus", "The Name Of The Rose", "Ubik"}));
+}
+
 // A book that cannot be reached: the grid counted more books than the key holds.
 TEST_F(ModifyDialogTest, ABookThatCannotBeReachedIsNeitherWrittenNorDeleted) {
     grid.count = 9;
