@@ -172,6 +172,25 @@ TEST_F(AddDialogTest, DoneAsksAboutATypedTitleThatWasNotStored) {
     EXPECT_TRUE(books_by().empty());
 }
 
+TEST_F(AddDialogTest, EnterInTheCommentsStartsANewLineAndTheLinesAreStored) {
+    std::string before_add;
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "walden");
+        set_focus(get_dlg_item(d, IDC_ADD_COMMENTS));
+        test_type(nullptr, "first line");
+        test_key(nullptr, VK_RETURN);
+        test_type(nullptr, "second");
+        test_key(nullptr, VK_RETURN, KEYMOD_CONTROL);
+        test_type(nullptr, "third");
+        before_add = item_text(d, IDC_ADD_COMMENTS);
+        press(d, IDC_ADD_RECORD);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(before_add, "first line\r\nsecond\r\nthird");
+    EXPECT_EQ(books_by(), (std::vector<TestBook>{{"Walden", "", "", "", "", "0000", "", "First Line\r\nsecond\r\nthird"}}));
+    EXPECT_TRUE(msgbox_history().empty());
+}
+
 TEST_F(AddDialogTest, TheLongestTextsAreStoredWholeAndTypingStopsThere) {
     const std::string title(45, 'x'), name(20, 'y');
     run_add(bar, [&](Window* d) {

@@ -210,6 +210,22 @@ TEST_F(ModifyDialogTest, AltWithALetterThenEnterStoresTheBookUnchanged) {
                                                      "The Magus", "The Name Of The Rose", "Ubik"}));
 }
 
+TEST_F(ModifyDialogTest, EnterInTheCommentsStartsANewLine) {
+    grid.highlight = 1;   // Foundation, by title; its comment is "Worn"
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
+        Window* comments = get_dlg_item(d, IDC_BOOK_COMMENTS);
+        set_focus(comments);
+        edit_set_sel(d, IDC_BOOK_COMMENTS, 4, 4);   // the caret after "Worn"
+        test_key(nullptr, VK_RETURN);
+        test_type(nullptr, "signed");
+        test_key(nullptr, VK_RETURN);   // Enter again: still a new line, not UPDATE
+        test_type(nullptr, "boxed");
+        press(d, IDC_MODIFY_RECORD);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0].comments, "Worn\r\nsigned\r\nboxed");
+}
+
 // A book that cannot be reached: the grid counted more books than the key holds.
 TEST_F(ModifyDialogTest, ABookThatCannotBeReachedIsNeitherWrittenNorDeleted) {
     grid.count = 9;

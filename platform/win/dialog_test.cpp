@@ -261,6 +261,44 @@ TEST_F(DialogTest, MultiLineEditBreaksLinesAsCrLfAndEnterPressesTheDefaultButton
     EXPECT_EQ(commands_for(20).size(), 1u);
 }
 
+TEST_F(DialogTest, AMultiLineEditThatWantsReturnTakesEnterAsANewLineAndCtrlEnterBreaksLinesInAnyEditableBox) {
+    static constexpr DialogItem items[] = {
+        {10, ControlKind::Edit, "", 4, 4, 100, 30, CTL_MULTILINE | CTL_WANT_RETURN},
+        {11, ControlKind::Edit, "", 4, 36, 100, 30, CTL_MULTILINE},
+        {12, ControlKind::Edit, "", 4, 68, 100, 30, CTL_MULTILINE | CTL_READONLY},
+        {20, ControlKind::DefaultPushButton, "OK", 4, 100, 30, 14, 0},
+    };
+    constexpr DialogTemplate t = {"T", "T", "", 0, 0, 0, 120, 120, DLG_CAPTION, items, 4};
+    struct Case {
+        int id;
+        uint32_t mods;
+        const char* text;   // after "ab", the key, "cd"
+        size_t defaults;    // presses of the default button
+    } const cases[] = {
+        {10, 0, "ab\r\ncd", 0},
+        {10, KEYMOD_CONTROL, "ab\r\ncd", 0},
+        {11, 0, "abcd", 1},
+        {11, KEYMOD_CONTROL, "ab\r\ncd", 0},
+        {12, 0, "", 1},
+        {12, KEYMOD_CONTROL, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + (c.mods ? " Ctrl+Enter" : " Enter"));
+        seen.clear();
+        char text[64] = {};
+        when_modal([&](Window* dlg) {
+            test_type(get_dlg_item(dlg, c.id), "ab");
+            test_key(get_dlg_item(dlg, c.id), VK_RETURN, c.mods);
+            test_type(get_dlg_item(dlg, c.id), "cd");
+            get_dlg_item_text(dlg, c.id, text, sizeof text);
+            end_dialog(dlg, 1);
+        });
+        dialog_box_indirect(t, nullptr, Sample_Proc);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(commands_for(20).size(), c.defaults);
+    }
+}
+
 TEST_F(DialogTest, MultiLineEditLimitCountsLineBreaksAsTwoBytes) {
     on_init = [](Window* dlg) { edit_limit_text(dlg, 11, 6); };
     char text[64] = {};
