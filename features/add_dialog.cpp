@@ -24,6 +24,7 @@ bool title_may_be_added(Window* dialog) {
 // "ADD this Record": normalise, ask about a repeated title, check the pages, store.
 void add_record(Window* dialog) {
     Read_Book_Edits(dialog, IDC_ADD_TITLE, &current_book);
+    if (!Check_Title(dialog, IDC_ADD_TITLE, &current_book)) return;
     Title_Case_Book(&current_book);
     // A retry after a database error asks about the title again; the pages are four digits by then.
     for (;;) {

@@ -210,6 +210,27 @@ TEST_F(ModifyDialogTest, AltWithALetterThenEnterStoresTheBookUnchanged) {
                                                      "The Magus", "The Name Of The Rose", "Ubik"}));
 }
 
+TEST_F(ModifyDialogTest, AnEmptyTitleIsRefusedAndTheBookKept) {
+    grid.highlight = 1;   // Foundation, by title
+    bool open_after_refusal = false, focus_on_title = false;
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
+        retype(d, IDC_BOOK_TITLE, "");
+        set_focus(get_dlg_item(d, ID_LAST));
+        press(d, IDC_MODIFY_RECORD);
+        open_after_refusal = active_modal_dialog() == d;
+        focus_on_title = get_focus() == get_dlg_item(d, IDC_BOOK_TITLE);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(open_after_refusal);
+    EXPECT_TRUE(focus_on_title);
+    ASSERT_EQ(msgbox_history().size(), 1u);
+    EXPECT_EQ(msgbox_history()[0].text, "You must enter a TITLE for this record");
+    EXPECT_EQ(msgbox_history()[0].caption, "Entry Error");
+    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONSTOP);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0], shelf[1]);
+}
+
 TEST_F(ModifyDialogTest, EnterInTheCommentsStartsANewLine) {
     grid.highlight = 1;   // Foundation, by title; its comment is "Worn"
     const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
