@@ -168,8 +168,33 @@ TEST_F(AddDialogTest, DoneAsksAboutATypedTitleThatWasNotStored) {
     EXPECT_EQ(msgbox_history()[0].text,
               "You have just Entered the title\r[dune],\rbut havn't saved it.\r RETURN to Main Screen anyway?");
     EXPECT_EQ(msgbox_history()[0].caption, "Record not Saved");
-    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONQUESTION | MB_YESNO);
+    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(books_by().empty());
+}
+
+TEST_F(AddDialogTest, EnterInTheRecordNotSavedQuestionKeepsTheTyping) {
+    std::string title_kept;
+    std::string asked;
+    bool open_after_enter = false;
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "dune");
+        msgbox_set_auto_answer(false);   // the real box, answered with Enter
+        when_modal([&](Window*) {
+            std::string caption;
+            modal_message_box_text(nullptr, &caption);
+            asked = caption;
+            test_key(nullptr, VK_RETURN);
+        });
+        test_key(get_dlg_item(d, IDC_ADD_TITLE), VK_ESCAPE);
+        msgbox_set_auto_answer(true);
+        open_after_enter = active_modal_dialog() == d;
+        title_kept = item_text(d, IDC_ADD_TITLE);
+        msgbox_queue_answer(IDYES);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(asked, "Record not Saved");
+    EXPECT_TRUE(open_after_enter);
+    EXPECT_EQ(title_kept, "dune");
 }
 
 // Typed as the user does: a title, Tab, the first name, Tab, the last name, Enter; then Enter again
