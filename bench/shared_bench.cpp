@@ -11,7 +11,7 @@
 // Every add that returned 0 is noted in the process's own file at once, before the next; at the end
 // every noted book must be in the catalogue ("lost" counts those that are not). Prints the
 // latencies per kind (p50, p99, max) and the spread of operations per second between the
-// processes that ran at least a second. Exit 0 when nothing was lost.
+// processes that ran at least 10 s (a quarter of a shorter run). Exit 0 when nothing was lost.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -229,7 +229,7 @@ int main(int argc, char** argv)
                 }
             }
         }
-        if (end > start + 1.0) rates.push_back(static_cast<double>(operations) / (end - start));
+        if (end > start + std::min(10.0, o.seconds / 4)) rates.push_back(static_cast<double>(operations) / (end - start));
         std::ifstream added(noted_file(o, me));
         for (std::string line; std::getline(added, line);) noted.push_back(line);
         ::unlink(record_file(o, me).c_str());

@@ -30,8 +30,8 @@ std::vector<uint8_t> fresh_file_bytes() {
 }
 
 bool cache_holds_nothing() {
-    for (int i = 0; i < cache_buffers(); ++i)
-        if (engine().buffers[i].owner != -1) return false;
+    for (int i = 0; i < cache_allocated(); ++i)
+        if (cache_buffer(i)->owner != -1) return false;
     return true;
 }
 
