@@ -21,6 +21,7 @@
 #include "books/book_import.h"
 #include "books/book_record.h"
 #include "books/csv.h"
+#include "books/import_run.h"
 #include "books/import_text.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
@@ -61,11 +62,7 @@ void on_interrupt(int) { interrupted = 1; }
 
 struct Options {
     BookImportOptions book{false, false};
-    bool have_source = false;
-    BookSource source = SOURCE_SHELFLOG;
-    std::string map;
-    char delimiter = 0;  // 0: told from the header
-    ImportEncoding encoding = ENCODING_UTF8;
+    ImportFormat format;
     bool skip_duplicates = false;
     bool dry_run = false;
     bool quiet = false;
@@ -103,24 +100,24 @@ bool parse_options(int argc, char** argv, Options& o, int& rc) {
             else if (v == "truncate") o.book.truncate = true;
             else if (v != "refuse") return fail("import: --overflow takes comments, truncate or refuse");
         } else if (a == "--from" && has_value) {
-            if (!Book_Source_By_Name(argv[++i], o.source)) {
+            if (!Book_Source_By_Name(argv[++i], o.format.source)) {
                 std::snprintf(message, sizeof message,
                               "import: --from takes shelflog, goodreads, librarything or calibre, not '%.60s'",
                               argv[i]);
                 return fail(message);
             }
-            o.have_source = true;
+            o.format.have_source = true;
         } else if (a == "--map" && has_value) {
-            o.map = argv[++i];
+            o.format.map = argv[++i];
         } else if ((a == "-d" || a == "--delimiter") && has_value) {
             const std::string v = argv[++i];
-            if (v == "\\t" || v == "tab") o.delimiter = '\t';
-            else if (v.size() == 1 && v != "\"" && v != "\r" && v != "\n") o.delimiter = v[0];
+            if (v == "\\t" || v == "tab") o.format.delimiter = '\t';
+            else if (v.size() == 1 && v != "\"" && v != "\r" && v != "\n") o.format.delimiter = v[0];
             else return fail("import: --delimiter takes one character (or \\t)");
         } else if (a == "--tab") {
-            o.delimiter = '\t';
+            o.format.delimiter = '\t';
         } else if (a == "--encoding" && has_value) {
-            if (!Import_Encoding_By_Name(argv[++i], o.encoding))
+            if (!Import_Encoding_By_Name(argv[++i], o.format.encoding))
                 return fail("import: --encoding takes utf-8, cp1252 or latin1");
         } else if (a == "--skip-duplicates") {
             o.skip_duplicates = true;
@@ -139,7 +136,7 @@ bool parse_options(int argc, char** argv, Options& o, int& rc) {
             return fail(message);
         }
     }
-    if (o.have_source && !o.map.empty()) return fail("import: give --from or --map, not both");
+    if (o.format.have_source && !o.format.map.empty()) return fail("import: give --from or --map, not both");
     return true;
 }
 
@@ -223,41 +220,7 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     return r;
 }
 
-// The books of one batch are committed together, with one durable commit. In shared access every
-// book is a change of its own, so that the other processes can go on between two books.
-int16_t begin_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : rf_begin_batch(file); }
-int16_t end_batch(RecordFile* file) { return shelfdb_shared ? int16_t{RF_OK} : rf_end_batch(file); }
-
-// True when a stored book has the title and author last name of `book` (both as stored).
-bool stored_duplicate(RecordFile* file, const BookRecord& book, int16_t& status) {
-    static BookRecord other;
-    bool found = false;
-    int16_t r = rf_find(file, KEY_TITLE, book.title, 'S', RF_FIND_EQUAL);
-    while (r == RF_OK && std::strcmp(file->op_key, book.title) == 0) {
-        Point_Fields_At(&other);
-        r = rf_read(file, book_fields);
-        if (r != RF_OK) break;
-        if (std::strcmp(other.author_last, book.author_last) == 0) {
-            found = true;
-            break;
-        }
-        r = rf_step(file, KEY_TITLE, RF_NEXT);
-    }
-    Point_Fields_At(&current_book);
-    status = (r == RF_OK || r == RF_NOT_FOUND || found) ? int16_t{RF_OK} : r;
-    return found;
-}
-
-std::string known_headers() {
-    return "our own (Title,Author Last,...), a Goodreads, LibraryThing or calibre export; name the program "
-           "with --from or the columns with --map";
-}
-
-struct Tally {
-    long imported = 0, truncated = 0, refused = 0, duplicates = 0;
-};
-
-void print_summary(const Options& o, const Tally& t) {
+void print_summary(const Options& o, const ImportTally& t) {
     std::printf("%s%ld books, truncated %ld, refused %ld", o.dry_run ? "dry run, nothing stored: would import "
                                                                      : "imported ",
                 t.imported, t.truncated, t.refused);
@@ -280,40 +243,16 @@ int shelfdb_import(int argc, char** argv) {
     const char* csv = argv[1];
     const char* csv_shown = std::strcmp(csv, "-") == 0 ? "standard input" : csv;
 
-    std::string bytes, text, error;
+    std::string bytes, error;
     if (!read_input(csv, bytes)) return SHELFDB_FAILED;
-    if (!Import_Text_To_Utf8(bytes, o.encoding, text, error)) {
-        std::fprintf(stderr, "shelfdb: %s: %s\n", csv_shown, error.c_str());
+    ImportInput input;
+    long error_line = 0;
+    if (!Import_Open(bytes, o.format, input, error, error_line)) {
+        if (error_line > 0) std::fprintf(stderr, "shelfdb: %s line %ld: %s\n", csv_shown, error_line, error.c_str());
+        else std::fprintf(stderr, "shelfdb: %s: %s\n", csv_shown, error.c_str());
         return SHELFDB_FAILED;
     }
     bytes.clear();
-    CsvReader reader = Csv_Open(text, o.delimiter != 0 ? o.delimiter : Csv_Guess_Delimiter(text));
-    std::vector<std::string> fields;
-    long line = 0;
-    if (Csv_Next_Row(reader, fields, line) != CSV_ROW) {
-        std::fprintf(stderr, "shelfdb: %s line 1: no header row\n", csv_shown);
-        return SHELFDB_FAILED;
-    }
-    ImportPlan plan;
-    bool planned;
-    if (!o.map.empty()) {
-        planned = Import_Plan_From_Map(o.map, fields, plan, error);
-    } else {
-        BookSource source = o.source;
-        if (!o.have_source && !Book_Source_Detect(fields, source)) {
-            std::fprintf(stderr, "shelfdb: %s line 1: the header is none that import knows: %s\n", csv_shown,
-                         known_headers().c_str());
-            return SHELFDB_FAILED;
-        }
-        planned = Import_Plan_For(source, fields, plan, error);
-    }
-    if (!planned) {
-        std::fprintf(stderr, "shelfdb: %s line 1: %s\n", csv_shown, error.c_str());
-        return SHELFDB_FAILED;
-    }
-    // Other programs write an ISBN as ="0547773749" without quoting the field; only our own export
-    // is read strictly.
-    if (plan.source != SOURCE_SHELFLOG) reader.bare_quotes = true;
 
     FILE* report = nullptr;
     if (o.report != nullptr && (report = std::fopen(o.report, "w")) == nullptr) {
@@ -354,105 +293,22 @@ int shelfdb_import(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
 
-    Tally tally;
-    long safe = 0;           // books committed
-    long in_batch = 0;       // books added since the last commit
-    long batch_line = 0;     // the line of the batch's first book
-    long stopped_at = 0;     // the first line not imported when the import stopped early
-    int16_t failure = RF_OK;
-    const char* failed_step = "add to";
-    std::set<std::pair<std::string, std::string>> added;  // title and author last of this run's books
-    const bool storing = open && !o.dry_run;
-    bool batch_open = storing && begin_batch(&file) == RF_OK;
-    // Commits the books added since the last commit: false, with the failure, when that fails.
-    const auto commit = [&]() {
-        if (!batch_open) return true;
-        batch_open = false;
-        const int16_t ended = end_batch(&file);
-        if (ended != RF_OK) {
-            // A batch whose commit fails stands not at all; an add that failed first is the cause.
-            if (failure == RF_OK) {
-                failure = ended;
-                failed_step = "commit to";
-            }
-            stopped_at = batch_line;
-            return false;
-        }
-        safe += in_batch;
-        in_batch = 0;
-        return true;
-    };
-    for (;;) {
-        if (interrupted) {
-            stopped_at = reader.line;
-            break;
-        }
-        const CsvResult row = Csv_Next_Row(reader, fields, line);
-        if (row == CSV_END) break;
-        if (row != CSV_ROW) {
-            problems.add(line, row == CSV_UNTERMINATED ? "refused: a quoted field is never closed"
-                                                       : "refused: a quote out of place");
-            ++tally.refused;
-            if (row == CSV_UNTERMINATED) break;
-            continue;
-        }
-        if (fields.size() == 1 && fields[0].empty()) continue;  // a blank line
-        if (fields.size() != plan.columns) {
-            problems.add(line, "refused: " + std::to_string(fields.size()) + " fields, the header has " +
-                                   std::to_string(plan.columns));
-            ++tally.refused;
-            continue;
-        }
-        const BookImportResult result = Book_From_Csv(Import_Row(plan, fields), o.book, current_book);
-        for (const std::string& w : result.warnings) problems.add(line, "warning: " + w);
-        if (result.refused) {
-            problems.add(line, "refused: " + result.error);
-            ++tally.refused;
-            continue;
-        }
-        if (o.skip_duplicates) {
-            const auto key = std::make_pair(std::string(current_book.title), std::string(current_book.author_last));
-            int16_t status = RF_OK;
-            if (added.count(key) != 0 || (open && stored_duplicate(&file, current_book, status))) {
-                ++tally.duplicates;
-                continue;
-            }
-            if (status != RF_OK) {
-                failure = status;
-                failed_step = "look for duplicates in";
-                stopped_at = line;
-                break;
-            }
-            added.insert(key);
-        }
-        if (storing) {
-            if (!batch_open) {
-                if (const int16_t begun = begin_batch(&file); begun != RF_OK) {
-                    failure = begun;
-                    failed_step = "begin a batch of";
-                    stopped_at = line;
-                    break;
-                }
-                batch_open = true;
-            }
-            if (in_batch == 0) batch_line = line;
-            Point_Fields_At(&current_book);
-            const int16_t stored = rf_add(&file, book_fields);
-            if (stored < 0) {
-                failure = stored;
-                stopped_at = line;
-                break;
-            }
-            ++in_batch;
-        }
-        ++tally.imported;
-        if (result.truncated) ++tally.truncated;
-        if (in_batch == o.batch && !commit()) break;
-    }
+    ImportSettings settings;
+    settings.book = o.book;
+    settings.skip_duplicates = o.skip_duplicates;
+    settings.store = !o.dry_run;
+    // In shared access every book is a change of its own, so that the other processes can go on
+    // between two books.
+    settings.batches = !shelfdb_shared;
+    settings.batch = o.batch;
+    ImportEvents events;
+    events.problem = [&](long at, const std::string& text) { problems.add(at, text); };
+    events.progress = [](const ImportProgress&) { return interrupted == 0; };
+    const ImportTally tally = Import_Run(open ? &file : nullptr, input, settings, events);
+    int16_t failure = tally.failure;
+    const char* failed_step = tally.failed_step;
     int16_t closed = RF_OK;
     if (open) {
-        // The books added before a failed add are committed all the same: each of them is whole.
-        commit();
         // The program shows a catalogue in title order first: with the positions of that order in
         // hand, the close leaves them beside the catalogue, and the first screen of even a large
         // one needs no count through the titles.
@@ -463,6 +319,8 @@ int shelfdb_import(int argc, char** argv) {
             failed_step = "close";
         }
     }
+    const long safe = tally.imported;
+    const long stopped_at = tally.stopped_at;
     problems.finish(o.report);
     const bool report_lost = report != nullptr && (std::ferror(report) != 0) + (std::fclose(report) != 0) > 0;
     if (report_lost) std::fprintf(stderr, "shelfdb: import: the report %s was not written whole\n", o.report);
@@ -477,7 +335,7 @@ int shelfdb_import(int argc, char** argv) {
             std::fprintf(stderr, "shelfdb: %ld books are stored and safe\n", safe);
         return SHELFDB_FAILED;
     }
-    if (interrupted) {
+    if (tally.cancelled) {
         if (o.dry_run) std::fprintf(stderr, "shelfdb: interrupted at line %ld\n", stopped_at);
         else
             std::fprintf(stderr, "shelfdb: interrupted: %ld books are stored and safe; the rows from line %ld on "
