@@ -106,6 +106,8 @@ int16_t dos_dup(int16_t handle);         // a second handle on the same open fil
 // device or the quota is full, or the file reached its size limit (ENOSPC, EDQUOT, EFBIG; also the
 // fault seam's disk_space). Cleared by every write or sync that succeeds in full.
 bool dos_disk_full();
+// Fills `dest` with `count` bytes from the system's random source (getrandom): 0 or DOS_FAIL.
+int16_t dos_random(void* dest, uint16_t count);
 // The file's size in bytes, or -1. Not counted by the fault seam.
 int64_t dos_file_size(int16_t handle);
 // What tells one state of a file's bytes from another, for a cache kept beside the file: the
