@@ -132,6 +132,15 @@ public:
         return s == RF_OK ? books : fail_count("rf_count", s);
     }
 
+    bool open(const std::string& path) override
+    {
+        close();
+        int16_t s = rf_open(&file_, path.c_str(), work_, sizeof work_);
+        if (s != RF_OK) return fail("rf_open", s);
+        open_ = true;
+        return true;
+    }
+
     // The DOS layer counts every call by kind; clearing its (unarmed) fault plan restarts the counts.
     void start_counting() override { dos_fault_clear(); }
     std::string counted(long operations) override

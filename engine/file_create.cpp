@@ -78,6 +78,10 @@ int16_t build_catalogue(RecordFile* file, const char* built_as) {
     uint8_t* block = ctx.zero_block;
     std::memset(block, 0, sizeof ctx.zero_block);
     hdr_encode(NEW_FILE_HEADER, block);
+    // Its identity, for its journals (engine/hdr.h); one that cannot be had now is given later.
+    static const uint8_t none[HDR_ID_SIZE] = {};
+    if (dos_random(block + HDR_CATALOGUE_ID, HDR_ID_SIZE) != 0 || std::memcmp(block + HDR_CATALOGUE_ID, none, HDR_ID_SIZE) == 0)
+        std::memset(block + HDR_CATALOGUE_ID, 0, HDR_ID_SIZE);
     int16_t rc = write_at_start(file->file_handle, block, BLOCK_SIZE);
     if (rc != RF_OK) return create_failed(file, built_as, rc);
 

@@ -37,6 +37,12 @@ void hdr_counts_decode(RecordFile* file, const uint8_t* area) {
     }
 }
 
+bool hdr_counts_sealed(const uint8_t* bytes) {
+    const uint8_t* area = bytes + HDR_COUNTS;
+    return le_get32(area + HDR_COUNTS_STAMP) == le_get32(bytes + HDR_CHANGE_COUNTER) &&
+           static_cast<uint32_t>(le_get32(area + HDR_COUNTS_CHECKSUM)) == area_checksum(area);
+}
+
 void hdr_counts_forget(RecordFile* file) {
     for (int32_t& n : file->index_count) n = -1;
 }

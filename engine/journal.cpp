@@ -41,14 +41,6 @@ uint32_t new_salt(uint32_t generation) {
            (generation * 0x85EBCA6Bu) ^ stir;
 }
 
-void region_header_bytes(uint8_t* sector, uint32_t generation, int32_t base, uint32_t salt) {
-    std::memset(sector, 0, JNL_SECTOR);
-    le_put32(sector + 0, static_cast<int32_t>(generation));
-    le_put32(sector + 4, base);
-    le_put32(sector + 8, static_cast<int32_t>(salt));
-    le_put32(sector + 12, static_cast<int32_t>(jnl_checksum(sector, 12, 0)));
-}
-
 // Writes zeros into the region's slots up to `end` (a slot number of the region) when the file
 // does not hold them yet, a few hundred at a time, so that commits overwrite the file and never
 // grow it.
@@ -82,12 +74,16 @@ int16_t ensure_journal(RecordFile* file) {
     if (!journal_name(file->file_name, name, sizeof name)) return RF_IO_ERROR;
     // The journal's openers are kept apart by the catalogue's own locks, so it takes no guard of
     // its own: a handle that a process that gave up left open never keeps the next opener out.
+    // The catalogue's identity goes into the journal; a catalogue without one gets one first.
+    uint8_t id[HDR_ID_SIZE];
+    const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
+    if (identified != RF_OK) return identified;
     const bool shared = file->access_mode == RF_ACCESS_SHARED;
     if (shared) {
         JnlFileInfo info;
         const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
         if (h >= 0) {
-            if (jnl_read_info(h, file->file_name, &info) == RF_OK) {
+            if (jnl_read_info(h, file->file_name, id, &info) == RF_OK) {
                 j.handle = h;
                 j.frames = info.frames;
                 j.prepared_frames = static_cast<int32_t>((dos_file_size(h) - JNL_REGIONS_START) / JNL_FRAME_SIZE);
@@ -104,7 +100,7 @@ int16_t ensure_journal(RecordFile* file) {
     uint8_t head[JNL_REGIONS_START];
     std::memset(head, 0, sizeof head);
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
-    jnl_header_bytes(head, file->file_name, frames);
+    jnl_header_bytes(head, file->file_name, id, frames);
     int16_t rc = write_at(made, 0, head, sizeof head);
     if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
     if (rc != RF_OK) {
@@ -195,13 +191,28 @@ int16_t start_generation(RecordFile* file) {
         if (rc != RF_OK) return rc;
         write_checkpoint_record(j.handle, latest);
     }
+    if (latest >= JNL_LAST_GENERATION) {
+        // Everything is in place and synced: the journal starts afresh at generation 1 instead of
+        // counting on into 0, the mark of a region never used. The region headers and the
+        // checkpoint record are cleared with the new generation's first commit, whose sync makes
+        // them durable together; a crash before it finds nothing to replay.
+        uint8_t cleared[3 * JNL_SECTOR];
+        std::memset(cleared, 0, sizeof cleared);
+        const int16_t rc = write_at(j.handle, JNL_REGION_HEADER, cleared, sizeof cleared);
+        if (rc != RF_OK) return rc;
+        latest = 0;
+    }
+    // The header bytes the catalogue starts the generation from, as they stand in the file: a
+    // replay later goes ahead only over these or those of one of its commits.
+    uint8_t start[HDR_STORED_SIZE];
+    if (dos_read_at(file->file_handle, 0, start, HDR_STORED_SIZE) != HDR_STORED_SIZE) return RF_IO_ERROR;
     j.generation = latest + 1;
     j.region = latest == 0 ? int16_t{0} : static_cast<int16_t>(1 - latest_region);
     j.salt = new_salt(j.generation);
     j.chain = j.salt;
     j.next_frame = 0;
     uint8_t sector[JNL_SECTOR];
-    region_header_bytes(sector, j.generation, file->change_counter, j.salt);
+    jnl_region_header_bytes(sector, j.generation, file->change_counter, j.salt, start);
     return write_at(j.handle, JNL_REGION_HEADER + JNL_SECTOR * j.region, sector, JNL_SECTOR);
 }
 

@@ -197,6 +197,7 @@ struct RecordFile {
     RfJournalState journal;
     RfChangeSnapshot snapshot;
     int32_t index_count[RF_CURSORS];  // records of each index as far as known, -1 = not known
+    uint8_t journal_found;            // what the open found of a journal beside the file (RfJournalFound)
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
@@ -228,6 +229,21 @@ int16_t rf_lock_record(RecordFile* file);
 // RF_NEEDS_RECOVERY when a crash left a journal that must be applied first: nothing is read or
 // changed then, and a read-write open (rf_open) applies it.
 int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+
+// What an open found beside the catalogue under its journal's name (engine/journal.h), kept in the
+// handle's journal_found until the next open.
+enum RfJournalFound : uint8_t {
+    RF_JOURNAL_NONE,         // no journal, or one with nothing left to do
+    RF_JOURNAL_APPLIED,      // a crash left committed changes; the open applied them
+    RF_JOURNAL_PENDING,      // committed changes wait, and the handle may not write (RF_NEEDS_RECOVERY)
+    RF_JOURNAL_FOREIGN,      // belongs to another file (another catalogue, a namesake, not a journal)
+    RF_JOURNAL_OLDER,        // the catalogue was changed since by another program: never applied
+    RF_JOURNAL_OLD_LAYOUT,   // written by an older version, which cannot be told from another file's
+    RF_JOURNAL_NOT_A_FILE,   // not a regular file with one name (a directory, a pipe, a link)
+};
+// The sentence a tool shows for what the open found, "" when there is nothing to say:
+// "a journal beside it belongs to another file; left alone" and the like.
+const char* rf_journal_note(const RecordFile* file);
 
 // Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
 // commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before

@@ -96,6 +96,7 @@ void load(Window* dialog) {
 }  // namespace
 
 void Show_Opened_Grid() {
+    Grid_Forget_Read_Errors();
     Count_Records();
     grid.left_column = 0;
     grid.top = 0;
@@ -110,6 +111,10 @@ void Show_Opened_Grid() {
     Compute_Layout();
     if (grid.highlight > grid.last) grid.highlight = grid.last;
     Refresh_Grid();
+    if (catalogue_damaged) {
+        Window* owner = grid_window != nullptr ? grid_window : Grid_Main_Window();
+        message_box(owner, DAMAGED_CATALOGUE_TEXT, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION);
+    }
 }
 
 bool Open_Catalogue_Named(Window* owner, const char* name) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 
 namespace {
 

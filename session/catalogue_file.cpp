@@ -11,6 +11,23 @@ char current_file[CATALOGUE_NAME_SIZE];
 char current_path[RF_FILE_NAME_SIZE];
 RecordFile catalogue;
 char catalogue_work[CATALOGUE_WORK_SIZE];
+bool catalogue_damaged = false;
+
+void Note_Catalogue_Damage(int16_t status) {
+    switch (status) {
+    case RF_TREE_DAMAGED:
+    case RF_PIECE_GAP:
+    case RF_BAD_CHECKSUM:
+    case RF_SHORT_READ:
+    case RF_BAD_HEADER:
+    case RF_IO_ERROR:
+    case RF_SEEK_ERROR:
+        catalogue_damaged = true;
+        break;
+    default:
+        break;
+    }
+}
 
 namespace {
 constexpr int MESSAGE_SIZE = 96;

@@ -57,6 +57,15 @@ void Forget_Catalogue();
 // Returns the engine's status; RF_NOT_OPEN when no catalogue had been open.
 int16_t Reopen_Previous_Catalogue();
 
+// Set when a count, a positioning, a step or a read of the open catalogue met damage (a block that
+// fails its checks or cannot be read); cleared when a catalogue is opened or made.
+extern bool catalogue_damaged;
+// Notes `status` when it is one of damage.
+void Note_Catalogue_Damage(int16_t status);
+// What the open of a damaged catalogue says once.
+constexpr const char* DAMAGED_CATALOGUE_TEXT =
+    "This catalogue is damaged; the books after the damage may not show. Run shelfdb recover to save them.";
+
 // Copies `text` into `dest` of `size` bytes; false (dest unchanged) when it does not fit.
 bool Copy_Bounded(char* dest, int size, const char* text);
 // Appends `text` to the string in `dest` of `size` bytes; false (dest unchanged) when it does not fit.

@@ -127,12 +127,15 @@ int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int1
 
 int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
     if (shelfdb_shared) return rf_open_shared(file, name, work_buffer, work_buffer_size);
+    // A command that only reads never writes, a journal to finish included: that is reported.
     const int16_t opened = rf_open_readonly(file, name, work_buffer, work_buffer_size);
-    // A crash left changes that must be applied first: a user who may write the file gets them
-    // applied by an open for writing, as every other opener would; otherwise it is reported.
-    if (opened == RF_NEEDS_RECOVERY && dos_name_state(name) == DOS_NAME_READ_WRITE)
-        return rf_open(file, name, work_buffer, work_buffer_size);
+    shelfdb_journal_note(file, name);
     return opened;
+}
+
+void shelfdb_journal_note(const RecordFile* file, const char* name) {
+    const char* note = rf_journal_note(file);
+    if (note[0] != '\0') std::fprintf(stderr, "shelfdb: %s: %s\n", name, note);
 }
 
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
@@ -159,8 +162,9 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         else if (kind == 1)
             cause = "not a catalogue";
         else if (status == RF_NEEDS_RECOVERY)
-            cause = "needs recovery: a crash left changes to apply first, which takes write access to the file "
-                    "and its folder";
+            cause = "needs recovery: a crash left changes in its journal to apply first; a command that "
+                    "changes the catalogue (or the program) applies them, with write access to the file and its "
+                    "folder";
         else if (is_damage(status))
             cause = "damaged: " + shelfdb_status_text(status);
         else

@@ -1,6 +1,7 @@
 // Files: open with a sharing mode, create, seek, read, write, close, delete, flush, commit, dup.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -304,6 +305,18 @@ int16_t dos_dup(int16_t handle) {
 }
 
 bool dos_disk_full() { return last_disk_full; }
+
+int16_t dos_random(void* dest, uint16_t count) {
+    auto* p = static_cast<uint8_t*>(dest);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::getrandom(p + done, count - done, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return DOS_FAIL;
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
 
 int64_t dos_file_size(int16_t handle) {
     struct stat st;

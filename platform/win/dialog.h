@@ -1,4 +1,4 @@
-// Dialogs built from templates (resource_types.h), their controls and the dialog manager's keys.
+// Dialogs built from templates (resources/resource_types.h), their controls and the dialog manager's keys.
 //
 // Placement: a template's positions and sizes are dialog units of its font. One horizontal unit is a
 // quarter of the font's base width (the average width of "A".."Z" and "a".."z", rounded), one vertical
@@ -35,7 +35,7 @@
 
 #include "platform/win/gdi.h"
 #include "platform/win/msgbox.h"
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 #include "platform/win/window.h"
 
 // Dialog procedure: answers a message (WM_INITDIALOG's answer picks the focus, see window.h);
