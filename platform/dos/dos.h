@@ -13,8 +13,9 @@
 //   disk reset                          fdatasync of the given file
 //   commit file                         fsync
 //   duplicate handle                    dup
-//   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting); callers do their own
-//                                       waiting
+//   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting)
+//   byte-range lock, waiting            F_OFD_SETLKW: the kernel queues the request and grants it when
+//                                       the holder lets go; a per-thread timer bounds the wait
 //   version                             DOS_VERSION: "3.30 or later", with sharing and locks
 //
 // Handles are the descriptors themselves, as 16-bit values; a descriptor that does not fit is closed
@@ -32,7 +33,7 @@
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
 // position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL
 // (for dos_link_new, see there).
-// DOS_CALL_LOCK counts dos_lock and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
+// DOS_CALL_LOCK counts dos_lock, dos_lock_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
 // file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
 // disk_space: the bytes all writes together may still store; a write beyond it stores what fits
@@ -125,6 +126,11 @@ int16_t dos_name_stamp(const char* name, DosFileStamp* stamp);
 // One byte-range lock of `length` bytes at `offset`: 0, DOS_LOCK_VIOLATION, or DOS_FAIL.
 int16_t dos_lock(int16_t handle, int32_t offset, int32_t length);
 int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
+// The same lock, waiting in the kernel's queue while another opener holds any of its bytes, at most
+// `milliseconds`: 0, DOS_LOCK_VIOLATION when the time ran out first, or DOS_FAIL. The wait is ended
+// by a timer's real-time signal (SIGRTMIN + 5, whose handler does nothing) sent to the waiting
+// thread only.
+int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
 
 // ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
 // under names anybody may have put something else at. They are opened without following a symbolic

@@ -1,4 +1,4 @@
-// Dialogs built from templates (resource_types.h), their controls and the dialog manager's keys.
+// Dialogs built from templates (resources/resource_types.h), their controls and the dialog manager's keys.
 //
 // Placement: a template's positions and sizes are dialog units of its font. One horizontal unit is a
 // quarter of the font's base width (the average width of "A".."Z" and "a".."z", rounded), one vertical
@@ -14,7 +14,8 @@
 //                   typed or set. Texts are Windows-1252; a typed character that 1252 cannot hold
 //                   becomes "?". Without CTL_AUTO_HSCROLL the box takes only as much text as fits its
 //                   width. A multi-line box's line breaks are "\r\n" in the text read and written; Enter
-//                   there presses the default button unless CTL_WANT_RETURN (Ctrl+Enter breaks a line).
+//                   there presses the default button, or with CTL_WANT_RETURN breaks the line;
+//                   Ctrl+Enter breaks the line in either (not in a read-only box).
 //   PushButton,
 //   DefaultPushButton, PictureButton: BN_CLICKED. A picture button is painted by the dialog procedure
 //                   through WM_DRAWITEM.
@@ -34,7 +35,7 @@
 
 #include "platform/win/gdi.h"
 #include "platform/win/msgbox.h"
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 #include "platform/win/window.h"
 
 // Dialog procedure: answers a message (WM_INITDIALOG's answer picks the focus, see window.h);

@@ -35,7 +35,7 @@
 
 #include <cstdint>
 
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 
 struct Window;   // opaque handle; null means none
 
@@ -129,7 +129,7 @@ struct WindowClass {
     const char* name;
     WindowProc proc;
     const char* icon;   // icon resource name (resources.h); null for none
-    const char* menu;   // menu resource name (resource_types.h); null for none
+    const char* menu;   // menu resource name (resources/resource_types.h); null for none
 };
 
 // Registers a class for create_window; false when the name is empty or already registered.
@@ -225,7 +225,7 @@ bool quit_posted();
 // Delivers pending events and posted messages without waiting (tests, long operations).
 void process_pending_messages();
 
-// ---- Accelerator tables (resource_types.h) checked against a key-down message.
+// ---- Accelerator tables (resources/resource_types.h) checked against a key-down message.
 const AcceleratorTable* load_accelerators(const char* name);   // null when missing
 // When `message` is a WM_KEYDOWN whose key and modifiers (exactly) match an entry, sends WM_COMMAND
 // (entry's command, command_lparam(false, 1)) to `window` and returns true.
