@@ -132,6 +132,29 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
 // thread only.
 int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
 
+// ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
+// under names anybody may have put something else at. They are opened without following a symbolic
+// link and without waiting on a pipe or a device (O_NOFOLLOW, O_NONBLOCK, then back to blocking),
+// and used only when they are a regular file with one name (fstat after the open): whatever else
+// stands at the name is left alone and said. They take no guard lock: their users keep them apart
+// by the locks of the document.
+enum DosSideState : int {
+    DOS_SIDE_OK,           // a regular file with one name, now open
+    DOS_SIDE_MISSING,      // nothing of that name
+    DOS_SIDE_NOT_REGULAR,  // a directory, a pipe, a device or a socket
+    DOS_SIDE_SYMLINK,      // a symbolic link
+    DOS_SIDE_LINKED,       // a regular file with more than one name (a hard link)
+    DOS_SIDE_FAILED,       // could not be opened or looked at (permissions, I/O)
+};
+// Opens the side file `name` for reading and writing, or for reading only: the handle, or DOS_FAIL
+// with *state saying why. Counted as an open.
+int16_t dos_open_side(const char* name, bool read_only, DosSideState* state);
+// Makes the new, empty side file `name`, which must not exist (O_EXCL, never through a link): the
+// handle, DOS_FILE_EXISTS when something stands at the name, or DOS_FAIL. Counted as a create.
+int16_t dos_create_side(const char* name);
+// What stands at `name`, without opening it: DOS_SIDE_OK for a regular file with one name.
+DosSideState dos_side_state(const char* name);
+
 // ---- Fault seam.
 enum DosCall : int {
     DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT, DOS_CALL_CLOSE,
