@@ -55,12 +55,17 @@ int16_t cache_write_back(RecordFile* file);
 // change committed); else each gets back the committed bytes kept aside for it, or is freed when
 // the file has them (the change is given up).
 void cache_unhold(RecordFile* file, bool keep);
-// The pool's size. cache_set_buffers sets it up afresh with `count` buffers (held within
-// CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block; for tests and small
-// machines, with no file open (blocks waiting for their place would be forgotten too). Returns the
-// size used.
+// The pool's bound. cache_set_buffers sets the pool up afresh with room for `count` buffers (held
+// within CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block and giving back the
+// memory of the buffers it had; for tests and small machines, with no file open (blocks waiting for
+// their place would be forgotten too). Returns the bound used.
 int cache_set_buffers(int count);
 int cache_buffers();
+// The buffers allocated so far (the pool grows up to its bound), and buffer i of them (for tests),
+// or nullptr past the last.
+int cache_allocated();
+struct CacheBuffer;
+CacheBuffer* cache_buffer(int i);
 
 // Reads the HDR_STORED_SIZE bytes at offset 0 (the header and the record counts) into dest: 0,
 // RF_BAD_HEADER (marker letters), RF_SHORT_READ (short or refused).

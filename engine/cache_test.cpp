@@ -41,8 +41,8 @@ protected:
     }
     // Whether the cache holds the file's block, without touching the recency order.
     bool cached(int16_t block) {
-        for (int i = 0; i < cache_buffers(); ++i) {
-            const CacheBuffer& b = engine().buffers[i];
+        for (int i = 0; i < cache_allocated(); ++i) {
+            const CacheBuffer& b = *cache_buffer(i);
             if (b.owner == file.file_handle && b.block == block) return true;
         }
         return false;
@@ -94,6 +94,20 @@ TEST_F(CacheTest, OneBlockMoreThanThePoolEvictsTheFirst) {
     write_blocks(&file, 0, N);
     for (int b = 0; b <= N; ++b) EXPECT_TRUE(read_misses(&file, b));
     EXPECT_FALSE(read_misses(&file, 1));
+    EXPECT_TRUE(read_misses(&file, 0));
+}
+
+TEST_F(CacheTest, PoolGrowsWithTheBlocksReadUpToItsBoundThenEvicts) {
+    const int bound = 2 * CACHE_CHUNK_BUFFERS;
+    cache_set_buffers(bound);
+    write_blocks(&file, 0, bound);  // every change is in place: nothing waits in the pool
+    cache_set_buffers(bound);
+    EXPECT_EQ(cache_allocated(), CACHE_CHUNK_BUFFERS);  // one chunk to start with
+    for (int b = 0; b < bound; ++b) EXPECT_TRUE(read_misses(&file, b));
+    EXPECT_EQ(cache_allocated(), bound);
+    for (int b = 0; b < bound; ++b) EXPECT_FALSE(read_misses(&file, b)) << b;  // nothing was pushed out
+    EXPECT_TRUE(read_misses(&file, bound));  // past the bound: the least recent goes
+    EXPECT_EQ(cache_allocated(), bound);
     EXPECT_TRUE(read_misses(&file, 0));
 }
 

@@ -40,8 +40,8 @@ std::vector<uint8_t> without_identity(std::vector<uint8_t> bytes) {
 }
 
 bool cache_holds_nothing() {
-    for (int i = 0; i < cache_buffers(); ++i)
-        if (engine().buffers[i].owner != -1) return false;
+    for (int i = 0; i < cache_allocated(); ++i)
+        if (cache_buffer(i)->owner != -1) return false;
     return true;
 }
 

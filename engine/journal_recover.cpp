@@ -7,6 +7,7 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -249,9 +250,15 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     int16_t handle = j.handle;
     const bool own = handle < 0;
     if (own) {
-        if (!dos_exists(jname)) return RF_OK;
-        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_UNGUARDED);
-        if (handle < 0) return RF_IO_ERROR;
+        DosSideState state;
+        handle = dos_open_side(jname, file->read_only != 0, &state);
+        if (handle < 0) {
+            if (state == DOS_SIDE_MISSING) return RF_OK;
+            if (state == DOS_SIDE_FAILED) return RF_IO_ERROR;
+            // Not a file of ours: the catalogue opens without it (a change then refuses to begin).
+            side_report(jname, state, SIDE_LEFT_ALONE);
+            return RF_OK;
+        }
     }
     bool keep = false;
     auto finish = [&](int16_t rc) {
@@ -345,7 +352,6 @@ const char* rf_journal_note(const RecordFile* file) {
         case RF_JOURNAL_FOREIGN: return "a journal beside it belongs to another file; left alone";
         case RF_JOURNAL_OLDER: return "a journal beside it is older than the catalogue; left alone";
         case RF_JOURNAL_OLD_LAYOUT: return "a journal beside it was written by an older version; left alone";
-        case RF_JOURNAL_NOT_A_FILE: return "a journal beside it is not a regular file; left alone";
         default: return "";
     }
 }

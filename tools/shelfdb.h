@@ -48,6 +48,8 @@ void shelfdb_print_help_entry(const char* head, const char* text);
 extern bool shelfdb_shared;
 // Opens an existing catalogue, in shared access when shelfdb_shared: the engine status.
 int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+// Prints each report about a side file left alone (rf_take_side_report) on standard error, once.
+void shelfdb_side_reports();
 // Says on standard error what the open found of a journal it left alone, when there is anything to say.
 void shelfdb_journal_note(const RecordFile* file, const char* name);
 // Opens an existing catalogue for a command that only reads it, so that a read-only file can be

@@ -14,8 +14,9 @@
 //                                       what reading them back needs, such as its size)
 //   commit file                         dos_sync_all: fsync (the bytes and every attribute)
 //   duplicate handle                    dup
-//   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting); callers do their own
-//                                       waiting
+//   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting)
+//   byte-range lock, waiting            F_OFD_SETLKW: the kernel queues the request and grants it when
+//                                       the holder lets go; a per-thread timer bounds the wait
 //   version                             DOS_VERSION: "3.30 or later", with sharing and locks
 //
 // Handles are the descriptors themselves, as 16-bit values; a descriptor that does not fit is closed
@@ -33,7 +34,7 @@
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
 // position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL
 // (for dos_link_new, see there).
-// DOS_CALL_LOCK counts dos_lock and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
+// DOS_CALL_LOCK counts dos_lock, dos_lock_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
 // file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
 // disk_space: the bytes all writes together may still store; a write beyond it stores what fits
@@ -129,6 +130,34 @@ int16_t dos_name_stamp(const char* name, DosFileStamp* stamp);
 // One byte-range lock of `length` bytes at `offset`: 0, DOS_LOCK_VIOLATION, or DOS_FAIL.
 int16_t dos_lock(int16_t handle, int32_t offset, int32_t length);
 int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
+// The same lock, waiting in the kernel's queue while another opener holds any of its bytes, at most
+// `milliseconds`: 0, DOS_LOCK_VIOLATION when the time ran out first, or DOS_FAIL. The wait is ended
+// by a timer's real-time signal (SIGRTMIN + 5, whose handler does nothing) sent to the waiting
+// thread only.
+int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
+
+// ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
+// under names anybody may have put something else at. They are opened without following a symbolic
+// link and without waiting on a pipe or a device (O_NOFOLLOW, O_NONBLOCK, then back to blocking),
+// and used only when they are a regular file with one name (fstat after the open): whatever else
+// stands at the name is left alone and said. They take no guard lock: their users keep them apart
+// by the locks of the document.
+enum DosSideState : int {
+    DOS_SIDE_OK,           // a regular file with one name, now open
+    DOS_SIDE_MISSING,      // nothing of that name
+    DOS_SIDE_NOT_REGULAR,  // a directory, a pipe, a device or a socket
+    DOS_SIDE_SYMLINK,      // a symbolic link
+    DOS_SIDE_LINKED,       // a regular file with more than one name (a hard link)
+    DOS_SIDE_FAILED,       // could not be opened or looked at (permissions, I/O)
+};
+// Opens the side file `name` for reading and writing, or for reading only: the handle, or DOS_FAIL
+// with *state saying why. Counted as an open.
+int16_t dos_open_side(const char* name, bool read_only, DosSideState* state);
+// Makes the new, empty side file `name`, which must not exist (O_EXCL, never through a link): the
+// handle, DOS_FILE_EXISTS when something stands at the name, or DOS_FAIL. Counted as a create.
+int16_t dos_create_side(const char* name);
+// What stands at `name`, without opening it: DOS_SIDE_OK for a regular file with one name.
+DosSideState dos_side_state(const char* name);
 
 // ---- Fault seam.
 enum DosCall : int {

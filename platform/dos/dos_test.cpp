@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/dos/dos.h"
@@ -197,6 +199,46 @@ TEST_F(Dos, ByteLocksExcludeOtherOpens) {
     EXPECT_EQ(dos_lock(-1, 1, 1), DOS_FAIL);
     dos_close(a);
     EXPECT_EQ(contents(), "locks");  // locks never change the bytes
+}
+
+TEST_F(Dos, WaitingLockIsGrantedWhenTheHolderLetsGoAndEndsAtItsTime) {
+    using clock = std::chrono::steady_clock;
+    make_file("locks");
+    const int16_t a = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);
+    const int16_t b = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 0), 0);  // free: granted at once
+    EXPECT_EQ(dos_unlock(b, 1, 1), 0);
+    ASSERT_EQ(dos_lock(a, 1, 1), 0);
+
+    auto start = clock::now();
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 60), DOS_LOCK_VIOLATION);  // still held when the time runs out
+    auto waited = clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(55));
+    EXPECT_LT(waited, std::chrono::milliseconds(900));
+
+    std::thread holder([a] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        dos_unlock(a, 1, 1);
+    });
+    start = clock::now();
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 10000), 0);  // granted as soon as the holder lets go
+    waited = clock::now() - start;
+    holder.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(900));
+    EXPECT_EQ(dos_lock(a, 1, 1), DOS_LOCK_VIOLATION);
+    EXPECT_EQ(dos_lock_wait(-1, 1, 1, 10), DOS_FAIL);
+
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_LOCK;
+    plan.nth = 1;
+    plan.kind = DOS_FAULT_FAIL;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_lock_wait(a, 700, 1, 10), DOS_FAIL);  // the fault seam counts it as a lock
+    dos_fault_clear();
+    dos_close(a);
+    dos_close(b);
 }
 
 TEST_F(Dos, FaultPlanHitsTheNthCallOfItsKind) {
