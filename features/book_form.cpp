@@ -42,8 +42,6 @@ bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
 
 }  // namespace
 
-int Book_Edit_Field(int offset) { return edit_fields[offset]; }
-
 void Limit_Book_Edits(Window* dialog, int first_id) {
     for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, edit_limits[i]);
 }
