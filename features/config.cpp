@@ -177,7 +177,7 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks) {
         failure = "Error Writing Filename";
     }
     // The new file's bytes reach the disk before its name replaces the old one's, and the name after.
-    if (failure == nullptr && dos_commit(handle) != 0) failure = "Error creating Configuration file";
+    if (failure == nullptr && dos_sync_all(handle) != 0) failure = "Error creating Configuration file";
     const bool closed = dos_close(handle) == 0;
     if (failure == nullptr && (!closed || dos_rename(CONFIG_TEMP_NAME, CONFIG_FILE_NAME) != 0)) {
         failure = "Error creating Configuration file";
