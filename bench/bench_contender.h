@@ -16,6 +16,10 @@ enum Phase : int {
     PHASE_UPDATE,      // change the location (a keyed field) of one book found by title
     PHASE_DELETE,      // delete one book found by title
     PHASE_OPEN_COUNT,  // open the large catalogue and count its books in title order
+    PHASE_POSITION_COLD,  // a new process opens the large catalogue (no position file), steps to N/2
+    PHASE_IMPORT,         // a new catalogue of IMPORT_BOOKS books in one batch (one transaction)
+    PHASE_IMPORT_FULL,    // a new catalogue filled to the engine's capacity in one batch
+    PHASE_CHECK,          // a new process checks the full catalogue (shelfdb check, integrity_check)
     PHASE_COUNT
 };
 
@@ -41,6 +45,8 @@ public:
     virtual bool build(const std::string& path, uint64_t seed, uint32_t count) = 0;
     // Opens the catalogue at `path` and counts its books; the catalogue stays open until close().
     virtual long open_count(const std::string& path) = 0;
+    // Opens the catalogue at `path` without reading anything more; it stays open until close().
+    virtual bool open(const std::string& path) { (void)path; return false; }
 
     // A contender that counts its own calls below its interface starts afresh here, and describes
     // what it counted, per operation, in counted(); the others count nothing.
@@ -53,6 +59,10 @@ public:
     std::string error;  // what failed, after a false or -1
 };
 
+// raw: ten scattered 1 KiB writes and one fdatasync per change. raw-journal: the write pattern of
+// the engine's commit, one sequential write of RAW_JOURNAL_FRAMES journal frames into a pre-zeroed
+// region and one fdatasync, the least such a commit can cost on this disk.
 std::unique_ptr<Contender> make_raw_contender();
+std::unique_ptr<Contender> make_raw_journal_contender();
 std::unique_ptr<Contender> make_sqlite_contender(bool wal);
 std::unique_ptr<Contender> make_engine_contender();

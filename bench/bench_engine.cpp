@@ -132,6 +132,15 @@ public:
         return s == RF_OK ? books : fail_count("rf_count", s);
     }
 
+    bool open(const std::string& path) override
+    {
+        close();
+        int16_t s = rf_open(&file_, path.c_str(), work_, sizeof work_);
+        if (s != RF_OK) return fail("rf_open", s);
+        open_ = true;
+        return true;
+    }
+
     // The DOS layer counts every call by kind; clearing its (unarmed) fault plan restarts the counts.
     void start_counting() override { dos_fault_clear(); }
     std::string counted(long operations) override
@@ -139,9 +148,9 @@ public:
         double n = operations > 0 ? static_cast<double>(operations) : 1.0;
         char text[200];
         std::snprintf(text, sizeof text,
-                      "%.2f writes, %.2f disk resets (fdatasync), %.2f commits (fsync), %.2f reads, %.2f seeks",
-                      dos_call_count(DOS_CALL_WRITE) / n, dos_call_count(DOS_CALL_SYNC) / n,
-                      dos_call_count(DOS_CALL_COMMIT) / n, dos_call_count(DOS_CALL_READ) / n,
+                      "%.2f writes, %.2f data syncs (fdatasync), %.2f full syncs (fsync), %.2f reads, %.2f seeks",
+                      dos_call_count(DOS_CALL_WRITE) / n, dos_call_count(DOS_CALL_SYNC_DATA) / n,
+                      dos_call_count(DOS_CALL_SYNC_ALL) / n, dos_call_count(DOS_CALL_READ) / n,
                       dos_call_count(DOS_CALL_SEEK) / n);
         return text;
     }

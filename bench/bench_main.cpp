@@ -1,12 +1,13 @@
 // shelflog_bench: the engine, SQLite and the raw disk side by side on the same catalogue work.
 //
-//   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--runs R]
+//   shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--full N] [--runs R]
 //                  [--only NAME]... [--keep] [--no-memory] [--scale] [--scale-max N]
 //
 // Every contender keeps its catalogue in a file under DIR (default bench-work in the current
 // directory), which must lie on a real disk: on tmpfs a sync costs nothing and the durable figures
 // would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
-// catalogue and --no-memory the memory processes (both for profiling). --scale adds the scale table
+// catalogue, --full 0 the import to capacity and the check, and --no-memory the memory processes
+// (all for profiling). --scale adds the scale table
 // (bench/bench_scale.h: catalogues of 2,000 to 70,000 books, or up to --scale-max), which takes
 // minutes, mostly to build its catalogues.
 //
@@ -15,10 +16,10 @@
 // memory of each contender is measured afterwards in a fresh process of its own (--memory-of NAME,
 // with the same options), so that no contender's memory counts against another.
 //
-// The last line of the output is
-//   summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal, find=<F>x sqlite-wal,
-//            count=<C>x sqlite-wal
-// with the engine's ratios (count: the open + count of the large catalogue).
+// Every phase is measured once per run, the contenders taking turns, and the medians are reported.
+// The catalogues and their side files (journals, position files) are removed before each is made.
+// The last line of the output is the summary of the engine's ratios, each saying what it compares
+// (bench/bench_report.h).
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_bulk.h"
 #include "bench/bench_contender.h"
 #include "bench/bench_phases.h"
 #include "bench/bench_report.h"
@@ -43,7 +45,7 @@ namespace {
 constexpr uint32_t DEFAULT_BOOKS = 2000;
 constexpr uint32_t DEFAULT_BIG_BOOKS = 30000;
 constexpr int DEFAULT_RUNS = 3;
-const char* const CONTENDER_NAMES[] = {"engine", "raw", "sqlite-delete", "sqlite-wal"};
+const char* const CONTENDER_NAMES[] = {"engine", "raw", "raw-journal", "sqlite-delete", "sqlite-wal"};
 
 struct Options {
     bool quick = false;
@@ -53,6 +55,7 @@ struct Options {
     std::string directory = "bench-work";
     uint32_t books = DEFAULT_BOOKS;
     uint32_t big_books = DEFAULT_BIG_BOOKS;
+    uint32_t full_books = CAPACITY_BOOKS;
     int runs = DEFAULT_RUNS;
     std::vector<std::string> only;
     std::string memory_of;  // set in the child process that measures one contender's memory
@@ -60,13 +63,16 @@ struct Options {
     uint32_t scale_max = SCALE_SIZES[3];
     std::string scale_memory_of, scale_path;  // the child process of one scale memory figure
     uint32_t scale_books = 0;
+    std::string cold_of, cold_path, integrity_of;  // the child processes of the cold position and check
+    uint32_t cold_books = 0;
 };
 
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N]\n"
-                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw]... [--keep]\n"
+                 "usage: shelflog_bench [--quick] [--dir DIR] [--allow-tmpfs] [--books N] [--big N] [--full N]\n"
+                 "                      [--runs R] [--only engine|sqlite-delete|sqlite-wal|raw|raw-journal]...\n"
+                 "                      [--keep]\n"
                  "                      [--no-memory] [--scale] [--scale-max N]\n");
 }
 
@@ -94,6 +100,13 @@ bool parse_options(int argc, char** argv, Options* o)
         else if (a == "--only" && has_value) o->only.push_back(argv[++i]);
         else if (a == "--memory-of" && has_value) o->memory_of = argv[++i];
         else if (a == "--scale") o->scale = true;
+        else if (a == "--cold-position-of" && has_value) o->cold_of = argv[++i];
+        else if (a == "--cold-path" && has_value) o->cold_path = argv[++i];
+        else if (a == "--integrity-of" && has_value) o->integrity_of = argv[++i];
+        else if (a == "--cold-books" && has_value && parse_number(argv[++i], 1, 1000000, &n))
+            o->cold_books = static_cast<uint32_t>(n);
+        else if (a == "--full" && has_value && parse_number(argv[++i], 0, 1000000, &n))
+            o->full_books = static_cast<uint32_t>(n);
         else if (a == "--scale-max" && has_value && parse_number(argv[++i], 2000, 1000000, &n))
             o->scale_max = static_cast<uint32_t>(n);
         else if (a == "--scale-memory-of" && has_value) o->scale_memory_of = argv[++i];
@@ -124,31 +137,21 @@ bool wanted(const Options& o, const char* name)
     return false;
 }
 
-std::unique_ptr<Contender> make_contender(const std::string& name)
-{
-    if (name == "engine") return make_engine_contender();
-    if (name == "raw") return make_raw_contender();
-    if (name == "sqlite-delete") return make_sqlite_contender(false);
-    if (name == "sqlite-wal") return make_sqlite_contender(true);
-    return nullptr;
-}
-
 std::string small_path(const Options& o, Contender& c) { return o.directory + "/" + c.name() + c.extension(); }
 std::string big_path(const Options& o, Contender& c)
 {
     return o.directory + "/" + c.name() + "-big" + c.extension();
 }
-
-void remove_catalogue(const std::string& path)
+std::string import_path(const Options& o, Contender& c, const char* what)
 {
-    for (const char* extra : {"", "-journal", "-wal", "-shm"}) ::unlink((path + extra).c_str());
+    return o.directory + "/" + c.name() + "-" + what + c.extension();
 }
 
 // The child process of --memory-of: the small-catalogue work untimed on a catalogue of its own, then
 // the open and count of the large catalogue the parent built. Prints "memory <small> <big>" in KiB.
 int measure_own_memory(const Options& o)
 {
-    std::unique_ptr<Contender> c = make_contender(o.memory_of);
+    std::unique_ptr<Contender> c = make_contender_named(o.memory_of);
     if (!c) return 2;
     reset_peak_rss();
     Workload w = make_workload(o.books);
@@ -213,6 +216,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!o.memory_of.empty()) return measure_own_memory(o);
+    if (!o.cold_of.empty()) return cold_position_child(o.cold_of, o.cold_path, o.cold_books);
+    if (!o.integrity_of.empty()) return integrity_check_child(o.integrity_of);
     if (!o.scale_memory_of.empty()) return measure_scale_memory(o.scale_memory_of, o.scale_path, o.scale_books);
     ::mkdir(o.directory.c_str(), 0755);
     std::string fs_type;
@@ -231,7 +236,7 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<Contender>> contenders;
     for (const char* name : CONTENDER_NAMES)
-        if (wanted(o, name)) contenders.push_back(make_contender(name));
+        if (wanted(o, name)) contenders.push_back(make_contender_named(name));
     if (contenders.empty()) {
         std::fprintf(stderr, "shelflog_bench: no contender to run\n");
         return 2;
@@ -247,6 +252,8 @@ int main(int argc, char** argv)
         std::vector<size_t> order;
         for (size_t k = 0; k < count; ++k) order.push_back((k + static_cast<size_t>(run)) % count);
 
+        for (size_t k : order)
+            remove_catalogue(small_path(o, *contenders[k]));
         for (size_t k : order)
             if (!contenders[k]->create(small_path(o, *contenders[k]))) {
                 report_failure(*contenders[k], "create");
@@ -271,6 +278,23 @@ int main(int argc, char** argv)
             contenders[k]->close();
         }
 
+        for (size_t k : order)
+            if (contenders[k]->supports(PHASE_IMPORT) &&
+                !run_import(*contenders[k], PHASE_IMPORT, import_path(o, *contenders[k], "import"), IMPORT_BOOKS,
+                            &results[k], &checks))
+                return 1;
+        if (o.full_books > 0) {
+            for (size_t k : order)
+                if (contenders[k]->supports(PHASE_IMPORT_FULL) &&
+                    !run_import(*contenders[k], PHASE_IMPORT_FULL, import_path(o, *contenders[k], "full"),
+                                o.full_books, &results[k], &checks))
+                    return 1;
+            for (size_t k : order)
+                if (contenders[k]->supports(PHASE_CHECK) &&
+                    !run_check(*contenders[k], import_path(o, *contenders[k], "full"), &results[k]))
+                    return 1;
+        }
+
         if (o.big_books == 0) continue;
         if (first)
             for (size_t k : order) {
@@ -290,6 +314,13 @@ int main(int argc, char** argv)
                                                                     &results[k], &checks))
                     return 1;
             }
+        for (int n = 0; n < COLD_POSITIONS; ++n)
+            for (size_t k : order) {
+                Contender& c = *contenders[k];
+                if (c.supports(PHASE_POSITION_COLD) &&
+                    !run_cold_position(c, big_path(o, c), o.big_books, first && n == 0, &results[k], &checks))
+                    return 1;
+            }
     }
 
     for (size_t k = 0; k < count && o.memory; ++k)
@@ -300,6 +331,8 @@ int main(int argc, char** argv)
         for (auto& c : contenders) {
             remove_catalogue(small_path(o, *c));
             remove_catalogue(big_path(o, *c));
+            remove_catalogue(import_path(o, *c, "import"));
+            remove_catalogue(import_path(o, *c, "full"));
         }
 
     RunInfo info{o.books, o.big_books, o.runs, o.directory, fs_type, memory_only};

@@ -8,7 +8,7 @@
 
 namespace {
 
-enum : uint64_t { STREAM_FIND = 1, STREAM_UPDATE, STREAM_DELETE };
+enum : uint64_t { STREAM_FIND = 1, STREAM_UPDATE, STREAM_DELETE, STREAM_POSITION };
 
 long find_all(Contender& c, const Workload& w)
 {
@@ -65,8 +65,7 @@ long phase_items(Phase phase, const Workload& w)
     case PHASE_POSITION: return PAINTS;
     case PHASE_UPDATE: return UPDATES;
     case PHASE_DELETE: return DELETES;
-    case PHASE_OPEN_COUNT:
-    case PHASE_COUNT: break;
+    default: break;
     }
     return 0;
 }
@@ -103,7 +102,9 @@ long do_items(Contender& c, Phase phase, const Workload& w, long from, long to, 
     case PHASE_POSITION: {
         BookRecord rows[GRID_ROWS];
         for (long p = from; p < to; ++p, ++operations) {
-            long n = c.position(w.books / 2, GRID_ROWS, rows);
+            // A different place each paint, so that no position is paid once and then repeated.
+            const long at = pick_book(BOOK_SEED, STREAM_POSITION, static_cast<uint32_t>(p), w.books - GRID_ROWS);
+            long n = c.position(at, GRID_ROWS, rows);
             if (n < 0) return -1;
             t->books_read += n;
             t->first_row = rows[0].title;
@@ -121,8 +122,7 @@ long do_items(Contender& c, Phase phase, const Workload& w, long from, long to, 
         for (long n = from; n < to; ++n, ++operations)
             if (!c.remove(w.delete_titles[static_cast<size_t>(n)].c_str())) return -1;
         break;
-    case PHASE_OPEN_COUNT:
-    case PHASE_COUNT:
+    default:
         return -1;
     }
     return operations;

@@ -1,6 +1,13 @@
-// The physical baseline: what one durable change of a catalogue costs at least. Each change writes ten
-// 1 KiB blocks at scattered positions of a preallocated file and then waits for them to reach the disk
-// with one fdatasync, as a change touching ten tree blocks would.
+// The physical baselines: what one durable change of a catalogue costs at least.
+//
+// raw: each change writes ten 1 KiB blocks at scattered positions of a preallocated file and then
+// waits for them to reach the disk with one fdatasync, as a change touching ten tree blocks would.
+//
+// raw-journal: each change is what the engine's commit writes and waits for, and nothing else: one
+// write of RAW_JOURNAL_FRAMES frames of 1,048 bytes at the next place of a pre-zeroed region of 2,048
+// frames (from its start again when full), then one fdatasync. The engine's own commit cannot be
+// quicker than this on the same disk, so the engine's add against it is the share of the limit of its
+// own write pattern that it reaches.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,12 +20,17 @@ namespace {
 constexpr int RAW_BLOCK_SIZE = 1024;
 constexpr int RAW_WRITES_PER_CHANGE = 10;
 constexpr long RAW_FILE_BLOCKS = 4096;  // 4 MiB: larger than the engine's file for the run's books
+constexpr int RAW_JOURNAL_FRAMES = 9;     // about the frames of one add: its record block, seven index
+                                          // leaves and the file header
+constexpr int RAW_FRAME_SIZE = 1048;
+constexpr long RAW_REGION_FRAMES = 2048;
 
 class RawContender : public Contender {
 public:
+    explicit RawContender(bool journal) : journal_(journal) {}
     ~RawContender() override { close(); }
-    const char* name() const override { return "raw"; }
-    const char* extension() const override { return ".raw"; }
+    const char* name() const override { return journal_ ? "raw-journal" : "raw"; }
+    const char* extension() const override { return journal_ ? ".rawj" : ".raw"; }
     bool supports(Phase phase) const override
     {
         return phase == PHASE_ADD || phase == PHASE_UPDATE || phase == PHASE_DELETE;
@@ -31,7 +43,9 @@ public:
         if (fd_ < 0) return fail("cannot create " + path);
         // Preallocate with real blocks, so that the timed writes overwrite and never extend the file.
         std::memset(block_, 0, sizeof block_);
-        for (long b = 0; b < RAW_FILE_BLOCKS; ++b)
+        std::memset(frames_, 0, sizeof frames_);
+        const long blocks = journal_ ? RAW_REGION_FRAMES * RAW_FRAME_SIZE / RAW_BLOCK_SIZE : RAW_FILE_BLOCKS;
+        for (long b = 0; b < blocks; ++b)
             if (::pwrite(fd_, block_, RAW_BLOCK_SIZE, b * RAW_BLOCK_SIZE) != RAW_BLOCK_SIZE)
                 return fail("cannot preallocate " + path);
         if (::fsync(fd_) != 0) return fail("fsync failed");
@@ -66,6 +80,7 @@ private:
     bool change(const void* bytes, size_t length)
     {
         if (length > RAW_BLOCK_SIZE) length = RAW_BLOCK_SIZE;
+        if (journal_) return append_frames(bytes, length);
         std::memcpy(block_, bytes, length);
         for (int w = 0; w < RAW_WRITES_PER_CHANGE; ++w) {
             // A multiplicative hash spreads consecutive changes over the whole file.
@@ -80,6 +95,21 @@ private:
         return true;
     }
 
+    bool append_frames(const void* bytes, size_t length)
+    {
+        const long slot = static_cast<long>(changes_ * RAW_JOURNAL_FRAMES % (RAW_REGION_FRAMES - RAW_JOURNAL_FRAMES));
+        for (int f = 0; f < RAW_JOURNAL_FRAMES; ++f) {
+            std::memcpy(frames_ + f * RAW_FRAME_SIZE + 24, bytes, length);
+            frames_[f * RAW_FRAME_SIZE] = static_cast<char>(changes_);
+        }
+        if (::pwrite(fd_, frames_, sizeof frames_, static_cast<off_t>(slot) * RAW_FRAME_SIZE) !=
+            static_cast<ssize_t>(sizeof frames_))
+            return fail("pwrite failed");
+        ++changes_;
+        if (::fdatasync(fd_) != 0) return fail("fdatasync failed");
+        return true;
+    }
+
     bool fail(const std::string& what)
     {
         error = what;
@@ -88,9 +118,12 @@ private:
 
     int fd_ = -1;
     uint64_t changes_ = 0;
+    bool journal_;
     char block_[RAW_BLOCK_SIZE];
+    char frames_[RAW_JOURNAL_FRAMES * RAW_FRAME_SIZE];
 };
 
 }  // namespace
 
-std::unique_ptr<Contender> make_raw_contender() { return std::make_unique<RawContender>(); }
+std::unique_ptr<Contender> make_raw_contender() { return std::make_unique<RawContender>(false); }
+std::unique_ptr<Contender> make_raw_journal_contender() { return std::make_unique<RawContender>(true); }

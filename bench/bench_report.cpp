@@ -8,10 +8,12 @@
 namespace {
 
 const char* const phase_labels[PHASE_COUNT] = {
-    "add, durable per book", "title-order scan", "find by author last", "position N/2, read 33",
-    "update a keyed field", "delete", "open + count, large"};
-const char* const phase_units[PHASE_COUNT] = {"books/s", "books/s", "finds/s", "paints/s",
-                                              "updates/s", "deletes/s", "opens/s"};
+    "add, durable per book", "title-order scan", "find by author last", "position warm, read 33",
+    "update a keyed field", "delete", "open + count, large", "position cold, large",
+    "import 10k, one batch", "import to capacity", "check at capacity"};
+const char* const phase_units[PHASE_COUNT] = {"books/s", "books/s", "finds/s", "paints/s", "updates/s",
+                                              "deletes/s", "opens/s", "paints/s", "books/s", "books/s",
+                                              "checks/s"};
 
 double median(std::vector<double> v)
 {
@@ -84,13 +86,15 @@ bool Checks::print_disagreements() const
 void print_report(const RunInfo& info, const std::vector<ContenderResults>& results)
 {
     const ContenderResults* raw = find(results, "raw");
+    const ContenderResults* journal = find(results, "raw-journal");
     const ContenderResults* wal = find(results, "sqlite-wal");
-    std::printf("\nSHELFLog benchmark: %u books, a %u-book catalogue for open + count, %d run%s (median)\n",
+    std::printf("\nSHELFLog benchmark: %u books, a %u-book catalogue for open + count and the cold position, "
+                "%d run%s (median)\n",
                 info.books, info.big_books, info.runs, info.runs == 1 ? "" : "s");
     std::printf("directory %s on %s%s\n\n", info.directory.c_str(), info.fs_type.c_str(),
                 info.memory_only ? " (memory only: the durable figures are not real)" : "");
-    std::printf("%-24s %-14s %12s %-10s %11s %11s %12s\n", "phase", "contender", "ops/s", "unit", "vs raw",
-                "vs sql-wal", "instr/op");
+    std::printf("%-24s %-14s %12s %-10s %11s %11s %11s %12s\n", "phase", "contender", "ops/s", "unit", "vs raw",
+                "vs raw-jnl", "vs sql-wal", "instr/op");
     for (int p = 0; p < PHASE_COUNT; ++p) {
         bool label = true;
         for (const ContenderResults& r : results) {
@@ -100,12 +104,21 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
             label = false;
             // Raw's one operation is a durable change, so it is the yardstick of the changing phases.
             print_ratio(&r == raw ? 0.0 : ratio(&r, raw, static_cast<Phase>(p)));
+            print_ratio(&r == journal ? 0.0 : ratio(&r, journal, static_cast<Phase>(p)));
             print_ratio(&r == wal ? 0.0 : ratio(&r, wal, static_cast<Phase>(p)));
             if (r.instructions[p].empty()) std::printf(" %12s\n", "-");
             else std::printf(" %12.0f\n", median(r.instructions[p]));
         }
     }
-    std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync)\n");
+    std::printf("\n(raw: each change is 10 pwrite of 1 KiB at scattered offsets and one fdatasync;\n"
+                " raw-journal: the engine's commit pattern alone, one pwrite of 9 frames of 1,048 bytes into a\n"
+                " pre-zeroed region and one fdatasync: the limit of the engine's own writes;\n"
+                " position warm: 20 paints at spread places of the open catalogue after the adds;\n"
+                " position cold: a new process opens the large catalogue with no position file, steps to N/2\n"
+                " and reads 33 rows, timed inside that process;\n"
+                " open + count: the engine's count is stored in the file, SQLite's count(*) counts the rows;\n"
+                " imports: a new catalogue in one batch (engine) or one transaction (SQLite), same indexes;\n"
+                " check: shelfdb check against PRAGMA integrity_check, each a new process, on the full catalogue)\n");
     if (instructions_available())
         std::printf("(instr/op: instructions run in user space per operation, median, from the performance "
                     "counter perf stat reads)\n");
@@ -129,6 +142,18 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
         if (!r.detail[PHASE_ADD].empty())
             std::printf("  %s per add, as its DOS layer counts them: %s\n", r.name.c_str(),
                         r.detail[PHASE_ADD].c_str());
+    std::printf("\nbulk work                                  MB to the device   MB per 1,000 books   check peak KiB\n");
+    for (const ContenderResults& r : results)
+        for (Phase p : {PHASE_IMPORT, PHASE_IMPORT_FULL}) {
+            if (r.device_bytes[p].empty()) continue;
+            const double mb = median(r.device_bytes[p]) / 1e6;
+            std::printf("  %-20s %-18s %12.1f %18.2f", phase_labels[p], r.name.c_str(), mb,
+                        r.operations[p] > 0 ? mb * 1000.0 / static_cast<double>(r.operations[p]) : 0.0);
+            if (p == PHASE_IMPORT_FULL && !r.check_peak_kib.empty())
+                std::printf(" %16.0f", median(r.check_peak_kib));
+            std::printf("\n");
+        }
+    std::printf("  (write_bytes of the process during the import: what it sent to the device)\n");
     std::printf("\npeak RSS (KiB)                            %u books   %u books\n", info.books, info.big_books);
     for (const ContenderResults& r : results) {
         std::printf("  %-40s", r.name.c_str());
@@ -144,7 +169,7 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
 void print_summary(const std::vector<ContenderResults>& results)
 {
     const ContenderResults* engine = find(results, "engine");
-    const ContenderResults* raw = find(results, "raw");
+    const ContenderResults* journal = find(results, "raw-journal");
     const ContenderResults* wal = find(results, "sqlite-wal");
     auto text = [](double r) {
         char buffer[32];
@@ -152,9 +177,15 @@ void print_summary(const std::vector<ContenderResults>& results)
         else std::snprintf(buffer, sizeof buffer, "-");
         return std::string(buffer);
     };
-    std::printf("summary: add=%sx raw, scan=%sx sqlite-wal, position=%sx sqlite-wal, find=%sx sqlite-wal, "
-                "count=%sx sqlite-wal\n",
-                text(ratio(engine, raw, PHASE_ADD)).c_str(), text(ratio(engine, wal, PHASE_SCAN)).c_str(),
-                text(ratio(engine, wal, PHASE_POSITION)).c_str(), text(ratio(engine, wal, PHASE_FIND)).c_str(),
-                text(ratio(engine, wal, PHASE_OPEN_COUNT)).c_str());
+    auto w = [&](Phase p) { return text(ratio(engine, wal, p)); };
+    std::printf("summary: add=%sx raw-journal (its own write pattern's limit), add=%sx sqlite-wal, "
+                "update=%sx sqlite-wal, delete=%sx sqlite-wal, scan=%sx sqlite-wal, find=%sx sqlite-wal, "
+                "position-warm=%sx sqlite-wal, position-cold=%sx sqlite-wal (new process, no position file), "
+                "count=%sx sqlite-wal (open+count, stored vs counted), import-10k=%sx sqlite-wal (one batch vs "
+                "one transaction), import-full=%sx sqlite-wal, check=%sx sqlite-wal (shelfdb check vs "
+                "integrity_check)\n",
+                text(ratio(engine, journal, PHASE_ADD)).c_str(), w(PHASE_ADD).c_str(), w(PHASE_UPDATE).c_str(),
+                w(PHASE_DELETE).c_str(), w(PHASE_SCAN).c_str(), w(PHASE_FIND).c_str(), w(PHASE_POSITION).c_str(),
+                w(PHASE_POSITION_COLD).c_str(), w(PHASE_OPEN_COUNT).c_str(), w(PHASE_IMPORT).c_str(),
+                w(PHASE_IMPORT_FULL).c_str(), w(PHASE_CHECK).c_str());
 }

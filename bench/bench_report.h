@@ -19,6 +19,8 @@ struct ContenderResults {
     std::string detail[PHASE_COUNT];        // the contender's own count of its calls per operation
     long peak_small_kib = 0;                // peak RSS over the small-catalogue phases
     long peak_big_kib = 0;                  // peak RSS over building, opening and counting the large one
+    std::vector<double> device_bytes[PHASE_COUNT];  // bytes written to the device, per import
+    std::vector<double> check_peak_kib;     // the peak RSS of each check process
 };
 
 struct RunInfo {
@@ -49,6 +51,11 @@ const char* phase_name(Phase phase);
 
 void print_report(const RunInfo& info, const std::vector<ContenderResults>& results);
 
-// The last line: summary: add=<R>x raw, scan=<S>x sqlite-wal, position=<P>x sqlite-wal,
-// find=<F>x sqlite-wal, count=<C>x sqlite-wal (count: the open + count of the large catalogue)
+// The last line: the engine's ratio in each phase, each naming what it is compared with and, where
+// the comparison is not like for like, how:
+//   summary: add=<A>x raw-journal (its own write pattern's limit), add=<B>x sqlite-wal,
+//            update=..., delete=..., scan=..., find=..., position-warm=..., position-cold=...x
+//            sqlite-wal (new process, no position file), count=...x sqlite-wal (open+count, stored vs
+//            counted), import-10k=...x sqlite-wal (one batch vs one transaction), import-full=...,
+//            check=...x sqlite-wal (shelfdb check vs integrity_check)
 void print_summary(const std::vector<ContenderResults>& results);

@@ -17,9 +17,9 @@ extern char** environ;
 namespace {
 
 enum ScaleColumn : int { SCALE_ADD, SCALE_OPEN_COUNT, SCALE_POSITION, SCALE_FIND, SCALE_SCAN, SCALE_COLUMNS };
-const char* const column_titles[SCALE_COLUMNS] = {"add/s", "open+count/s", "paint N/2/s", "find/s",
+const char* const column_titles[SCALE_COLUMNS] = {"add/s", "open+count/s", "paint/s", "find/s",
                                                   "scan books/s"};
-constexpr uint64_t STREAM_SCALE_FIND = 11;
+constexpr uint64_t STREAM_SCALE_FIND = 11, STREAM_SCALE_POSITION = 12;
 
 struct Figures {
     std::vector<double> rate[SCALE_COLUMNS];
@@ -37,11 +37,6 @@ double median(std::vector<double> v)
 std::string scale_path(const std::string& directory, Contender& c, uint32_t books)
 {
     return directory + "/scale-" + c.name() + "-" + std::to_string(books) + c.extension();
-}
-
-void remove_catalogue(const std::string& path)
-{
-    for (const char* extra : {"", "-journal", "-wal", "-shm"}) ::unlink((path + extra).c_str());
 }
 
 bool failed(Contender& c, const char* what)
@@ -65,10 +60,14 @@ bool measure_reads(Contender& c, const std::string& path, uint32_t books, Figure
     }
     f->rate[SCALE_OPEN_COUNT].push_back(median(opens));
 
+    // Paints at spread places: the first pays for whatever the open left to do (the position file
+    // was removed before it), the others show what a position costs once the catalogue is open.
     BookRecord rows[GRID_ROWS];
     double start = now_seconds();
-    for (int p = 0; p < SCALE_PAINTS; ++p)
-        if (c.position(books / 2, GRID_ROWS, rows) != GRID_ROWS) return failed(c, "position N/2");
+    for (int p = 0; p < SCALE_PAINTS; ++p) {
+        const long at = pick_book(BOOK_SEED, STREAM_SCALE_POSITION, static_cast<uint32_t>(p), books - GRID_ROWS);
+        if (c.position(at, GRID_ROWS, rows) != GRID_ROWS) return failed(c, "position");
+    }
     f->rate[SCALE_POSITION].push_back(SCALE_PAINTS / (now_seconds() - start));
 
     std::vector<std::string> authors;
@@ -106,6 +105,7 @@ bool measure_adds(Contender& c, const std::string& path, uint32_t books, Figures
 
 bool measure_raw_adds(Contender& raw, const std::string& path, Figures* f)
 {
+    remove_catalogue(path);
     if (!raw.create(path)) return failed(raw, "create");
     BookRecord book;
     const double start = now_seconds();
@@ -172,9 +172,10 @@ bool run_scale(const std::string& directory, uint32_t largest, int runs, bool ke
     for (uint32_t n : SCALE_SIZES)
         if (n <= largest) sizes.push_back(n);
 
-    std::printf("\nscale: the same work on catalogues of each size (median of %d run%s; add: %u durable adds "
-                "to the catalogue)\n",
-                runs, runs == 1 ? "" : "s", SCALE_ADDS);
+    std::printf("\nscale: the same work on catalogues of each size (median of %d run%s taking turns; add: %u "
+                "durable adds to the catalogue, each run's after the last; paint: %d at spread places, the\n"
+                "position file removed before each run; %u* = the engine's file all but full)\n",
+                runs, runs == 1 ? "" : "s", SCALE_ADDS, SCALE_PAINTS, CAPACITY_BOOKS);
     std::printf("%-8s %-12s", "books", "contender");
     for (const char* t : column_titles) std::printf(" %13s", t);
     std::printf(" %10s\n", "peak KiB");
@@ -186,25 +187,34 @@ bool run_scale(const std::string& directory, uint32_t largest, int runs, bool ke
             Contender& c = *readers[k];
             const std::string path = scale_path(directory, c, books);
             std::fprintf(stderr, "shelflog_bench: building the %u-book scale catalogue of %s\n", books, c.name());
+            remove_catalogue(path);
             if (!c.build(path, BOOK_SEED, books)) return failed(c, "build");
         }
         for (int run = 0; run < runs; ++run)
             for (int k = 0; k < 2; ++k) {
                 const int who = (k + run) % 2;
                 Contender& c = *readers[who];
+                remove_position_file(scale_path(directory, c, books));
                 if (!measure_reads(c, scale_path(directory, c, books), books, &figures[who])) return false;
             }
         for (int k = 0; k < 2; ++k) {
             Contender& c = *readers[k];
             figures[k].peak_kib = measure_memory(c.name(), scale_path(directory, c, books), books);
         }
-        // The adds change the catalogues, so they come last, once.
-        for (int k = 0; k < 2; ++k)
-            if (!measure_adds(*readers[k], scale_path(directory, *readers[k], books), books, &figures[k]))
-                return false;
-        if (!measure_raw_adds(*raw, directory + "/scale-raw" + raw->extension(), &raw_figures)) return false;
+        // The adds change the catalogues, so they come after every read; each run adds to the last.
+        for (int run = 0; run < runs; ++run)
+            for (int k = 0; k < 3; ++k) {
+                const int who = (k + run) % 3;
+                const uint32_t held = books + static_cast<uint32_t>(run) * SCALE_ADDS;
+                if (who == 2) {
+                    if (!measure_raw_adds(*raw, directory + "/scale-raw" + raw->extension(), &raw_figures))
+                        return false;
+                } else if (!measure_adds(*readers[who], scale_path(directory, *readers[who], books), held,
+                                         &figures[who]))
+                    return false;
+            }
 
-        const std::string label = std::to_string(books);
+        const std::string label = std::to_string(books) + (books == CAPACITY_BOOKS ? "*" : "");
         print_row(label.c_str(), engine->name(), figures[0], true);
         print_row("", wal->name(), figures[1], true);
         print_row("", raw->name(), raw_figures, false);

@@ -1,12 +1,15 @@
 // The scale table (--scale): the engine beside SQLite-WAL (and the raw disk for adds) on catalogues of
-// 2,000 to 70,000 books, to show which costs grow with the catalogue and which stay flat.
+// 2,000 books up to the engine's capacity (CAPACITY_BOOKS, a file all but full), to show which costs
+// grow with the catalogue and which stay flat.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-constexpr uint32_t SCALE_SIZES[] = {2000, 10000, 30000, 70000};
+#include "bench/bench_bulk.h"
+
+constexpr uint32_t SCALE_SIZES[] = {2000, 10000, 30000, CAPACITY_BOOKS};
 constexpr uint32_t SCALE_ADDS = 200;        // durable adds timed at each size
 constexpr uint32_t SCALE_FINDS = 300;
 constexpr int SCALE_PAINTS = 40;

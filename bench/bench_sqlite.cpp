@@ -44,13 +44,19 @@ public:
     ~SqliteContender() override { close(); }
     const char* name() const override { return wal_ ? "sqlite-wal" : "sqlite-delete"; }
     const char* extension() const override { return wal_ ? ".wal.sqlite" : ".delete.sqlite"; }
-    bool supports(Phase) const override { return true; }
+    // The rollback journal is left out of the imports and the check, which differ from WAL's little.
+    bool supports(Phase phase) const override
+    {
+        return wal_ || (phase != PHASE_IMPORT && phase != PHASE_IMPORT_FULL && phase != PHASE_CHECK);
+    }
 
     bool create(const std::string& path) override
     {
         close();
         remove_files(path);
         if (!open_database(path)) return false;
+        // The journal mode is kept in the file: set once here, not paid again by every open.
+        if (!exec(wal_ ? "PRAGMA journal_mode=WAL;" : "PRAGMA journal_mode=DELETE;")) return false;
         if (!exec(schema)) return false;
         for (int k = 0; k < KEYED_FIELDS; ++k) {
             std::string index = std::string("CREATE INDEX books_") + field_names[k] + " ON books(" +
@@ -126,6 +132,12 @@ public:
         return books >= 0 ? books : fail_count("count");
     }
 
+    bool open(const std::string& path) override
+    {
+        close();
+        return open_database(path);
+    }
+
     void close() override
     {
         for (sqlite3_stmt** s : {&insert_, &scan_, &find_, &position_, &update_, &delete_}) {
@@ -156,8 +168,7 @@ private:
         if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
             SQLITE_OK)
             return fail("cannot open " + path);
-        return exec(wal_ ? "PRAGMA journal_mode=WAL;" : "PRAGMA journal_mode=DELETE;") &&
-               exec("PRAGMA synchronous=FULL;");
+        return exec("PRAGMA synchronous=FULL;");
     }
 
     // A catalogue opened by open_count has its statements prepared on first use, outside the

@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -68,4 +69,24 @@ bool examine_directory(const std::string& directory, std::string* type, bool* me
     }
     }
     return true;
+}
+
+void remove_catalogue(const std::string& path)
+{
+    for (const char* extra : {"", "-journal", "-wal", "-shm"}) ::unlink((path + extra).c_str());
+    remove_position_file(path);
+}
+
+void remove_position_file(const std::string& path)
+{
+    for (const char* extra : {"-positions", "-positions-new"}) ::unlink((path + extra).c_str());
+}
+
+long long device_write_bytes()
+{
+    std::ifstream io("/proc/self/io");
+    std::string line;
+    while (std::getline(io, line))
+        if (line.rfind("write_bytes:", 0) == 0) return std::strtoll(line.c_str() + 12, nullptr, 10);
+    return -1;
 }

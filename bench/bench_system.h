@@ -19,3 +19,14 @@ long peak_rss_kib();
 // The file system type under `directory` ("ext4", "tmpfs", ...) and whether a sync costs nothing on it
 // (tmpfs and ramfs keep everything in memory). Returns false when the directory cannot be examined.
 bool examine_directory(const std::string& directory, std::string* type, bool* memory_only);
+
+// Removes a catalogue and every file kept beside it (journals, the position file), so that no run
+// starts from what an earlier one left.
+void remove_catalogue(const std::string& path);
+
+// The position file beside the catalogue at `path`, removed: the next open has none.
+void remove_position_file(const std::string& path);
+
+// Bytes this process has caused to be written to the storage device so far (write_bytes of
+// /proc/self/io), or -1 where the kernel does not say.
+long long device_write_bytes();

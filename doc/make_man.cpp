@@ -6,7 +6,7 @@
 
 #include "books/book_csv.h"
 #include "books/book_import.h"
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 #include "shelflog_version.h"
 #include "tools/shelfdb.h"
 

@@ -1,11 +1,12 @@
 // The engine-wide block cache, shared by every open file: a pool of buffers found by a hash of
 // (owner, block), kept in recency order. A miss takes the least recently used buffer, writing it
-// back first when it is dirty. Buffers that the change in progress wrote are held: they leave the
+// back first when it is dirty, unless the pool may still grow (engine/context.h). Buffers that the change in progress wrote are held: they leave the
 // recency list, so they are never evicted, and wait on their file's held list until the change
 // commits or is given up (engine/journal.h). A committed block may still be dirty when a change
 // takes it: its committed bytes then move to a spare buffer, so that neither giving the change up
 // nor a checkpoint during it needs them on the disk first.
 #include <cstring>
+#include <new>
 
 #include "engine/blk.h"
 #include "engine/context.h"
@@ -16,9 +17,9 @@ namespace {
 
 uint32_t slot_of(int16_t owner, int16_t block) {
     const uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(owner)) << 16) | static_cast<uint16_t>(block);
-    return (key * 2654435761u) >> (32 - 13) & (CACHE_HASH_SLOTS - 1);
+    return (key * 2654435761u) >> (32 - 16) & (CACHE_HASH_SLOTS - 1);
 }
-static_assert(CACHE_HASH_SLOTS == 1 << 13, "slot_of keeps 13 bits");
+static_assert(CACHE_HASH_SLOTS == 1 << 16, "slot_of keeps 16 bits");
 
 void ready() {
     if (!engine().pool_ready) cache_setup();
@@ -78,6 +79,46 @@ void touch(CacheBuffer* buf) {
     lru_push_head(buf);
 }
 
+void reset_buffer(CacheBuffer* b) {
+    b->owner = -1;
+    b->block = -1;
+    b->dirty = 0;
+    b->checked = 0;
+    b->held = 0;
+    b->prev = b->next = nullptr;
+    b->hash_next = nullptr;
+    b->held_next = nullptr;
+    b->committed_copy = nullptr;
+}
+
+// One more chunk of free buffers at the tail of the recency list, while the pool is below its
+// bound: true when it grew. A machine that has no memory to give keeps the pool as it is.
+bool grow() {
+    EngineContext& ctx = engine();
+    const int room = ctx.buffer_limit - ctx.buffer_count;
+    if (room <= 0 || ctx.chunk_count >= CACHE_CHUNKS) return false;
+    const int n = room < CACHE_CHUNK_BUFFERS ? room : CACHE_CHUNK_BUFFERS;
+    CacheBuffer* chunk = new (std::nothrow) CacheBuffer[static_cast<size_t>(n)];
+    if (chunk == nullptr) return false;
+    ctx.chunks[ctx.chunk_count] = chunk;
+    ctx.chunk_size[ctx.chunk_count] = n;
+    ++ctx.chunk_count;
+    ctx.buffer_count += n;
+    for (int i = 0; i < n; ++i) {
+        reset_buffer(&chunk[i]);
+        lru_push_tail(&chunk[i]);
+    }
+    return true;
+}
+
+// The buffer a miss takes: the least recently used one, unless it holds a block and the pool may
+// grow instead. nullptr when every buffer is held and the pool is at its bound.
+CacheBuffer* victim() {
+    CacheBuffer* buf = engine().tail;
+    if ((buf == nullptr || buf->owner != -1) && grow()) buf = engine().tail;
+    return buf;
+}
+
 // Frees a buffer: no owner, found by nobody, the next victim.
 void make_free(CacheBuffer* buf) {
     hash_remove(buf);
@@ -110,9 +151,9 @@ void make_spare(CacheBuffer* buf) {
 
 // Gives a held buffer's spare back to the pool as its next victim.
 void drop_committed(CacheBuffer* buf) {
-    CacheBuffer* spare = buf->committed;
+    CacheBuffer* spare = buf->committed_copy;
     if (spare == nullptr) return;
-    buf->committed = nullptr;
+    buf->committed_copy = nullptr;
     spare->held = 0;
     lru_push_tail(spare);
 }
@@ -121,7 +162,7 @@ void drop_committed(CacheBuffer* buf) {
 // the least recently used one (written back first when dirty). Without a victim to spare (a tiny
 // pool), they are written in place instead. 0 or the write-back failure, with nothing changed.
 int16_t keep_committed(CacheBuffer* buf) {
-    CacheBuffer* spare = engine().tail;
+    CacheBuffer* spare = victim();
     if (spare == nullptr || spare == buf) return write_back(buf);
     if (spare->owner != -1 && spare->dirty) {
         const int16_t rc = write_back(spare);
@@ -129,13 +170,13 @@ int16_t keep_committed(CacheBuffer* buf) {
     }
     make_spare(spare);
     std::memcpy(spare->data, buf->data, BLOCK_SIZE);
-    buf->committed = spare;
+    buf->committed_copy = spare;
     buf->dirty = 0;
     return RF_OK;
 }
 
-int16_t disk_reset(const RecordFile* file) {
-    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+int16_t sync_data(const RecordFile* file) {
+    return dos_sync_data(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
 
 // The buffer for one block of the file: the cached one (*found), or the least recently used one,
@@ -147,7 +188,7 @@ int16_t take(RecordFile* file, int16_t block, CacheBuffer** out, bool* found) {
     CacheBuffer* buf = find(file->file_handle, block);
     *found = buf != nullptr;
     if (buf == nullptr) {
-        buf = engine().tail;
+        buf = victim();
         if (buf == nullptr) return engine().io_status = RF_IO_ERROR;
         if (buf->owner != -1 && buf->dirty) {
             const int16_t rc = write_back(buf);
@@ -169,35 +210,48 @@ int16_t take(RecordFile* file, int16_t block, CacheBuffer** out, bool* found) {
 
 void cache_setup() {
     EngineContext& ctx = engine();
-    if (ctx.buffer_count < CACHE_MIN_BUFFERS || ctx.buffer_count > CACHE_MAX_BUFFERS) ctx.buffer_count = CACHE_BUFFERS;
+    if (ctx.buffer_limit < CACHE_MIN_BUFFERS || ctx.buffer_limit > CACHE_MAX_BUFFERS) ctx.buffer_limit = CACHE_BUFFERS;
     std::memset(ctx.hash, 0, sizeof ctx.hash);
     ctx.head = ctx.tail = nullptr;
-    for (int i = 0; i < ctx.buffer_count; ++i) {
-        CacheBuffer& b = ctx.buffers[i];
-        b.owner = -1;
-        b.block = -1;
-        b.dirty = 0;
-        b.checked = 0;
-        b.held = 0;
-        b.hash_next = nullptr;
-        b.held_next = nullptr;
-        b.committed = nullptr;
-        lru_push_tail(&b);
-    }
+    for (int c = 0; c < ctx.chunk_count; ++c)
+        for (int i = 0; i < ctx.chunk_size[c]; ++i) {
+            reset_buffer(&ctx.chunks[c][i]);
+            lru_push_tail(&ctx.chunks[c][i]);
+        }
     ctx.pool_ready = true;
+    if (ctx.buffer_count == 0) grow();
 }
 
 int cache_set_buffers(int count) {
     if (count < CACHE_MIN_BUFFERS) count = CACHE_MIN_BUFFERS;
     if (count > CACHE_MAX_BUFFERS) count = CACHE_MAX_BUFFERS;
-    engine().buffer_count = count;
+    EngineContext& ctx = engine();
+    for (int c = 0; c < ctx.chunk_count; ++c) delete[] ctx.chunks[c];
+    ctx.chunk_count = 0;
+    ctx.buffer_count = 0;
+    ctx.buffer_limit = count;
     cache_setup();
     return count;
 }
 
 int cache_buffers() {
     ready();
+    return engine().buffer_limit;
+}
+
+int cache_allocated() {
+    ready();
     return engine().buffer_count;
+}
+
+CacheBuffer* cache_buffer(int i) {
+    ready();
+    EngineContext& ctx = engine();
+    for (int c = 0; c < ctx.chunk_count; ++c) {
+        if (i < ctx.chunk_size[c]) return &ctx.chunks[c][i];
+        i -= ctx.chunk_size[c];
+    }
+    return nullptr;
 }
 
 int16_t blk_read(RecordFile* file, int16_t block, uint8_t* dest) {
@@ -285,9 +339,9 @@ void cache_unhold(RecordFile* file, bool keep) {
             // Committed: newer than the file until written in place.
             buf->dirty = 1;
             lru_push_head(buf);
-        } else if (buf->committed != nullptr) {
+        } else if (buf->committed_copy != nullptr) {
             // The bytes last committed come back, still waiting for their place.
-            std::memcpy(buf->data, buf->committed->data, BLOCK_SIZE);
+            std::memcpy(buf->data, buf->committed_copy->data, BLOCK_SIZE);
             buf->dirty = 1;
             buf->checked = 0;
             lru_push_head(buf);
@@ -302,17 +356,6 @@ void cache_unhold(RecordFile* file, bool keep) {
     file->held_count = 0;
 }
 
-int16_t cache_flush(RecordFile* file) {
-    ready();
-    for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
-        if (buf->owner != file->file_handle || !buf->dirty) continue;
-        const int16_t rc = write_back(buf);
-        if (rc != RF_OK) return rc;
-    }
-    if (file->write_policy != RF_WRITE_WHILE_MAKING) return disk_reset(file);
-    return RF_OK;
-}
-
 int16_t cache_write_back(RecordFile* file) {
     ready();
     for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
@@ -322,8 +365,8 @@ int16_t cache_write_back(RecordFile* file) {
     }
     // A change in progress holds these blocks; what they last committed goes to its place.
     for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) {
-        if (buf->committed == nullptr) continue;
-        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed->data);
+        if (buf->committed_copy == nullptr) continue;
+        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed_copy->data);
         if (rc != RF_OK) return rc;
         drop_committed(buf);
     }
@@ -344,7 +387,7 @@ int16_t cache_release(RecordFile* file) {
         }
         buf = next;
     }
-    return disk_reset(file);
+    return sync_data(file);
 }
 
 void cache_forget(int16_t os_handle) {
@@ -352,8 +395,9 @@ void cache_forget(int16_t os_handle) {
     ready();
     if (os_handle < 0) return;
     EngineContext& ctx = engine();
-    for (int i = 0; i < ctx.buffer_count; ++i) {
-        CacheBuffer& b = ctx.buffers[i];
-        if (b.owner == os_handle && !b.held) make_free(&b);
-    }
+    for (int c = 0; c < ctx.chunk_count; ++c)
+        for (int i = 0; i < ctx.chunk_size[c]; ++i) {
+            CacheBuffer& b = ctx.chunks[c][i];
+            if (b.owner == os_handle && !b.held) make_free(&b);
+        }
 }

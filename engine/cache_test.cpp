@@ -41,8 +41,8 @@ protected:
     }
     // Whether the cache holds the file's block, without touching the recency order.
     bool cached(int16_t block) {
-        for (int i = 0; i < cache_buffers(); ++i) {
-            const CacheBuffer& b = engine().buffers[i];
+        for (int i = 0; i < cache_allocated(); ++i) {
+            const CacheBuffer& b = *cache_buffer(i);
             if (b.owner == file.file_handle && b.block == block) return true;
         }
         return false;
@@ -97,6 +97,20 @@ TEST_F(CacheTest, OneBlockMoreThanThePoolEvictsTheFirst) {
     EXPECT_TRUE(read_misses(&file, 0));
 }
 
+TEST_F(CacheTest, PoolGrowsWithTheBlocksReadUpToItsBoundThenEvicts) {
+    const int bound = 2 * CACHE_CHUNK_BUFFERS;
+    cache_set_buffers(bound);
+    write_blocks(&file, 0, bound);  // every change is in place: nothing waits in the pool
+    cache_set_buffers(bound);
+    EXPECT_EQ(cache_allocated(), CACHE_CHUNK_BUFFERS);  // one chunk to start with
+    for (int b = 0; b < bound; ++b) EXPECT_TRUE(read_misses(&file, b));
+    EXPECT_EQ(cache_allocated(), bound);
+    for (int b = 0; b < bound; ++b) EXPECT_FALSE(read_misses(&file, b)) << b;  // nothing was pushed out
+    EXPECT_TRUE(read_misses(&file, bound));  // past the bound: the least recent goes
+    EXPECT_EQ(cache_allocated(), bound);
+    EXPECT_TRUE(read_misses(&file, 0));
+}
+
 TEST_F(CacheTest, HitBecomesTheMostRecent) {
     write_blocks(&file, 0, 2 * N - 1);
     for (int b = 0; b <= N - 1; ++b) read_misses(&file, b);
@@ -144,23 +158,21 @@ TEST_F(CacheTest, DeferredBlocksWaitForTheFlush) {
     EXPECT_EQ(file_bytes(name), before);
     EXPECT_FALSE(read_misses(&file, 1));
 
-    // The first failing write-back stops the walk; what is left stays dirty for the next flush.
+    // The first failing write-back stops the walk; what is left stays dirty for the next one.
     fail_nth(DOS_CALL_WRITE, 2);
-    EXPECT_EQ(cache_flush(&file), RF_IO_ERROR);
+    EXPECT_EQ(cache_write_back(&file), RF_IO_ERROR);
     dos_fault_clear();
-    EXPECT_EQ(cache_flush(&file), RF_OK);
+    EXPECT_EQ(cache_write_back(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);  // no flush of the system's buffers under policy 0
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 0);  // writing back never syncs
     for (int b = 0; b <= 2; ++b) EXPECT_EQ(block_on_disk(b), pattern(b)) << b;
-    EXPECT_EQ(cache_flush(&file), RF_OK);
+    EXPECT_EQ(cache_write_back(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);  // now all clean
     file.write_policy = 3;
 }
 
-TEST_F(CacheTest, FlushAndReleaseReportAFailingSync) {
-    fail_nth(DOS_CALL_SYNC, 1);
-    EXPECT_EQ(cache_flush(&file), RF_IO_ERROR);
-    fail_nth(DOS_CALL_SYNC, 1);
+TEST_F(CacheTest, ReleaseReportsAFailingSync) {
+    fail_nth(DOS_CALL_SYNC_DATA, 1);
     EXPECT_EQ(cache_release(&file), RF_IO_ERROR);
 }
 

@@ -1,6 +1,6 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
-// two node work areas, the descent path, the status of the last direct transfer, the zero block and
-// the record layer's second image buffer, and the position summaries of indexes.
+// two node work areas, the descent path, the status of the last direct transfer, the journal's
+// staging area, the record layer's second image buffer, and the position summaries of indexes.
 // One operation at a time uses it.
 #pragma once
 
@@ -10,14 +10,19 @@
 #include "engine/pos.h"
 #include "engine/rec.h"
 
-// The pool's size: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
-// and CACHE_MAX_BUFFERS. A change keeps every block it writes in the pool until it commits, so the
-// pool must hold the largest change: splits up to the root in every index an update touches, about
-// 160 blocks in a five-level tree. A smaller pool (for tests) refuses such a change whole.
-constexpr int CACHE_BUFFERS = 1024;
+// The pool's bound: CACHE_BUFFERS unless cache_set_buffers chose another, between CACHE_MIN_BUFFERS
+// and CACHE_MAX_BUFFERS. The pool starts with one chunk of CACHE_CHUNK_BUFFERS and grows by a chunk
+// whenever a block would otherwise push out another, up to the bound: it grows with the part of the
+// files that is read, and by default holds a whole catalogue of the largest size (32,767 blocks).
+// A change keeps every block it writes in the pool until it commits, so the bound must hold the
+// largest change: splits up to the root in every index an update touches, about 160 blocks in a
+// five-level tree. A smaller bound (for tests) refuses such a change whole.
+constexpr int CACHE_BUFFERS = 32768;
 constexpr int CACHE_MIN_BUFFERS = 64;
-constexpr int CACHE_MAX_BUFFERS = 4096;
-constexpr int CACHE_HASH_SLOTS = 8192;  // a power of two, twice the largest pool
+constexpr int CACHE_MAX_BUFFERS = 32768;
+constexpr int CACHE_CHUNK_BUFFERS = 512;
+constexpr int CACHE_CHUNKS = CACHE_MAX_BUFFERS / CACHE_MIN_BUFFERS;  // chunks can be as small as a bound
+constexpr int CACHE_HASH_SLOTS = 1 << 16;  // a power of two, twice the largest pool
 constexpr int JNL_STAGE_BYTES = 62 * 1048;  // JNL_STAGE_FRAMES frames (engine/journal.h)
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
 
@@ -34,7 +39,7 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
-    CacheBuffer* committed;   // held: a spare buffer with the block's bytes as last committed when
+    CacheBuffer* committed_copy; // held: a spare buffer with the block's bytes as last committed when
                               // they had not reached the file yet (put back if the change is given
                               // up, written at a checkpoint); nullptr otherwise. A spare buffer has
                               // no owner and is on neither the recency list nor a hash slot.
@@ -45,8 +50,11 @@ struct CacheBuffer {
 
 struct EngineContext {
     bool pool_ready;                    // the pool is set up on the first lookup of the run
-    int buffer_count;                   // buffers in use; 0 = CACHE_BUFFERS
-    CacheBuffer buffers[CACHE_MAX_BUFFERS];
+    int buffer_limit;                   // the pool's bound; 0 = CACHE_BUFFERS
+    int buffer_count;                   // buffers allocated so far, in the chunks
+    int chunk_count;
+    CacheBuffer* chunks[CACHE_CHUNKS];  // chunk c holds chunk_size[c] buffers, allocated for good
+    int chunk_size[CACHE_CHUNKS];
     CacheBuffer* hash[CACHE_HASH_SLOTS];
     CacheBuffer* head;
     CacheBuffer* tail;
@@ -54,7 +62,6 @@ struct EngineContext {
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
     int16_t io_status;                  // last direct block or header transfer: 0 or an RF_* I/O status
-    uint8_t zero_block[NODE_WORK_SIZE];
     uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys

@@ -79,6 +79,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     }
 
     // A journal that a crash left is replayed before anything of the file is read.
+    file->journal_found = RF_JOURNAL_NONE;
     int16_t rc = journal_recover(file, name, true);
     if (rc != RF_OK) {
         file->detail_status = rc;

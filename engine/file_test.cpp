@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,9 +30,18 @@ std::vector<uint8_t> fresh_file_bytes() {
     return b;
 }
 
+// A created file's bytes with its identity (8 random bytes at 116, engine/hdr.h) cleared, after
+// checking that it has one.
+std::vector<uint8_t> without_identity(std::vector<uint8_t> bytes) {
+    if (bytes.size() < 124) return bytes;
+    EXPECT_NE(std::vector<uint8_t>(bytes.begin() + 116, bytes.begin() + 124), std::vector<uint8_t>(8, 0));
+    std::fill(bytes.begin() + 116, bytes.begin() + 124, 0);
+    return bytes;
+}
+
 bool cache_holds_nothing() {
-    for (int i = 0; i < cache_buffers(); ++i)
-        if (engine().buffers[i].owner != -1) return false;
+    for (int i = 0; i < cache_allocated(); ++i)
+        if (cache_buffer(i)->owner != -1) return false;
     return true;
 }
 
@@ -71,7 +81,7 @@ TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
     create();
     EXPECT_FALSE(file_exists(temp_name()));
     ASSERT_EQ(rf_close(&file), RF_OK);
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
     ASSERT_EQ(dos_delete(name.c_str()), 0);
 
     struct Case {
@@ -90,7 +100,7 @@ TEST_F(FileTest, CreateBuildsUnderATemporaryNameThenGivesTheName) {
         dos_fault_clear();
         EXPECT_FALSE(file_exists(temp_name())) << c.what;
         ASSERT_EQ(rf_close(&file), RF_OK);
-        EXPECT_EQ(file_bytes(name), fresh_file_bytes()) << c.what;
+        EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes()) << c.what;
         ASSERT_EQ(dos_delete(name.c_str()), 0);
     }
 }
@@ -152,9 +162,17 @@ TEST_F(FileTest, CreateWritesTheEmptyCatalogueAndOpensIt) {
         EXPECT_EQ(file.cursor_key_text[i][0], '\0') << i;
         EXPECT_EQ(file.lock_state[i], 'U') << i;
     }
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
     ASSERT_EQ(rf_close(&file), RF_OK);
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
+    // Each catalogue made has an identity of its own.
+    const auto first = file_bytes(name);
+    ASSERT_EQ(dos_delete(name.c_str()), 0);
+    create();
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    const auto second = file_bytes(name);
+    EXPECT_NE(std::vector<uint8_t>(first.begin() + 116, first.begin() + 124),
+              std::vector<uint8_t>(second.begin() + 116, second.begin() + 124));
     EXPECT_TRUE(cache_holds_nothing());
 }
 
@@ -172,7 +190,7 @@ TEST_F(FileTest, CreateNeverTouchesAnExistingFile) {
     EXPECT_EQ(rf_create(&other, name.c_str(), work, sizeof work), RF_FILE_EXISTS);
     EXPECT_EQ(rf_create(&other, ".", work, sizeof work), RF_FILE_EXISTS);
     EXPECT_EQ(rf_close(&file), RF_OK);
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
 }
 
 TEST_F(FileTest, ExclusiveOpenRefusesASecondOpener) {
@@ -323,7 +341,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
         {"extension: block 2 short", DOS_CALL_WRITE, 5, DOS_FAULT_SHORT, RF_SHORT_WRITE},
         {"close: header write", DOS_CALL_WRITE, 6, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: root write-back", DOS_CALL_WRITE, 7, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {"close: flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"close: flush", DOS_CALL_SYNC_DATA, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: operating system", DOS_CALL_CLOSE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: header short", DOS_CALL_READ, 1, DOS_FAULT_SHORT, RF_SHORT_READ},
@@ -343,7 +361,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
     }
     // And the same name can then be created.
     create();
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
 }
 
 // The create's own open of the finished file is refused, and so is every open after it, as when
@@ -356,7 +374,7 @@ TEST_F(FileTest, AFinishedFileThatCannotBeOpenedAgainIsKept) {
     dos_fault_clear();
     EXPECT_FALSE(rf_is_open(&h));
     EXPECT_TRUE(cache_holds_nothing());
-    EXPECT_EQ(file_bytes(name), fresh_file_bytes());
+    EXPECT_EQ(without_identity(file_bytes(name)), fresh_file_bytes());
     EXPECT_EQ(rf_open(&file, name.c_str(), work, sizeof work), RF_OK);
 }
 
@@ -396,7 +414,7 @@ TEST_F(FileTest, FailedWriteBackKeepsTheFileOpen) {
     const FaultCase cases[] = {
         {"journal refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
         {"journal short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_IO_ERROR, RF_IO_ERROR},
-        {"commit sync", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"commit sync", DOS_CALL_SYNC_DATA, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
     };
     for (const FaultCase& c : cases) {
         file.header_dirty = 1;

@@ -35,7 +35,13 @@
 // per block); otherwise that index (or, for a wrong stamp or checksum, every index) is counted by
 // walking its leaves, and the next commit stores fresh counts.
 //
-// The rest of the 1024-byte header block: bytes 116..1019 not used (zero in a new file), the lock
+// Bytes HDR_CATALOGUE_ID (116) .. 123, the catalogue's identity: 8 random bytes, not all zero,
+// given to the catalogue (and synced) before its first journal is made and never changed after;
+// all zero in a catalogue that has had no journal yet. A journal carries the same bytes, so that it
+// is applied to this catalogue only (engine/journal.h). A copy of the file keeps them: a copy taken
+// together with its journal is still recovered.
+//
+// The rest of the 1024-byte header block: bytes 124..1019 not used (zero in a new file), the lock
 // word of shared access at HDR_LOCK_WORD (2 bytes), bytes 1022..1023 not used. Shared access also
 // puts region locks (never data) on byte HDR_FILE_LOCK_BYTE and on bytes HDR_SLOT_BYTES ..
 // HDR_SLOT_BYTES + HDR_SLOTS - 1.
@@ -61,6 +67,8 @@ constexpr int HDR_COUNTED_INDEXES = RF_MAX_INDEX;  // indexes 1..20
 constexpr int HDR_COUNTS_SIZE = HDR_COUNTS_FIRST + 4 * HDR_COUNTED_INDEXES;  // 88
 constexpr int HDR_STORED_SIZE = HDR_COUNTS + HDR_COUNTS_SIZE;                // 116: what a commit writes
 constexpr uint32_t HDR_COUNTS_SEED = 0x434F554Eu;
+constexpr int HDR_CATALOGUE_ID = HDR_STORED_SIZE;  // 116
+constexpr int HDR_ID_SIZE = 8;
 // A leaf's entries take at least 8 bytes each (length, index, empty key's terminator, record
 // number, piece byte) in its NODE_SPACE bytes.
 constexpr int32_t HDR_MAX_RECORDS_PER_BLOCK = NODE_SPACE / 8;
@@ -104,6 +112,9 @@ void hdr_counts_encode(const RecordFile* file, bool known, uint8_t* area);
 // Takes the counts of an area read from the file into the handle, for those that pass the bounds
 // above; every count not known when the area as a whole does not pass.
 void hdr_counts_decode(RecordFile* file, const uint8_t* area);
+// True when the counts area of the header bytes `bytes` (HDR_STORED_SIZE of them) was written by
+// this engine for the counter those bytes carry: its checksum is right and its stamp is the counter.
+bool hdr_counts_sealed(const uint8_t* bytes);
 // Every count of the handle not known, or every count known to be zero (an empty tree).
 void hdr_counts_forget(RecordFile* file);
 void hdr_counts_empty(RecordFile* file);

@@ -4,14 +4,14 @@
 
 #include "engine/hdr.h"
 #include "engine/ix_node.h"
-#include "engine/journal_internal.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
 
 namespace {
 
 uint32_t area_checksum(const uint8_t* area) {
-    const uint32_t sum = jnl_checksum(area + HDR_COUNTS_STAMP, 4, HDR_COUNTS_SEED);
-    return jnl_checksum(area + HDR_COUNTS_FIRST, HDR_COUNTS_SIZE - HDR_COUNTS_FIRST, sum);
+    const uint32_t sum = checksum32(area + HDR_COUNTS_STAMP, 4, HDR_COUNTS_SEED);
+    return checksum32(area + HDR_COUNTS_FIRST, HDR_COUNTS_SIZE - HDR_COUNTS_FIRST, sum);
 }
 
 }  // namespace
@@ -35,6 +35,12 @@ void hdr_counts_decode(RecordFile* file, const uint8_t* area) {
         const int32_t n = le_get32(area + HDR_COUNTS_FIRST + 4 * i);
         if (n >= 0 && n <= most) file->index_count[i + 1] = n;
     }
+}
+
+bool hdr_counts_sealed(const uint8_t* bytes) {
+    const uint8_t* area = bytes + HDR_COUNTS;
+    return le_get32(area + HDR_COUNTS_STAMP) == le_get32(bytes + HDR_CHANGE_COUNTER) &&
+           static_cast<uint32_t>(le_get32(area + HDR_COUNTS_CHECKSUM)) == area_checksum(area);
 }
 
 void hdr_counts_forget(RecordFile* file) {

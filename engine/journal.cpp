@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -13,6 +14,7 @@
 #include "engine/journal_internal.h"
 #include "engine/le.h"
 #include "engine/pos.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -39,14 +41,6 @@ uint32_t new_salt(uint32_t generation) {
     stir += 0x9E3779B9u;
     return (static_cast<uint32_t>(std::time(nullptr)) * 2654435761u) ^ (static_cast<uint32_t>(getpid()) << 16) ^
            (generation * 0x85EBCA6Bu) ^ stir;
-}
-
-void region_header_bytes(uint8_t* sector, uint32_t generation, int32_t base, uint32_t salt) {
-    std::memset(sector, 0, JNL_SECTOR);
-    le_put32(sector + 0, static_cast<int32_t>(generation));
-    le_put32(sector + 4, base);
-    le_put32(sector + 8, static_cast<int32_t>(salt));
-    le_put32(sector + 12, static_cast<int32_t>(jnl_checksum(sector, 12, 0)));
 }
 
 // Writes zeros into the region's slots up to `end` (a slot number of the region) when the file
@@ -82,12 +76,17 @@ int16_t ensure_journal(RecordFile* file) {
     if (!journal_name(file->file_name, name, sizeof name)) return RF_IO_ERROR;
     // The journal's openers are kept apart by the catalogue's own locks, so it takes no guard of
     // its own: a handle that a process that gave up left open never keeps the next opener out.
+    // The catalogue's identity goes into the journal; a catalogue without one gets one first.
+    uint8_t id[HDR_ID_SIZE];
+    const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
+    if (identified != RF_OK) return identified;
     const bool shared = file->access_mode == RF_ACCESS_SHARED;
+    DosSideState state = DOS_SIDE_MISSING;
     if (shared) {
         JnlFileInfo info;
-        const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
+        const int16_t h = dos_open_side(name, false, &state);
         if (h >= 0) {
-            if (jnl_read_info(h, file->file_name, &info) == RF_OK) {
+            if (jnl_read_info(h, file->file_name, id, &info) == RF_OK) {
                 j.handle = h;
                 j.frames = info.frames;
                 j.prepared_frames = static_cast<int32_t>((dos_file_size(h) - JNL_REGIONS_START) / JNL_FRAME_SIZE);
@@ -96,26 +95,46 @@ int16_t ensure_journal(RecordFile* file) {
             }
             dos_close(h);  // another file's, or damaged: made afresh below
         }
+    } else {
+        state = dos_side_state(name);
     }
-    // A new file, never one that is still open somewhere.
-    dos_delete(name);
-    const int16_t made = dos_create_new(name);
+    // Whatever else stands at the journal's name is not ours to replace or to write through.
+    if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+        side_report(name, state, SIDE_CHANGES_REFUSED);
+        return RF_UNSAFE_JOURNAL;
+    }
+    // A new file, never one that is still open somewhere: made whole under a name of this
+    // process's own, then put in the place of any older journal, its name synced to disk.
+    char fresh[RF_FILE_NAME_SIZE + 40];
+    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    int16_t made = dos_create_side(fresh);
+    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
+        // Left by an earlier process of this number that stopped half-way.
+        dos_delete(fresh);
+        made = dos_create_side(fresh);
+    }
     if (made < 0) return RF_IO_ERROR;
     uint8_t head[JNL_REGIONS_START];
     std::memset(head, 0, sizeof head);
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
-    jnl_header_bytes(head, file->file_name, frames);
+    jnl_header_bytes(head, file->file_name, id, frames);
     int16_t rc = write_at(made, 0, head, sizeof head);
+    if (rc == RF_OK) {
+        // Checked once more just before: something put there meanwhile stays where it is.
+        state = dos_side_state(name);
+        if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+            side_report(name, state, SIDE_CHANGES_REFUSED);
+            rc = RF_UNSAFE_JOURNAL;
+        }
+    }
+    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
     if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
     if (rc != RF_OK) {
         dos_close(made);
-        dos_delete(name);
+        dos_delete(fresh);
         return rc;
     }
-    dos_close(made);
-    const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
-    if (h < 0) return RF_IO_ERROR;
-    j.handle = h;
+    j.handle = made;
     j.frames = frames;
     j.prepared_frames = 0;
     j.generation = 0;
@@ -157,7 +176,7 @@ bool apply_due(const RecordFile* file) {
 // Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = write_in_place(file);
-    if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
+    if (rc == RF_OK && dos_sync_data(file->file_handle) != 0) rc = failure_status();
     return rc;
 }
 
@@ -167,7 +186,7 @@ void write_checkpoint_record(int16_t handle, uint32_t g) {
     uint8_t sector[JNL_SECTOR];
     std::memset(sector, 0, sizeof sector);
     le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
 }
 
@@ -195,13 +214,28 @@ int16_t start_generation(RecordFile* file) {
         if (rc != RF_OK) return rc;
         write_checkpoint_record(j.handle, latest);
     }
+    if (latest >= JNL_LAST_GENERATION) {
+        // Everything is in place and synced: the journal starts afresh at generation 1 instead of
+        // counting on into 0, the mark of a region never used. The region headers and the
+        // checkpoint record are cleared with the new generation's first commit, whose sync makes
+        // them durable together; a crash before it finds nothing to replay.
+        uint8_t cleared[3 * JNL_SECTOR];
+        std::memset(cleared, 0, sizeof cleared);
+        const int16_t rc = write_at(j.handle, JNL_REGION_HEADER, cleared, sizeof cleared);
+        if (rc != RF_OK) return rc;
+        latest = 0;
+    }
+    // The header bytes the catalogue starts the generation from, as they stand in the file: a
+    // replay later goes ahead only over these or those of one of its commits.
+    uint8_t start[HDR_STORED_SIZE];
+    if (dos_read_at(file->file_handle, 0, start, HDR_STORED_SIZE) != HDR_STORED_SIZE) return RF_IO_ERROR;
     j.generation = latest + 1;
     j.region = latest == 0 ? int16_t{0} : static_cast<int16_t>(1 - latest_region);
     j.salt = new_salt(j.generation);
     j.chain = j.salt;
     j.next_frame = 0;
     uint8_t sector[JNL_SECTOR];
-    region_header_bytes(sector, j.generation, file->change_counter, j.salt);
+    jnl_region_header_bytes(sector, j.generation, file->change_counter, j.salt, start);
     return write_at(j.handle, JNL_REGION_HEADER + JNL_SECTOR * j.region, sector, JNL_SECTOR);
 }
 
@@ -212,10 +246,8 @@ int16_t extend_catalogue(RecordFile* file) {
     if (size < 0) return RF_IO_ERROR;
     int64_t have = size / BLOCK_SIZE - 1;
     if (have >= file->block_extent) return RF_OK;
-    uint8_t* zero = engine().zero_block;
-    std::memset(zero, 0, BLOCK_SIZE);
     for (; have < file->block_extent; ++have)
-        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), zero) != RF_OK) return failure_status();
+        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return failure_status();
     return RF_OK;
 }
 
@@ -353,7 +385,7 @@ int16_t journal_commit(RecordFile* file) {
             staged = 0;
         }
     }
-    if (rc == RF_OK && dos_disk_reset(j.handle) != 0) {
+    if (rc == RF_OK && dos_sync_data(j.handle) != 0) {
         rc = failure_status();
         // The frames may or may not have reached the disk. Breaking the chain at the change's
         // first frame makes sure a later replay never finds it; if even that cannot be made
@@ -362,7 +394,7 @@ int16_t journal_commit(RecordFile* file) {
         std::memset(zero, 0, sizeof zero);
         const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
                                    static_cast<int32_t>(sizeof zero) &&
-                               dos_disk_reset(j.handle) == 0;
+                               dos_sync_data(j.handle) == 0;
         if (!cancelled) j.broken = 1;
     }
     if (rc != RF_OK) {

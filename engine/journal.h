@@ -12,24 +12,34 @@
 // blocks already reached their place writes the same bytes again), extends the file to its header's
 // block_extent, and syncs the catalogue.
 //
-// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX). Its bytes, all numbers
+// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX): used only while it is a
+// regular file with one name (dos_open_side); anything else at that name is left alone, and a change
+// is then refused (RF_UNSAFE_JOURNAL) rather than made without a journal. Its bytes, all numbers
 // little-endian:
 //
 //   offset  width  the journal header, written once when the journal is made
 //   0       8      "SLJOURNL"                                   JNL_MAGIC
-//   8       2      layout version, 1                            JNL_VERSION
+//   8       2      layout version, 2                            JNL_VERSION
 //   10      2      frame size in bytes, JNL_FRAME_SIZE (1048)
 //   12      4      frame slots per region
-//   16      2      n, length of the catalogue's file name (without its directory), 1..JNL_NAME_MAX
-//   18      n      that name; the rest of the 512 bytes up to offset 508 is zero
+//   16      8      the catalogue's identity, the 8 bytes at HDR_CATALOGUE_ID of its header block
+//                  (engine/hdr.h), given to the catalogue before its first journal is made
+//   24      2      n, length of the catalogue's file name (without its directory), 1..JNL_NAME_MAX
+//   26      n      that name; the rest of the 512 bytes up to offset 508 is zero
 //   508     4      checksum of bytes 0..507
 //
+//   Layout version 1 (older builds) had no identity: the name's length at 16, the name at 18. Such
+//   a journal is never applied (it cannot tell its catalogue from a namesake or a copy); it is left
+//   as it is and replaced by the next change.
+//
 //   offset 512 + 512 r, r = 0 or 1: the header of region r, written when a generation starts in it
-//   +0      4      generation, from 1 up; 0 = never used
+//   +0      4      generation, from 1 up to JNL_LAST_GENERATION; 0 = never used
 //   +4      4      the catalogue's change counter when the generation started: the catalogue was
 //                  durable in that state, and every change of the generation raises it
 //   +8      4      salt: a value of its own per generation, the seed of the frames' checksum chain
-//   +12     4      checksum of bytes +0..+11; the rest of the 512 bytes is zero
+//   +12     116    the catalogue's first HDR_STORED_SIZE bytes (header and record counts) as they
+//                  stood in the file when the generation started
+//   +128    4      checksum of bytes +0..+127; the rest of the 512 bytes is zero
 //
 //   offset 1536: the checkpoint record, rewritten after each sync of the catalogue
 //   +0      4      generation whose every change is durable in place in the catalogue
@@ -51,10 +61,22 @@
 // A frame counts only when its generation, its sequence number and its chained checksum are right,
 // so a torn, half-written or older frame ends the region's valid frames; frames after the last
 // commit frame belong to a change that never committed and are ignored. The latest generation is
-// the higher one of the two region headers that pass their checksum. A journal is applied only to
-// the catalogue it names, and only when that catalogue's change counter is one the generation can
-// have left (from its start to its last commit); a journal whose catalogue is missing is never
-// applied. A generation at or below the checkpoint record's needs nothing.
+// the higher one of the two region headers that pass their checksum. A generation at or below the
+// checkpoint record's needs nothing.
+//
+// Rules of replay (journal_recover), each a reason to leave both files exactly as they are:
+//   1. The catalogue's first HEADER_SIZE bytes decode as a header; nothing is ever written through
+//      a journal into a file that is not a catalogue.
+//   2. The journal is of this layout version, names the catalogue's file name, and carries the
+//      identity the catalogue's header block carries (not all zero): a namesake, another
+//      catalogue's journal or a copy from elsewhere never matches.
+//   3. The catalogue's header is one this generation can have left: the header bytes it started
+//      from, or those of one of its committed changes (the header fields equal, and the record
+//      counts either equal too or sealed by this engine for that counter, engine/hdr.h). Another
+//      program that changed the catalogue since wrote a header of its own (a raised counter, counts
+//      not sealed for it), so the journal is older than the catalogue and is never applied over it.
+//   4. A read-only opener never writes: it is told the catalogue needs recovery.
+// A journal whose catalogue is missing is never applied.
 #pragma once
 
 #include <cstdint>
@@ -62,11 +84,23 @@
 #include "engine/rf.h"
 
 constexpr const char* JOURNAL_SUFFIX = "-journal";
+// A new journal is made whole as NAME-journal.PID.new (this suffix after the process number) and
+// then renamed to NAME-journal, replacing an older journal, never anything that is not one.
+constexpr const char* JOURNAL_NEW_SUFFIX = ".new";
 constexpr int JNL_MAGIC_SIZE = 8;
 constexpr char JNL_MAGIC[JNL_MAGIC_SIZE + 1] = "SLJOURNL";
-constexpr uint16_t JNL_VERSION = 1;
+constexpr uint16_t JNL_VERSION = 2;
+constexpr uint16_t JNL_OLD_VERSION = 1;  // no identity: never applied
+constexpr int JNL_INFO_ID = 16;
+constexpr int JNL_INFO_NAME_LENGTH = 24;
+constexpr int JNL_INFO_NAME = 26;
+constexpr int JNL_REGION_START_HEADER = 12;   // within a region header
+constexpr int JNL_REGION_CHECKSUM = 128;
+// Generations count up to this one; the next starts the journal afresh at 1 (0 marks a region
+// that was never used, so a generation number never wraps into it).
+constexpr uint32_t JNL_LAST_GENERATION = 0xFFFFFFF0u;
 constexpr int JNL_SECTOR = 512;
-constexpr int JNL_NAME_MAX = 480;
+constexpr int JNL_NAME_MAX = 480;  // 26 + 480 <= 508
 constexpr int JNL_HEADER_CHECKSUM = 508;
 constexpr int JNL_REGION_HEADER = 512;   // + 512 * region
 constexpr int JNL_CHECKPOINT = 1536;

@@ -18,6 +18,11 @@ using test_support::file_bytes;
 using test_support::file_exists;
 using test_support::write_bytes;
 
+// Makes a journal header's checksum right again after a test changed its bytes.
+void reseal(std::vector<uint8_t>& j) {
+    le_put32(j.data() + JNL_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(j.data(), JNL_HEADER_CHECKSUM, 0)));
+}
+
 class Journal : public test_support::JournalTest {
 protected:
     int16_t add(const std::string& c) { return JournalTest::add(c, "note of " + c); }
@@ -45,14 +50,26 @@ TEST_F(Journal, BytesAreAsDescribed) {
     const auto j = file_bytes(journal);
     ASSERT_GE(j.size(), static_cast<size_t>(JNL_REGIONS_START + 2 * JNL_FRAME_SIZE));
     EXPECT_EQ(std::string(j.begin(), j.begin() + 8), "SLJOURNL");
-    EXPECT_EQ(le_get16(j.data() + 8), 1);
+    EXPECT_EQ(le_get16(j.data() + 8), 2);
     EXPECT_EQ(le_get16(j.data() + 10), JNL_FRAME_SIZE);
     EXPECT_EQ(le_get32(j.data() + 12), JNL_REGION_FRAMES);
-    EXPECT_EQ(le_get16(j.data() + 16), static_cast<int16_t>(name.size()));
-    EXPECT_EQ(std::string(j.begin() + 18, j.begin() + 18 + static_cast<long>(name.size())), name);
-    // Region 0 holds generation 1, started at the counter the catalogue had.
-    EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER), 1);
-    EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER + 4), file.change_counter - 1);
+    // The catalogue's identity, given to it (not all zero) at bytes 116..123 of its header block.
+    const auto cat = file_bytes(name);
+    EXPECT_EQ(std::vector<uint8_t>(j.begin() + 16, j.begin() + 24), std::vector<uint8_t>(cat.begin() + 116, cat.begin() + 124));
+    EXPECT_NE(std::vector<uint8_t>(j.begin() + 16, j.begin() + 24), std::vector<uint8_t>(8, 0));
+    EXPECT_EQ(le_get16(j.data() + 24), static_cast<int16_t>(name.size()));
+    EXPECT_EQ(std::string(j.begin() + 26, j.begin() + 26 + static_cast<long>(name.size())), name);
+    EXPECT_EQ(static_cast<uint32_t>(le_get32(j.data() + 508)), checksum32(j.data(), 508, 0));
+    // Region 0 holds generation 1, started at the counter the catalogue had, with the 116 header
+    // bytes it had then.
+    const uint8_t* r0 = j.data() + JNL_REGION_HEADER;
+    EXPECT_EQ(le_get32(r0), 1);
+    EXPECT_EQ(le_get32(r0 + 4), file.change_counter - 1);
+    EXPECT_EQ(le_get32(r0 + 12 + HDR_CHANGE_COUNTER), file.change_counter - 1);
+    FileHeader started;
+    EXPECT_TRUE(hdr_decode(r0 + 12, &started));
+    EXPECT_EQ(started.next_record, 1);
+    EXPECT_EQ(static_cast<uint32_t>(le_get32(r0 + 128)), checksum32(r0, 128, 0));
     EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER + JNL_SECTOR), 0);  // region 1 unused
     // Frames: consecutive sequence numbers, blocks, the header last with the commit flag.
     const uint8_t* f = j.data() + JNL_REGIONS_START;
@@ -110,31 +127,71 @@ TEST_F(Journal, WhatIsNeverReplayed) {
     EXPECT_EQ(codes(), std::vector<std::string>{"alpha"});
     ASSERT_EQ(rf_close(&file), RF_OK);
 
-    // Another catalogue's journal, and one whose catalogue is from another time (a counter the
-    // journal cannot have left): the catalogue opens as it stands, untouched.
-    struct Case { const char* what; std::string journal_name; int counter_shift; };
+    // Journals that are not this catalogue's at this moment: each is left alone, the catalogue opens
+    // as it stands, untouched, and the open says what it found.
+    struct Case {
+        const char* what;
+        void (*journal)(std::vector<uint8_t>&);
+        void (*catalogue)(std::vector<uint8_t>&);
+        RfJournalFound found;
+    };
+    auto same = [](std::vector<uint8_t>&) {};
     const Case cases[] = {
-        {"another file's", "other.db", 0},
-        {"catalogue from another time", name, 1000},
+        {"another file's name",
+         [](std::vector<uint8_t>& j) {
+             j[JNL_INFO_NAME] ^= 0x20;
+             reseal(j);
+         },
+         same, RF_JOURNAL_FOREIGN},
+        {"another catalogue's identity (a namesake)",
+         [](std::vector<uint8_t>& j) {
+             j[JNL_INFO_ID] ^= 0x01;
+             reseal(j);
+         },
+         same, RF_JOURNAL_FOREIGN},
+        {"a catalogue without an identity",
+         [](std::vector<uint8_t>&) {}, [](std::vector<uint8_t>& c) { std::memset(c.data() + HDR_CATALOGUE_ID, 0, HDR_ID_SIZE); },
+         RF_JOURNAL_FOREIGN},
+        {"a catalogue another program changed since (its counter raised, counts as found)",
+         [](std::vector<uint8_t>&) {},
+         [](std::vector<uint8_t>& c) { le_put32(c.data() + HDR_CHANGE_COUNTER, le_get32(c.data() + HDR_CHANGE_COUNTER) + 1); },
+         RF_JOURNAL_OLDER},
+        {"the older layout, without an identity",
+         [](std::vector<uint8_t>& j) {
+             le_put16(j.data() + 8, 1);
+             reseal(j);
+         },
+         same, RF_JOURNAL_OLD_LAYOUT},
     };
     for (const Case& c : cases) {
         auto j = left;
-        const int16_t n = le_get16(j.data() + 16);
-        std::memset(j.data() + 18, 0, static_cast<size_t>(n));
-        std::memcpy(j.data() + 18, c.journal_name.data(), c.journal_name.size());
-        le_put16(j.data() + 16, static_cast<int16_t>(c.journal_name.size()));
-        // The header's checksum made right again: only the name tells it apart.
-        le_put32(j.data() + JNL_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(j.data(), JNL_HEADER_CHECKSUM, 0)));
+        c.journal(j);
         auto cat = crashed;
-        le_put32(cat.data() + HDR_CHANGE_COUNTER, le_get32(cat.data() + HDR_CHANGE_COUNTER) + c.counter_shift);
+        c.catalogue(cat);
         write_bytes(name, cat);
         write_bytes(journal, j);
         const auto before = file_bytes(name);
+        ASSERT_EQ(rf_open_readonly(&file, name.c_str(), work, sizeof work), RF_OK) << c.what;
+        EXPECT_EQ(file.journal_found, c.found) << c.what;
+        EXPECT_STRNE(rf_journal_note(&file), "") << c.what;
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        EXPECT_EQ(file_bytes(journal), j) << c.what;
         ASSERT_EQ(reopen(), RF_OK) << c.what;
         EXPECT_EQ(codes(), std::vector<std::string>{"alpha"}) << c.what;
         ASSERT_EQ(rf_close(&file), RF_OK);
         EXPECT_EQ(file_bytes(name), before) << c.what;
     }
+
+    // A file that is not a catalogue, with this catalogue's journal beside it: nothing is written
+    // into it, and it is refused as what it is.
+    std::vector<uint8_t> text(400 * 40, 'x');
+    for (size_t i = 39; i < text.size(); i += 40) text[i] = '\n';
+    write_bytes(name, text);
+    write_bytes(journal, left);
+    EXPECT_EQ(reopen(), RF_BAD_HEADER);
+    EXPECT_EQ(file_bytes(name), text);
+    EXPECT_EQ(file_bytes(journal), left);
+    write_bytes(name, crashed);
 
     // A journal whose catalogue is missing is left alone and nothing is made; a new catalogue
     // made under that name starts empty, the journal gone.
@@ -179,7 +236,7 @@ TEST_F(Journal, FailureBeforeTheCommitLeavesEverythingAsItWas) {
     write_fails.call = DOS_CALL_WRITE;
     write_fails.nth = 1;
     DosFaultPlan sync_fails;
-    sync_fails.call = DOS_CALL_SYNC;
+    sync_fails.call = DOS_CALL_SYNC_DATA;
     sync_fails.nth = 1;
     const Case cases[] = {
         {"disk full", full, RF_DISK_FULL},
@@ -216,7 +273,7 @@ TEST_F(Journal, RegionsTakeTurns) {
     dos_fault_clear();
     const int changes = 60;
     for (int i = 0; i < changes; ++i) ASSERT_EQ(add("c" + std::to_string(100 + i)), RF_OK);
-    const int syncs = dos_call_count(DOS_CALL_SYNC);
+    const int syncs = dos_call_count(DOS_CALL_SYNC_DATA);
     EXPECT_GT(syncs, changes);            // checkpoints came on top
     EXPECT_LT(syncs, changes + changes / 4);
     EXPECT_GE(file.journal.generation, 3u);
@@ -256,7 +313,7 @@ TEST_F(Journal, ARegionTurnWritesTheCommittedHeaderNotTheOneInFlight) {
     const int32_t committed_next_record = file.next_record;
     // The next add turns the region (the catalogue is synced), then fails before its commit point;
     // the process dies there.
-    fail_from_nth(DOS_CALL_SYNC, 2);
+    fail_from_nth(DOS_CALL_SYNC_DATA, 2);
     EXPECT_NE(add("zulu"), RF_OK);
     dos_fault_clear();
     EXPECT_GT(file.journal.generation, generation);
@@ -277,10 +334,10 @@ TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     dos_fault_clear();
     for (int i = 0; i < 20; ++i) ASSERT_EQ(add("b" + std::to_string(100 + i)), RF_OK);
     EXPECT_EQ(add("alpha"), RF_NOT_FOUND);  // refused inside the batch, which goes on
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 0);
     EXPECT_EQ(codes().size(), 21u);  // the batch's changes are seen by its own handle
     ASSERT_EQ(rf_end_batch(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 1);
 
     ASSERT_EQ(rf_begin_batch(&file), RF_OK);
     ASSERT_EQ(add("c100"), RF_OK);

@@ -4,6 +4,8 @@
 //   byte HDR_FILE_LOCK_BYTE (1)             the file lock: one process at a time holds it, from the
 //                                           first begin step of an outermost operation to its last
 //                                           end step
+//   byte LOCK_QUEUE_BYTE (2)                the queue: held by the one process that waits next for
+//                                           the file lock, only while it waits
 //   byte HDR_SLOT_BYTES + s, s = 0..127     the slot lock of slot s: held by the shared handle that
 //                                           took slot s, from open to close, so that the others can
 //                                           tell that the slot's owner is alive
@@ -20,30 +22,33 @@
 // A lock entry whose owner's slot byte is free was left by a process that has gone away; anyone
 // may remove it.
 //
-// Lock order: the file lock first, then lock-table entries (inside the file lock); slot locks are
-// taken only at open. The file lock waits without limit; slots and key locks never wait.
+// Lock order: the queue, then the file lock, then lock-table entries (inside the file lock); slot
+// locks are taken only at open. The file lock waits without limit; slots and key locks never wait.
+//
+// Waiting for the file lock: the kernel queues the request (dos_lock_wait) and grants it as soon as
+// the holder lets go, in rounds of LOCK_WAIT_ROUND_MS, repeated for as long as another holds it.
+// A waiter first takes the queue byte, waiting likewise, and holds it until it has the file lock:
+// so a process that has just released the file lock and wants it again joins the queue behind the
+// process already waiting, instead of taking the lock back before the woken waiter can run. Another
+// program that only polls byte 1 still sees the file lock where it always was.
 #pragma once
 
 #include <cstdint>
 
 #include "engine/rf.h"
 
-constexpr int LOCK_WAIT_TRIES = 10;               // tries of one round of waiting for a byte lock
-constexpr int LOCK_WAIT_INTERVAL_MS = 1000;       // pause between two tries
+constexpr int LOCK_QUEUE_BYTE = 2;
+constexpr int LOCK_WAIT_ROUND_MS = 10000;         // one round of waiting for the file lock
 constexpr int LOCK_WORD_READS = 5000;             // reads of the lock word before it is cleared
 constexpr int LOCK_OWNER_SIZE = 2;                // data of a lock entry: the owner's slot
 constexpr int LOCK_KEY_SIZE = RF_CURSOR_KEY_SIZE + 1;  // index byte, key text, zero
 
-// The pause between two tries of a byte lock, in milliseconds. Tests shorten it.
-void lock_set_wait_interval(int milliseconds);
-int lock_wait_interval();
-
 // RF_LOCK_FAILED below is a lock the operating system refused, never one that another opener holds:
 // that one is waited for (the file lock) or reported as RF_KEY_LOCKED or RF_RECORD_LOCKED.
 //
-// Locks one byte of the file, waiting as long as another opener holds it: 0, or RF_LOCK_FAILED when
-// the request fails for any other reason.
-int16_t lock_byte_wait(int16_t os_handle, int32_t offset);
+// Locks the file lock's byte, through the queue, waiting as long as another opener holds it: 0, or
+// RF_LOCK_FAILED when a request fails for any other reason (nothing is left locked then).
+int16_t lock_file_byte_wait(int16_t os_handle);
 
 // Shared access, file lock RF_LOCK_FREE: takes the file lock, waiting, sets file_lock RF_LOCK_HELD and,
 // when `refresh`, re-reads the header (hdr_refresh). 0; RF_LOCK_FAILED when the lock was refused; or the refresh's

@@ -1,8 +1,6 @@
 // The file lock of shared access: the wait for a byte lock, taking the lock with the header
 // refresh that makes this process forget blocks another one has changed, and the write-back that
 // ends an outermost change.
-#include <time.h>
-
 #include <cstdint>
 #include <cstring>
 
@@ -15,35 +13,29 @@
 
 namespace {
 
-int wait_interval_ms = LOCK_WAIT_INTERVAL_MS;
-
-void pause_ms(int milliseconds) {
-    timespec left{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
-    while (nanosleep(&left, &left) != 0) {
+// Locks one byte, waiting in rounds for as long as another opener holds it.
+int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
+    for (;;) {
+        const int16_t rc = dos_lock_wait(os_handle, offset, 1, LOCK_WAIT_ROUND_MS);
+        if (rc == 0) return RF_OK;
+        if (rc != DOS_LOCK_VIOLATION) return RF_LOCK_FAILED;
     }
 }
 
 }  // namespace
 
-void lock_set_wait_interval(int milliseconds) { wait_interval_ms = milliseconds < 0 ? 0 : milliseconds; }
-
-int lock_wait_interval() { return wait_interval_ms; }
-
-int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
-    // Rounds of LOCK_WAIT_TRIES tries, repeated for as long as another opener holds the byte.
-    for (;;) {
-        for (int attempt = 0; attempt < LOCK_WAIT_TRIES; ++attempt) {
-            const int16_t rc = dos_lock(os_handle, offset, 1);
-            if (rc == 0) return RF_OK;
-            if (rc != DOS_LOCK_VIOLATION) return RF_LOCK_FAILED;
-            pause_ms(wait_interval_ms);
-        }
-    }
+int16_t lock_file_byte_wait(int16_t os_handle) {
+    if (lock_byte_wait(os_handle, LOCK_QUEUE_BYTE) != RF_OK) return RF_LOCK_FAILED;
+    const int16_t rc = lock_byte_wait(os_handle, HDR_FILE_LOCK_BYTE);
+    // The queue goes to the next waiter either way; its release failing leaves the file lock usable,
+    // and the queue byte goes with the handle at close.
+    dos_unlock(os_handle, LOCK_QUEUE_BYTE, 1);
+    return rc;
 }
 
 int16_t file_lock_take(RecordFile* file, bool refresh) {
     if (file->access_mode != RF_ACCESS_SHARED || file->file_lock != RF_LOCK_FREE) return RF_OK;
-    if (lock_byte_wait(file->file_handle, HDR_FILE_LOCK_BYTE) != RF_OK) return RF_LOCK_FAILED;
+    if (lock_file_byte_wait(file->file_handle) != RF_OK) return RF_LOCK_FAILED;
     file->file_lock = RF_LOCK_HELD;
     if (!refresh) return RF_OK;
     // Another process may have died between its commit and the last of its writes in place: its

@@ -22,14 +22,12 @@ class Shared : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        lock_set_wait_interval(TEST_WAIT_INTERVAL_MS);
         create();
         ASSERT_EQ(rf_close(&file), RF_OK);
     }
     void TearDown() override {
         for (RecordFile* h : {&p, &q}) rf_close(h);
         EngineTest::TearDown();
-        lock_set_wait_interval(LOCK_WAIT_INTERVAL_MS);
     }
     int16_t open_shared(RecordFile* h) { return rf_open_shared(h, name.c_str(), work, sizeof work); }
     int16_t add(RecordFile* h, const char* title, const char* author = "x") {

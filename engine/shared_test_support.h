@@ -19,7 +19,6 @@
 
 namespace shared_test {
 
-constexpr int TEST_WAIT_INTERVAL_MS = 2;   // the file lock's pause between tries, in tests
 constexpr int CHILD_TIMEOUT_MS = 60000;    // no child of a test runs longer than this
 
 // Runs `body` in a forked child with a fresh block cache; the child exits with body's result and
@@ -28,7 +27,6 @@ inline pid_t spawn(const std::function<int()>& body) {
     const pid_t pid = fork();
     if (pid == 0) {
         cache_setup();
-        lock_set_wait_interval(TEST_WAIT_INTERVAL_MS);
         const int rc = body();
         _exit(rc);
     }

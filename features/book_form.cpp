@@ -42,8 +42,6 @@ bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
 
 }  // namespace
 
-int Book_Edit_Field(int offset) { return edit_fields[offset]; }
-
 void Limit_Book_Edits(Window* dialog, int first_id) {
     for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, edit_limits[i]);
 }
@@ -62,6 +60,16 @@ void Fill_Book_Edits(Window* dialog, int first_id, const BookRecord* book) {
 void Title_Case_Book(BookRecord* book) {
     for (int field = 0; field < BOOK_FIELDS; ++field)
         if (field != PAGES_FIELD) Title_Case(Book_Field(book, field));
+}
+
+bool Check_Title(Window* dialog, int title_id, const BookRecord* book) {
+    for (const char* c = book->title; *c != '\0'; ++c) {
+        if (*c != ' ') return true;
+    }
+    message_box(dialog, "You must enter a TITLE for this record", "Entry Error", MB_ICONSTOP);
+    set_focus(get_dlg_item(dialog, title_id));
+    edit_set_sel(dialog, title_id, 0, -1);
+    return false;
 }
 
 bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book) {
@@ -126,7 +134,8 @@ intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window*
         if (!show_book(kind, dialog)) return 0;
     } else if (message == WM_COMMAND && command_from_control(lparam)) {
         if (wparam == static_cast<uintptr_t>(kind.confirm_id)) {
-            kind.confirm(dialog);
+            // A catalogue that can only be read still shows its books here; the change is refused.
+            if (!Refuse_Read_Only(dialog)) kind.confirm(dialog);
             return 1;
         }
         if (wparam == IDCANCEL) {

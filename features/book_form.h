@@ -14,9 +14,6 @@
 constexpr int BOOK_EDITS = 8;
 static_assert(IDC_BOOK_COMMENTS - IDC_BOOK_TITLE + 1 == BOOK_EDITS && IDC_ADD_COMMENTS - IDC_ADD_TITLE + 1 == BOOK_EDITS);
 
-// The record field (0..7, record order) that the edit box at `offset` from the first id shows.
-int Book_Edit_Field(int offset);
-
 // Limits each edit box to its field's longest text.
 void Limit_Book_Edits(Window* dialog, int first_id);
 // Copies each edit box into `book`, at most as much as its field holds.
@@ -24,6 +21,11 @@ void Read_Book_Edits(const Window* dialog, int first_id, BookRecord* book);
 void Fill_Book_Edits(Window* dialog, int first_id, const BookRecord* book);
 // Title_Case on every field of `book` but the page count.
 void Title_Case_Book(BookRecord* book);
+
+// Refuses a book whose title is empty or only blanks: the title is the key the grid sorts by and
+// QuickSearch finds books by. The refusal has been shown (owned by `dialog`), and the title box
+// `title_id` has the focus with its text selected, ready for the title to be typed.
+bool Check_Title(Window* dialog, int title_id, const BookRecord* book);
 
 // Checks the page text of `book` and rewrites it as four digits. A refusal has been shown (owned by
 // `dialog`); a letter in the text also empties the page box `pages_id` and gives it the focus.

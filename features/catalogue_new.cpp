@@ -17,6 +17,7 @@ char pending_name[CATALOGUE_NAME_SIZE];
 
 // The grid of a catalogue with no books (or of none): counts and scroll positions at zero.
 void show_empty_grid() {
+    Grid_Forget_Read_Errors();
     grid.count = 0;
     grid.top = 0;
     grid.highlight = 0;

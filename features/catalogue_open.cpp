@@ -21,9 +21,6 @@ namespace {
 
 char pending_name[CATALOGUE_NAME_SIZE];
 
-void show_open_error(Window* owner) {
-    message_box(owner, "Error Opening File: Select a valid DataBase", "Open Error", MB_ICONERROR);
-}
 
 // A name longer than a catalogue's name may be (current_file and config.dat hold it) is refused
 // with its cause; nothing is closed and the dialog stays open for a shorter one.
@@ -96,6 +93,7 @@ void load(Window* dialog) {
 }  // namespace
 
 void Show_Opened_Grid() {
+    Grid_Forget_Read_Errors();
     Count_Records();
     grid.left_column = 0;
     grid.top = 0;
@@ -110,12 +108,17 @@ void Show_Opened_Grid() {
     Compute_Layout();
     if (grid.highlight > grid.last) grid.highlight = grid.last;
     Refresh_Grid();
+    if (catalogue_damaged) {
+        Window* owner = grid_window != nullptr ? grid_window : Grid_Main_Window();
+        message_box(owner, DAMAGED_CATALOGUE_TEXT, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION);
+    }
 }
 
 bool Open_Catalogue_Named(Window* owner, const char* name) {
     if (!Close_Before_Reuse(owner)) return false;
-    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
-        show_open_error(owner);
+    const int16_t opened = Open_Catalogue_File(name);
+    if (opened != RF_OK) {
+        Show_Open_Error(owner, "Error Opening File: Select a valid DataBase", "Open Error", name, opened);
         if (Catalogue_Is_Open() && Reopen_Previous_Catalogue() != RF_OK) {
             message_box(owner, "FATAL ERROR in OpenDLGProc:Re-OPENING FILE", "FATAL ERROR", MB_ICONEXCLAMATION);
             set_cursor(CURSOR_ARROW);

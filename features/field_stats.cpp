@@ -2,6 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/rf_rank.h"
 
 #include "session/catalogue_file.h"
 #include "session/dialogs.h"
@@ -45,8 +50,10 @@ void give_line(StatsLineSink sink, void* context, int32_t count, const char* val
 
 }  // namespace
 
-StatsWalk Tally_Field_Stats(RecordFile* file, int16_t key, StatsLineSink sink, void* context) {
-    Point_Fields_At(&current_book);
+namespace {
+
+// The walk the tally falls back on: every book of the index read in turn.
+StatsWalk walk_tally(RecordFile* file, int16_t key, StatsLineSink sink, void* context) {
     if (rf_step(file, key, RF_FIRST) != RF_OK) return STATS_FIRST_STEP_FAILED;
     if (rf_read(file, book_fields) != RF_OK) return STATS_FIRST_READ_FAILED;
 
@@ -71,6 +78,45 @@ StatsWalk Tally_Field_Stats(RecordFile* file, int16_t key, StatsLineSink sink, v
     return result;
 }
 
+// The tally by values instead of books: from the first book of a value, a find of the first key
+// after it (the value followed by the lowest character) lands on the next value, and the books of
+// the value are the difference of the two positions. One descent and one read per value, whatever
+// the number of books. False, with nothing given, when the index cannot tell a position (a damaged
+// leaf, a failure part way): the walk then counts and meets the failure where it is.
+bool tally_by_values(RecordFile* file, int16_t key, std::vector<std::pair<int32_t, std::string>>& lines) {
+    int32_t total = 0;
+    if (rf_count(file, key, &total) != RF_OK) return false;
+    if (rf_step(file, key, RF_FIRST) != RF_OK || rf_read(file, book_fields) != RF_OK) return false;
+    int32_t at = 0;
+    if (rf_rank(file, key, &at) != RF_OK || at != 0) return false;
+    for (;;) {
+        std::string value = key_field(key);
+        const std::string after = value + '\x01';
+        const int16_t found = rf_find(file, key, after.c_str(), 'S', RF_FIND_AT_OR_AFTER);
+        int32_t next = total;
+        if (found == RF_OK || found == RF_FOUND_GREATER) {
+            if (rf_rank(file, key, &next) != RF_OK) return false;
+        } else if (found != RF_NOT_FOUND) {
+            return false;
+        }
+        if (next <= at || next > total) return false;
+        lines.emplace_back(next - at, std::move(value));
+        if (next == total) return true;
+        if (rf_read(file, book_fields) != RF_OK) return false;
+        at = next;
+    }
+}
+
+}  // namespace
+
+StatsWalk Tally_Field_Stats(RecordFile* file, int16_t key, StatsLineSink sink, void* context) {
+    Point_Fields_At(&current_book);
+    std::vector<std::pair<int32_t, std::string>> lines;
+    if (!tally_by_values(file, key, lines)) return walk_tally(file, key, sink, context);
+    for (const auto& [count, value] : lines) give_line(sink, context, count, value.c_str());
+    return STATS_WALK_DONE;
+}
+
 void Stats_Line_Value(const char* line, char (&value)[STATS_VALUE_SIZE]) {
     // The count is five digits, or more once a value has 100,000 books.
     const char* p = line;
@@ -81,6 +127,9 @@ void Stats_Line_Value(const char* line, char (&value)[STATS_VALUE_SIZE]) {
 
 StatsWalk Find_Value_Position(RecordFile* file, int16_t key, const char* value, int32_t* position) {
     Point_Fields_At(&current_book);
+    // The value's first book is found directly where the index can tell its position.
+    if (rf_find(file, key, value, 'S', RF_FIND_EQUAL) == RF_OK && rf_rank(file, key, position) == RF_OK)
+        return STATS_WALK_DONE;
     if (rf_step(file, key, RF_FIRST) != RF_OK) return STATS_FIRST_STEP_FAILED;
     if (rf_read(file, book_fields) != RF_OK) return STATS_FIRST_READ_FAILED;
     int32_t n = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/text/text1252.h"
 #include "books/title_case.h"
+#include "engine/rf_rank.h"
 #include "session/catalogue_file.h"
 #include "session/grid.h"
 #include "resources/ids.h"
@@ -16,8 +17,9 @@ constexpr const char* SEARCH_ERROR_CAPTION = "ERROR";
 
 void search_error(Window* bar, const char* text) { message_box(bar, text, SEARCH_ERROR_CAPTION, MB_ICONSTOP); }
 
-// The position in key `key`'s order of the first book whose field equals `value`: a walk from the
-// first entry, since the engine knows no positions. -1 when the walk could not start.
+// The position in key `key`'s order of the first book whose field equals `value`, by a walk from the
+// first entry: the way there when the index cannot tell the position itself (a damaged leaf), so
+// that the error comes where the walk meets the damage. -1 when the walk could not start.
 int32_t first_position_of(Window* bar, int16_t key, const char* value) {
     const char* field = Book_Field(&current_book, key - 1);
     if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) {
@@ -66,13 +68,20 @@ void QuickSearch(Window* bar) {
     if (key < KEY_TITLE || key > BOOK_KEYS) return;
     const int16_t found = rf_find(&catalogue, key, text, 'S', RF_FIND_AT_OR_AFTER);
     if (found != RF_OK && found != RF_FOUND_GREATER) return;
-    Point_Fields_At(&current_book);
-    // A found entry whose book cannot be read is treated like no find: the grid stays.
-    if (rf_read(&catalogue, book_fields) != RF_OK) return;
-    char value[TITLE_SIZE] = "";   // the widest indexed field
-    std::strncat(value, Book_Field(&current_book, key - 1), Book_Field_Size(key - 1) - 1);
-
-    const int32_t n = first_position_of(bar, key, value);
+    // The find stands on the first entry of the found value: its position is that value's first,
+    // and the grid goes there without reading the book (a book that cannot be read is then the
+    // grid's read error, at its row).
+    int32_t ranked = -1;
+    const bool have_rank = rf_rank(&catalogue, key, &ranked) == RF_OK;
+    int32_t n = ranked;
+    if (!have_rank) {
+        Point_Fields_At(&current_book);
+        // A found entry whose book cannot be read is treated like no find: the grid stays.
+        if (rf_read(&catalogue, book_fields) != RF_OK) return;
+        char value[TITLE_SIZE] = "";   // the widest indexed field
+        std::strncat(value, Book_Field(&current_book, key - 1), Book_Field_Size(key - 1) - 1);
+        n = first_position_of(bar, key, value);
+    }
     if (n < 0 || n == grid.top) return;
     grid.top = n;
     grid.highlight = 0;

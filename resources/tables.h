@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 
 template <typename T, size_t N>
 constexpr int16_t table_size(const T (&)[N]) {

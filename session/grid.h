@@ -95,6 +95,8 @@ void Grid_Start_Defaults();
 // Counts the entries of key 1 into `count`: RF_NOT_FOUND (the end of the key, as a walk ends), or
 // the engine's failure with `count` 0.
 int16_t Count_Records();
+// Forgets the read failures shown and the damage noted, for a catalogue just opened or made.
+void Grid_Forget_Read_Errors();
 // Recomputes the last column, `last` and `page` from the client rectangle and the font metrics.
 void Compute_Layout();
 // Reads the books from `position` on into `rows` in the order of the sort key.

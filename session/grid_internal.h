@@ -27,6 +27,10 @@ void Grid_Set_Column(int position, const GridViewEntry& entry);
 
 // While a paint runs, a read failure is kept here and shown once the paint has ended.
 extern const char* grid_read_error;
+// The read failure shown last, and the first row and sort key it was met at.
+extern const char* grid_error_text;
+extern int32_t grid_error_top;
+extern int grid_error_key;
 extern bool grid_painting;
 void Show_Grid_Read_Error(Window* owner, const char* text);
 

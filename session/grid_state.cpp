@@ -21,6 +21,9 @@ const GridViewEntry grid_view_labels[GRID_COLUMNS] = {
 };
 
 const char* grid_read_error = nullptr;
+const char* grid_error_text = nullptr;
+int32_t grid_error_top = -1;
+int grid_error_key = 0;
 bool grid_painting = false;
 
 namespace {
@@ -31,8 +34,13 @@ constexpr Color default_colors[GRID_COLORS] = {
     rgb(100, 0, 100), rgb(100, 100, 100), rgb(0, 50, 50),
 };
 
-// A read failure: shown at once, or kept for right after the paint that met it.
+// A read failure: shown at once, or kept for right after the paint that met it. The same failure
+// at the same place is shown once: the repaint that closing its box brings meets it again.
 void read_error(const char* text) {
+    if (text == grid_error_text && grid.top == grid_error_top && grid.column_field[0] == grid_error_key) return;
+    grid_error_text = text;
+    grid_error_top = grid.top;
+    grid_error_key = grid.column_field[0];
     if (grid_painting) {
         if (grid_read_error == nullptr) grid_read_error = text;
         return;
@@ -83,11 +91,38 @@ Window* Grid_Main_Window() { return grid_window != nullptr ? get_parent(grid_win
 int16_t Count_Records() {
     grid.count = 0;
     int32_t count = 0;
-    const int16_t status = rf_count(&catalogue, KEY_TITLE, &count);
-    if (status != RF_OK) return status;
+    int16_t status = rf_count(&catalogue, KEY_TITLE, &count);
+    // The count kept with the header does not read the index: standing on its last book does, so
+    // that a damaged leaf is found here and the books before it are counted instead.
+    if (status == RF_OK && count > 0) {
+        const int16_t last = rf_position(&catalogue, KEY_TITLE, count - 1);
+        if (last != RF_OK && last != RF_NOT_FOUND) status = last;
+    }
+    if (status == RF_OK) {
+        grid.count = count;
+        // What ends a walk of the title key at its end, as callers have always been told.
+        return RF_NOT_FOUND;
+    }
+    if (status == RF_NOT_OPEN || status == RF_BAD_ARGUMENT) return status;
+    // The index cannot be counted whole (a damaged leaf): the books a walk reaches are counted,
+    // so that those before the damage show, and the step that fails is the walk's end.
+    Note_Catalogue_Damage(status);
+    count = 0;
+    int16_t step = rf_step(&catalogue, KEY_TITLE, RF_FIRST);
+    while (step == RF_OK) {
+        ++count;
+        step = rf_step(&catalogue, KEY_TITLE, RF_NEXT);
+    }
     grid.count = count;
-    // What ends a walk of the title key at its end, as callers have always been told.
-    return RF_NOT_FOUND;
+    Note_Catalogue_Damage(step);
+    return step;
+}
+
+void Grid_Forget_Read_Errors() {
+    grid_error_text = nullptr;
+    grid_error_top = -1;
+    grid_error_key = 0;
+    catalogue_damaged = false;
 }
 
 void Compute_Layout() {
@@ -127,24 +162,71 @@ void Compute_Layout() {
     if (grid.last > grid.count - 1) grid.last = grid.count - 1;
 }
 
+namespace {
+
+// Rows from `from` on that could not be read are shown empty, never with the books of an earlier
+// paint.
+void blank_rows_from(int32_t from) {
+    for (int32_t j = from < 0 ? 0 : from; j < GRID_ROWS; ++j) std::memset(&grid.rows[j], 0, sizeof grid.rows[j]);
+}
+
+// Stands the sort key on `position` by stepping from its first book: where the index cannot tell
+// a position (a damaged leaf), the books before the damage are still reached, and the failing step
+// is the one at the damage.
+bool step_to(int16_t key, int32_t position) {
+    const int16_t first = rf_step(&catalogue, key, RF_FIRST);
+    if (first != RF_OK) {
+        Note_Catalogue_Damage(first);
+        read_error("Error in Read_Data seeking FIRST");
+        return false;
+    }
+    for (int32_t n = 0; n < position; ++n) {
+        const int16_t next = rf_step(&catalogue, key, RF_NEXT);
+        if (next != RF_OK) {
+            Note_Catalogue_Damage(next);
+            read_error("Error in Read_Data seeking NEXT");
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void Read_Data(int32_t position) {
     if (!Catalogue_Is_Open() || grid.count == 0) return;
     if (position > grid.count) position = grid.count;
     const int16_t key = grid.column_field[0];
-    // The position is reached in one call, where stepping from the first book would stand; when
-    // that fails, the first step tells which of the two steps would have failed.
-    if (rf_position(&catalogue, key, position) != RF_OK) {
-        if (rf_step(&catalogue, key, RF_FIRST) != RF_OK) read_error("Error in Read_Data seeking FIRST");
-        else read_error("Error in Read_Data seeking NEXT");
-        return;
+    // The position is reached in one call where the index can tell it; otherwise by stepping.
+    const int16_t positioned = rf_position(&catalogue, key, position);
+    if (positioned != RF_OK) {
+        Note_Catalogue_Damage(positioned);
+        if (!step_to(key, position)) {
+            blank_rows_from(0);
+            return;
+        }
     }
-    for (int32_t j = 0; j <= grid.last - grid.top && j < GRID_ROWS; ++j) {
+    const int32_t rows = grid.last - grid.top;
+    for (int32_t j = 0; j <= rows && j < GRID_ROWS; ++j) {
         Point_Fields_At(&grid.rows[j]);
-        if (rf_read(&catalogue, book_fields) != RF_OK) {
+        const int16_t read = rf_read(&catalogue, book_fields);
+        if (read != RF_OK) {
+            Note_Catalogue_Damage(read);
+            blank_rows_from(j);
             read_error("Error in Read_Data reading");
             return;
         }
-        if (rf_step(&catalogue, key, RF_NEXT) != RF_OK) return;   // the end of the catalogue
+        if (j == rows) break;
+        const int16_t next = rf_step(&catalogue, key, RF_NEXT);
+        if (next != RF_OK) {
+            // The rows shown never pass the last book counted: a step that fails before them has
+            // met damage (a step into a damaged leaf ends as the end of the index does), and is
+            // shown where it is.
+            blank_rows_from(j + 1);
+            Note_Catalogue_Damage(next == RF_NOT_FOUND ? int16_t{RF_TREE_DAMAGED} : next);
+            read_error("Error in Read_Data seeking NEXT");
+            return;
+        }
     }
 }
 

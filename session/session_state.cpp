@@ -19,6 +19,10 @@ void Session_Reset_State() {
     grid_modify_dialog = nullptr;
     grid_delete_dialog = nullptr;
     grid_read_error = nullptr;
+    grid_error_text = nullptr;
+    grid_error_top = -1;
+    grid_error_key = 0;
+    catalogue_damaged = false;
     grid_painting = false;
 
     Set_Dialog_Command_Handler(nullptr);

@@ -90,7 +90,21 @@ protected:
     std::string judge(int* rows) {
         *rows = 0;
         if (access(db.c_str(), F_OK) != 0) return "";
-        const Outcome check = shelfdb("check " + db);
+        // check only reads: a journal the kill left to apply is reported and left for the next
+        // opener that may write (the program), which applies it.
+        const std::string journal = db + "-journal";
+        const auto db_before = test_support::file_bytes(db), journal_before = test_support::file_bytes(journal);
+        Outcome check = shelfdb("check " + db);
+        if (test_support::file_bytes(db) != db_before || test_support::file_bytes(journal) != journal_before)
+            return "check wrote to the catalogue or its journal";
+        if (check.exit_code == 4 && check.err.find("needs recovery") != std::string::npos) {
+            RecordFile writer{};
+            char work[BOOK_WORK_BUFFER_SIZE];
+            const int16_t opened = rf_open(&writer, db.c_str(), work, sizeof work);
+            if (opened != RF_OK) return std::string("does not recover: ") + rf_status_name(opened);
+            rf_close(&writer);
+            check = shelfdb("check " + db);
+        }
         if (check.exit_code != 0) {
             std::string said = check.out + check.err;
             while (!said.empty() && said.back() == '\n') said.pop_back();

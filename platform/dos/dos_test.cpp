@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "platform/dos/dos.h"
@@ -132,8 +134,8 @@ TEST_F(Dos, SeekReadWriteReportCountsAndPositions) {
     EXPECT_EQ(dos_write(h, "xyz", 3), 3);
     EXPECT_EQ(dos_seek(h, -1, DOS_SEEK_SET), -1);
     EXPECT_EQ(dos_file_size(h), 11);
-    EXPECT_EQ(dos_disk_reset(h), 0);
-    EXPECT_EQ(dos_commit(h), 0);
+    EXPECT_EQ(dos_sync_data(h), 0);
+    EXPECT_EQ(dos_sync_all(h), 0);
     const int16_t d = dos_dup(h);
     ASSERT_GE(d, 0);
     EXPECT_NE(d, h);
@@ -199,6 +201,46 @@ TEST_F(Dos, ByteLocksExcludeOtherOpens) {
     EXPECT_EQ(contents(), "locks");  // locks never change the bytes
 }
 
+TEST_F(Dos, WaitingLockIsGrantedWhenTheHolderLetsGoAndEndsAtItsTime) {
+    using clock = std::chrono::steady_clock;
+    make_file("locks");
+    const int16_t a = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);
+    const int16_t b = dos_open(name.c_str(), DOS_SHARE_DENY_NONE);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 0), 0);  // free: granted at once
+    EXPECT_EQ(dos_unlock(b, 1, 1), 0);
+    ASSERT_EQ(dos_lock(a, 1, 1), 0);
+
+    auto start = clock::now();
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 60), DOS_LOCK_VIOLATION);  // still held when the time runs out
+    auto waited = clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(55));
+    EXPECT_LT(waited, std::chrono::milliseconds(900));
+
+    std::thread holder([a] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        dos_unlock(a, 1, 1);
+    });
+    start = clock::now();
+    EXPECT_EQ(dos_lock_wait(b, 1, 1, 10000), 0);  // granted as soon as the holder lets go
+    waited = clock::now() - start;
+    holder.join();
+    EXPECT_LT(waited, std::chrono::milliseconds(900));
+    EXPECT_EQ(dos_lock(a, 1, 1), DOS_LOCK_VIOLATION);
+    EXPECT_EQ(dos_lock_wait(-1, 1, 1, 10), DOS_FAIL);
+
+    DosFaultPlan plan;
+    plan.call = DOS_CALL_LOCK;
+    plan.nth = 1;
+    plan.kind = DOS_FAULT_FAIL;
+    dos_fault_plan(plan);
+    EXPECT_EQ(dos_lock_wait(a, 700, 1, 10), DOS_FAIL);  // the fault seam counts it as a lock
+    dos_fault_clear();
+    dos_close(a);
+    dos_close(b);
+}
+
 TEST_F(Dos, FaultPlanHitsTheNthCallOfItsKind) {
     make_file("0123456789");
     const int16_t h = dos_open(name.c_str(), DOS_SHARE_EXCLUSIVE);
@@ -232,15 +274,15 @@ TEST_F(Dos, FaultPlanHitsTheNthCallOfItsKind) {
     EXPECT_EQ(dos_write(h, "ab", 2), -1);
 
     plan = DosFaultPlan{};
-    plan.call = DOS_CALL_SYNC;
+    plan.call = DOS_CALL_SYNC_DATA;
     plan.nth = 1;
     dos_fault_plan(plan);
-    EXPECT_EQ(dos_disk_reset(h), DOS_FAIL);
-    EXPECT_EQ(dos_commit(h), 0);
-    plan.call = DOS_CALL_COMMIT;
+    EXPECT_EQ(dos_sync_data(h), DOS_FAIL);
+    EXPECT_EQ(dos_sync_all(h), 0);
+    plan.call = DOS_CALL_SYNC_ALL;
     dos_fault_plan(plan);
-    EXPECT_EQ(dos_commit(h), DOS_FAIL);
-    EXPECT_EQ(dos_disk_reset(h), 0);
+    EXPECT_EQ(dos_sync_all(h), DOS_FAIL);
+    EXPECT_EQ(dos_sync_data(h), 0);
 
     dos_fault_clear();
     dos_close(h);
@@ -292,10 +334,10 @@ TEST_F(Dos, ReadOnlyAndUnguardedOpens) {
 TEST_F(Dos, DirectorySyncIsACommit) {
     make_file("abc");
     EXPECT_EQ(dos_sync_directory(name.c_str()), 0);
-    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_ALL), 1);
     EXPECT_EQ(dos_sync_directory("no-such-directory/file"), DOS_FAIL);
     DosFaultPlan plan;
-    plan.call = DOS_CALL_COMMIT;
+    plan.call = DOS_CALL_SYNC_ALL;
     plan.nth = 1;
     dos_fault_plan(plan);
     EXPECT_EQ(dos_sync_directory(name.c_str()), DOS_FAIL);

@@ -57,7 +57,8 @@ private:
 };
 
 // Reports focus changes of an edit box and, in a multi-line box, turns Enter into the default
-// button as the dialog manager does.
+// button as the dialog manager does, unless the box takes Enter as a new line; Ctrl+Enter always
+// breaks the line of a box that can be typed into.
 class EditWatcher : public QObject {
 public:
     EditWatcher(Window* control, QObject* parent) : QObject(parent), control_(control) {}
@@ -70,15 +71,15 @@ public:
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-                if (enter && qobject_cast<QPlainTextEdit*>(watched) && !(control_->control_style & CTL_WANT_RETURN)) {
-                    if (key->modifiers() & Qt::ControlModifier) {
-                        static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
-                    } else {
-                        click_default_button(dlg);
-                    }
+                auto* plain = qobject_cast<QPlainTextEdit*>(watched);
+                if (!enter || !plain) break;
+                if (key->modifiers() & Qt::ControlModifier) {
+                    if (!plain->isReadOnly()) plain->insertPlainText(QStringLiteral("\n"));
                     return true;
                 }
-                break;
+                if (control_->control_style & CTL_WANT_RETURN) break;   // the box's own new line
+                click_default_button(dlg);
+                return true;
             }
             default: break;
         }
@@ -552,11 +553,6 @@ void combo_reset_content(Window* dlg, int id) {
     }
 }
 
-int combo_get_count(const Window* dlg, int id) {
-    auto* combo = widget_as<QComboBox>(dlg, id);
-    return combo ? combo->count() : CB_ERR;
-}
-
 int combo_get_cur_sel(const Window* dlg, int id) {
     auto* combo = widget_as<QComboBox>(dlg, id);
     return combo ? (combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex()) : CB_ERR;
@@ -589,13 +585,4 @@ int combo_select_string(Window* dlg, int id, int start, const char* prefix) {
         }
     }
     return CB_ERR;
-}
-
-int combo_get_text(const Window* dlg, int id, int index, char* buffer, int size) {
-    auto* combo = widget_as<QComboBox>(dlg, id);
-    if (!combo || index < 0 || index >= combo->count()) {
-        copy_out("", buffer, size);
-        return CB_ERR;
-    }
-    return copy_out(to_1252(combo->itemText(index)), buffer, size);
 }

@@ -1,4 +1,4 @@
-// Dialogs built from templates (resource_types.h), their controls and the dialog manager's keys.
+// Dialogs built from templates (resources/resource_types.h), their controls and the dialog manager's keys.
 //
 // Placement: a template's positions and sizes are dialog units of its font. One horizontal unit is a
 // quarter of the font's base width (the average width of "A".."Z" and "a".."z", rounded), one vertical
@@ -14,7 +14,8 @@
 //                   typed or set. Texts are Windows-1252; a typed character that 1252 cannot hold
 //                   becomes "?". Without CTL_AUTO_HSCROLL the box takes only as much text as fits its
 //                   width. A multi-line box's line breaks are "\r\n" in the text read and written; Enter
-//                   there presses the default button unless CTL_WANT_RETURN (Ctrl+Enter breaks a line).
+//                   there presses the default button, or with CTL_WANT_RETURN breaks the line;
+//                   Ctrl+Enter breaks the line in either (not in a read-only box).
 //   PushButton,
 //   DefaultPushButton, PictureButton: BN_CLICKED. A picture button is painted by the dialog procedure
 //                   through WM_DRAWITEM.
@@ -34,7 +35,7 @@
 
 #include "platform/win/gdi.h"
 #include "platform/win/msgbox.h"
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 #include "platform/win/window.h"
 
 // Dialog procedure: answers a message (WM_INITDIALOG's answer picks the focus, see window.h);
@@ -72,10 +73,9 @@ intptr_t dialog_box(const char* template_name, Window* owner, DialogProc proc, i
 intptr_t dialog_box_indirect(const DialogTemplate& dialog, Window* owner, DialogProc proc,
                              intptr_t init_param = 0);
 
-// Creates a modeless dialog and shows it: a child of `parent` (no frame) when the template has
-// DLG_CHILD, otherwise a top-level window owned by it. Returns null when the template is missing.
-// The caller's template may be a patched copy; it is not used after this returns.
-Window* create_dialog(const char* template_name, Window* parent, DialogProc proc, intptr_t init_param = 0);
+// Creates a modeless dialog from `dialog` and shows it: a child of `parent` (no frame) when the
+// template has DLG_CHILD, otherwise a top-level window owned by it. The caller's template may be a
+// patched copy; it is not used after this returns.
 Window* create_dialog_indirect(const DialogTemplate& dialog, Window* parent, DialogProc proc,
                                intptr_t init_param = 0);
 
@@ -121,13 +121,11 @@ int list_get_text(const Window* dialog, int id, int index, char* buffer, int siz
 enum : int { CB_ERR = -1 };
 int combo_add_string(Window* dialog, int id, const char* text);
 void combo_reset_content(Window* dialog, int id);
-int combo_get_count(const Window* dialog, int id);
 int combo_get_cur_sel(const Window* dialog, int id);
 int combo_set_cur_sel(Window* dialog, int id, int index);        // no notification
 // Selects the first entry from `start` + 1 on (wrapping; -1 searches all) that begins with `prefix`,
 // ignoring case; returns its index or CB_ERR (the selection is then unchanged).
 int combo_select_string(Window* dialog, int id, int start, const char* prefix);
-int combo_get_text(const Window* dialog, int id, int index, char* buffer, int size);
 
 // ---- Directory listing for file dialogs.
 // Lists into list box `list_id`: the files in the directory part of `spec` matching its file part

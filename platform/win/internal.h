@@ -45,7 +45,6 @@ struct Window {
     Window* parent = nullptr;    // controls: their dialog; child dialogs: their parent
     Window* owner = nullptr;     // dialogs: the owner window
     std::vector<Window*> children;
-    intptr_t data = 0;
     uint32_t style = 0;
 
     // Controls.
@@ -171,6 +170,11 @@ uint32_t key_modifiers(Qt::KeyboardModifiers modifiers, int qt_key);
 // The application's first look at every event: a key press goes to the key hook before the widget
 // it is for (and before the widgets it would be passed on to).
 bool key_hook_takes(QObject* receiver, QEvent* event);
+// Alt with a letter, digit or sign names a control or menu by its marked letter; the menu bar and
+// the controls take theirs as shortcuts before the key is delivered. A press that still reaches a
+// widget names nothing: it is answered with the beep and kept from the widget, so that an edit box
+// neither types it nor replaces its selection with it (true: kept). Open menus take their letters.
+bool unclaimed_mnemonic(QObject* receiver, QEvent* event);
 // Tries to take the instance lock on `path`; false when another holder has it. The lock stays
 // for the process's life (the descriptor is kept open).
 bool take_instance_lock(const char* path);
@@ -205,7 +209,6 @@ QFont qfont_from_logfont(const LogFont& description);
 // The average character width of a font: that of the 52 letters A-Z and a-z, rounded.
 int average_width(const QFontMetrics& metrics);
 DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
-DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint
 void dc_free(DeviceContext* dc);
 void record_op(DeviceContext* dc, const DrawOp& op);
 

@@ -11,7 +11,7 @@
 #include "platform/win/help.h"
 #include "platform/win/msgbox.h"
 #include "platform/win/printer.h"
-#include "platform/win/resource_types.h"
+#include "resources/resource_types.h"
 #include "platform/win/sound.h"
 #include "platform/text/text1252.h"
 #include "platform/win/window.h"

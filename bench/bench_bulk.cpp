@@ -1,0 +1,177 @@
+#include "bench/bench_bulk.h"
+
+#include <limits.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_phases.h"
+#include "bench/bench_system.h"
+
+extern char** environ;
+
+namespace {
+
+struct ChildRun {
+    std::string output;
+    double seconds = 0;  // wall time from the spawn to the end of the process
+    long peak_kib = 0;   // the child's peak resident set
+};
+
+// Runs `program` with `args`, its standard output read into the result; false unless it exits 0.
+bool run_child(const std::string& program, const std::vector<std::string>& args, ChildRun* run)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const double start = now_seconds();
+    const int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buffer[512];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) run->output.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (rc != 0 || ::wait4(child, &status, 0, &usage) != child) return false;
+    run->seconds = now_seconds() - start;
+    run->peak_kib = usage.ru_maxrss;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string own_program()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    return std::string(path, static_cast<size_t>(n));
+}
+
+// shelfdb, built beside the benchmark (tools/ next to bench/ in the build tree).
+std::string shelfdb_program()
+{
+    std::string self = own_program();
+    const size_t slash = self.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string bench_dir = self.substr(0, slash);
+    const size_t up = bench_dir.rfind('/');
+    return (up == std::string::npos ? std::string(".") : bench_dir.substr(0, up)) + "/tools/shelfdb";
+}
+
+bool failed(Contender& c, const char* what, const std::string& why)
+{
+    std::fprintf(stderr, "shelflog_bench: %s failed in %s: %s\n", c.name(), what, why.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::unique_ptr<Contender> make_contender_named(const std::string& name)
+{
+    if (name == "engine") return make_engine_contender();
+    if (name == "raw") return make_raw_contender();
+    if (name == "raw-journal") return make_raw_journal_contender();
+    if (name == "sqlite-delete") return make_sqlite_contender(false);
+    if (name == "sqlite-wal") return make_sqlite_contender(true);
+    return nullptr;
+}
+
+bool run_cold_position(Contender& c, const std::string& path, uint32_t books, bool first_run,
+                       ContenderResults* r, Checks* checks)
+{
+    remove_position_file(path);
+    ChildRun run;
+    if (!run_child(own_program(), {"--cold-position-of", c.name(), "--cold-path", path, "--cold-books",
+                                   std::to_string(books)},
+                   &run))
+        return failed(c, phase_name(PHASE_POSITION_COLD), "the child process failed");
+    double seconds = 0;
+    long rows = 0;
+    int used = 0;
+    if (std::sscanf(run.output.c_str(), "cold %lf %ld %n", &seconds, &rows, &used) < 2 || seconds <= 0)
+        return failed(c, phase_name(PHASE_POSITION_COLD), "unreadable answer: " + run.output);
+    std::string title = run.output.substr(static_cast<size_t>(used));
+    while (!title.empty() && title.back() == '\n') title.pop_back();
+    r->rate[PHASE_POSITION_COLD].push_back(1.0 / seconds);
+    if (first_run) r->operations[PHASE_POSITION_COLD] = 1;
+    checks->note(c.name(), "rows read by the cold position", rows);
+    checks->note_text(c.name(), "title of the first row of the cold position", title);
+    return true;
+}
+
+int cold_position_child(const std::string& name, const std::string& path, uint32_t books)
+{
+    std::unique_ptr<Contender> c = make_contender_named(name);
+    if (!c) return 2;
+    BookRecord rows[GRID_ROWS];
+    const double start = now_seconds();
+    if (!c->open(path)) return report_failure(*c, "the cold open"), 1;
+    const long read = c->position(books / 2, GRID_ROWS, rows);
+    const double seconds = now_seconds() - start;
+    if (read < 0) return report_failure(*c, "the cold position"), 1;
+    c->close();
+    std::printf("cold %.9f %ld %s\n", seconds, read, read > 0 ? rows[0].title : "");
+    return 0;
+}
+
+bool run_import(Contender& c, Phase phase, const std::string& path, uint32_t books, ContenderResults* r,
+                Checks* checks)
+{
+    remove_catalogue(path);
+    const long long before = device_write_bytes();
+    const double start = now_seconds();
+    if (!c.build(path, BOOK_SEED, books)) return report_failure(c, phase_name(phase));
+    const double seconds = now_seconds() - start;
+    const long long after = device_write_bytes();
+    r->rate[phase].push_back(books / seconds);
+    if (before >= 0 && after >= before) r->device_bytes[phase].push_back(static_cast<double>(after - before));
+    if (r->operations[phase] == 0) r->operations[phase] = books;
+    // What the import stored, counted the way every other count is.
+    const long counted = c.open_count(path);
+    c.close();
+    checks->note(c.name(), std::string("books counted after the import of ") + std::to_string(books), counted);
+    return true;
+}
+
+bool run_check(Contender& c, const std::string& path, ContenderResults* r)
+{
+    ChildRun run;
+    const bool engine = std::strcmp(c.name(), "engine") == 0;
+    const bool ok = engine ? run_child(shelfdb_program(), {"check", path}, &run)
+                           : run_child(own_program(), {"--integrity-of", path}, &run);
+    if (!ok || (engine && run.output.rfind("ok:", 0) != 0))
+        return failed(c, phase_name(PHASE_CHECK), "the check did not pass: " + run.output);
+    r->rate[PHASE_CHECK].push_back(1.0 / run.seconds);
+    r->check_peak_kib.push_back(static_cast<double>(run.peak_kib));
+    if (r->operations[PHASE_CHECK] == 0) r->operations[PHASE_CHECK] = 1;
+    return true;
+}
+
+int integrity_check_child(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check;", -1, &statement, nullptr);
+    bool ok = rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    std::printf("%s\n", ok ? "ok" : "damaged");
+    return ok ? 0 : 1;
+}
