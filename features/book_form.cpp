@@ -134,7 +134,8 @@ intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window*
         if (!show_book(kind, dialog)) return 0;
     } else if (message == WM_COMMAND && command_from_control(lparam)) {
         if (wparam == static_cast<uintptr_t>(kind.confirm_id)) {
-            kind.confirm(dialog);
+            // A catalogue that can only be read still shows its books here; the change is refused.
+            if (!Refuse_Read_Only(dialog)) kind.confirm(dialog);
             return 1;
         }
         if (wparam == IDCANCEL) {

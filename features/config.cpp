@@ -255,8 +255,9 @@ void Load_Configuration() {
     if (applied >= 3) grid_font_chosen = 1;
     if (name[0] == '\0') return;
     Forget_Catalogue();
-    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
-        message_box(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, MB_ICONERROR);
+    const int16_t opened = Open_Catalogue_File(name);
+    if (opened != RF_OK) {
+        Show_Open_Error(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, name, opened);
         return;
     }
     Remember_Catalogue(name);

@@ -203,6 +203,8 @@ enum DosNameState : int {
 // Found by trying to open the file for reading and then for writing (never creating, truncating or
 // locking it), so that permissions, access lists and read-only file systems all count.
 DosNameState dos_name_state(const char* name);
+// True when this process may make files in the folder that holds `name` (a journal beside it).
+bool dos_folder_writable(const char* name);
 // The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
 // in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
 // result does not fit.
