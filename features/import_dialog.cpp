@@ -27,6 +27,7 @@ struct ImportState {
     bool cancel = false;
     std::string file;        // as typed
     ImportInput input;
+    ImportPlan first_plan;   // the plan the file's format gave, before any change of the lists
     std::string report;      // Windows-1252
 } state;
 
@@ -146,6 +147,7 @@ void read_named_file(Window* dialog) {
                               Import_Encoding_Name(state.input.encoding) + "; about " + std::to_string(rows) + " rows";
     // A header no program's export has: its columns are offered, none chosen yet.
     if (mappable) state.input.plan = ImportPlan{SOURCE_MAP, {}, state.input.header.size()};
+    state.first_plan = state.input.plan;
     const std::string format = mappable ? "Format: columns of no known program (" + shape +
                                               "): choose the column of each field."
                                         : std::string("Format: ") + Book_Source(state.input.plan.source).title + ", " +
@@ -157,40 +159,35 @@ void read_named_file(Window* dialog) {
     progress_set_pos(dialog, IDC_IMPORT_PROGRESS, 0);
 }
 
-// The mapping as the lists now show it, made the plan: a column in both name fields is read as an
-// author's name ("Last, First" or "First Last"); any other is taken as it is.
+// The mapping as the lists now show it, made the plan. A field whose list still shows the column
+// the file's format gave it keeps all that format makes of it (several columns for the comments, an
+// ISBN's digits, HTML taken out); a column picked for both name fields is read as an author's name
+// ("Last, First" or "First Last"); any other is taken as it is.
 void take_mapping(Window* dialog) {
     if (state.input.header.empty()) return;
     int chosen[BOOK_FIELDS];
     for (int f = 0; f < BOOK_FIELDS; ++f) chosen[f] = combo_get_cur_sel(dialog, IDC_IMPORT_MAP_FIRST + f) - 1;
-    const auto quoted = [](const std::string& name) {
-        std::string q = "\"";
-        for (const char c : name) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return q + "\"";
-    };
-    std::string map;
-    const auto add = [&](const std::string& field, int column) {
-        if (column < 0 || column >= static_cast<int>(state.input.header.size())) return;
-        if (!map.empty()) map += ",";
-        map += field + "=" + quoted(state.input.header[static_cast<size_t>(column)]);
-    };
+    ImportPlan plan{state.first_plan.source, {}, state.input.header.size()};
+    constexpr int LAST = 1, FIRST = 2;
     for (int f = 0; f < BOOK_FIELDS; ++f) {
-        if (f == 1 && chosen[1] >= 0 && chosen[1] == chosen[2]) {
-            add("Author", chosen[1]);
-            ++f;
+        if (chosen[f] < 0) continue;
+        if (chosen[f] == column_of_field(state.first_plan, f)) {
+            for (const ImportPlan::Part& p : state.first_plan.parts)
+                if (p.field == f) plan.parts.push_back(p);
             continue;
         }
-        add(BOOK_CSV_COLUMNS[f], chosen[f]);
+        ColumnRule rule = RULE_TEXT;
+        if ((f == LAST || f == FIRST) && chosen[LAST] == chosen[FIRST]) rule = f == LAST ? RULE_LAST_NAME : RULE_FIRST_NAME;
+        plan.parts.push_back({f, static_cast<size_t>(chosen[f]), rule, ""});
+        if (f == LAST && rule == RULE_LAST_NAME)
+            plan.parts.push_back({BOOK_FIELDS - 1, static_cast<size_t>(chosen[f]), RULE_OTHER_AUTHORS, "Other authors"});
     }
-    ImportPlan plan;
-    std::string error;
-    if (map.empty() || !Import_Plan_From_Map(map, state.input.header, plan, error)) {
-        message(dialog, "Choose a column for at least the title.", MB_ICONEXCLAMATION);
+    if (chosen[0] < 0) {
+        message(dialog, "Choose the column of at least the title.", MB_ICONEXCLAMATION);
+        state.read = false;
         return;
     }
-    const BookSource source = state.input.plan.source;
     state.input.plan = plan;
-    state.input.plan.source = source;  // its quoting and its name stay
     state.read = true;
     show_preview(dialog);
 }

@@ -56,7 +56,7 @@ protected:
 
 TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
     std::string format, report, mapping_title, mapping_last;
-    std::vector<std::string> preview;
+    std::vector<std::string> preview, changed;
     int progress = -1;
     run_dialog(Import_Books, [&](Window* dialog) {
         read(dialog, GOODREADS);
@@ -64,6 +64,9 @@ TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
         mapping_title = item_text(dialog, IDC_IMPORT_MAP_FIRST);
         mapping_last = item_text(dialog, IDC_IMPORT_MAP_FIRST + 1);
         preview = list_lines(dialog, IDC_IMPORT_PREVIEW);
+        // Location from "Exclusive Shelf" (column 19): the fields not changed keep all their columns.
+        test_pick(dialog, IDC_IMPORT_MAP_FIRST + 6, 19);
+        changed = list_lines(dialog, IDC_IMPORT_PREVIEW);
         test_click(get_dlg_item(dialog, IDC_IMPORT_RUN));
         report = item_text(dialog, IDC_IMPORT_REPORT);
         progress = progress_get_pos(dialog, IDC_IMPORT_PROGRESS);
@@ -74,6 +77,10 @@ TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
     EXPECT_EQ(mapping_last, "Author l-f");
     ASSERT_EQ(preview.size(), 5u);
     EXPECT_EQ(preview[0].substr(0, 66), "Title: The Hobbit | Author Last: Tolkien | Author First: J.R.R. | ");
+    ASSERT_EQ(changed.size(), 5u);
+    EXPECT_NE(changed[0].find("| Location: read | Comments: ISBN13: 9780618260300; Year: 2002; Shelf: read"),
+              std::string::npos)
+        << changed[0];
     EXPECT_EQ(progress, 100);
     EXPECT_EQ(report.substr(0, report.find("\r\n")), "Imported 5 books from " + GOODREADS + ".");
     EXPECT_NE(report.find("Rows read: 5; cut to fit (whole text in the comments): 3; refused: 0."), std::string::npos)
