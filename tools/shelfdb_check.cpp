@@ -2,6 +2,7 @@
 // it meets.
 #include <cstdio>
 
+#include "engine/blk.h"
 #include "engine/ix_check.h"
 #include "engine/op.h"
 #include "engine/rf.h"
@@ -9,9 +10,18 @@
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
 
+namespace {
+
+// The check reads each block a few times in a row, so a small pool serves it as well as a pool of
+// the whole file, and its memory stays the same whatever the catalogue's size.
+constexpr int CHECK_CACHE_BUFFERS = 2048;
+
+}  // namespace
+
 // ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
     if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
+    cache_set_buffers(CHECK_CACHE_BUFFERS);
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
