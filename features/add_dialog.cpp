@@ -24,6 +24,7 @@ bool title_may_be_added(Window* dialog) {
 // "ADD this Record": normalise, ask about a repeated title, check the pages, store.
 void add_record(Window* dialog) {
     Read_Book_Edits(dialog, IDC_ADD_TITLE, &current_book);
+    if (!Check_Title(dialog, IDC_ADD_TITLE, &current_book)) return;
     Title_Case_Book(&current_book);
     // A retry after a database error asks about the title again; the pages are four digits by then.
     for (;;) {
@@ -42,7 +43,8 @@ void add_record(Window* dialog) {
     Refresh_Grid();
 }
 
-// DONE: a typed title that was not stored is asked about first; true to close.
+// DONE: a typed title that was not stored is asked about first; true to close. No is the default
+// answer, so that an Enter meant for the dialog does not throw the typing away.
 bool may_close(Window* dialog) {
     get_dlg_item_text(dialog, IDC_ADD_TITLE, current_book.title, TITLE_SIZE);
     if (current_book.title[0] == '\0') return true;
@@ -50,7 +52,7 @@ bool may_close(Window* dialog) {
     std::snprintf(text, sizeof text,
                   "You have just Entered the title\r[%s],\rbut havn't saved it.\r RETURN to Main Screen anyway?",
                   current_book.title);
-    return message_box(dialog, text, "Record not Saved", MB_ICONQUESTION | MB_YESNO) == IDYES;
+    return message_box(dialog, text, "Record not Saved", MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 // The books added meanwhile get their scroll range, layout and rows.

@@ -168,8 +168,86 @@ TEST_F(AddDialogTest, DoneAsksAboutATypedTitleThatWasNotStored) {
     EXPECT_EQ(msgbox_history()[0].text,
               "You have just Entered the title\r[dune],\rbut havn't saved it.\r RETURN to Main Screen anyway?");
     EXPECT_EQ(msgbox_history()[0].caption, "Record not Saved");
-    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONQUESTION | MB_YESNO);
+    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
     EXPECT_TRUE(books_by().empty());
+}
+
+TEST_F(AddDialogTest, EnterInTheRecordNotSavedQuestionKeepsTheTyping) {
+    std::string title_kept;
+    std::string asked;
+    bool open_after_enter = false;
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "dune");
+        msgbox_set_auto_answer(false);   // the real box, answered with Enter
+        when_modal([&](Window*) {
+            std::string caption;
+            modal_message_box_text(nullptr, &caption);
+            asked = caption;
+            test_key(nullptr, VK_RETURN);
+        });
+        test_key(get_dlg_item(d, IDC_ADD_TITLE), VK_ESCAPE);
+        msgbox_set_auto_answer(true);
+        open_after_enter = active_modal_dialog() == d;
+        title_kept = item_text(d, IDC_ADD_TITLE);
+        msgbox_queue_answer(IDYES);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(asked, "Record not Saved");
+    EXPECT_TRUE(open_after_enter);
+    EXPECT_EQ(title_kept, "dune");
+}
+
+// Typed as the user does: a title, Tab, the first name, Tab, the last name, Enter; then Enter again
+// with the title box emptied by the add, and once more with only blanks in it.
+TEST_F(AddDialogTest, AnEmptyTitleIsRefusedWithTheFocusBackInTheTitleBox) {
+    std::vector<bool> focus_on_title;
+    std::vector<std::string> kept;
+    run_add(bar, [&](Window* d) {
+        test_type(nullptr, "dune");
+        test_key(nullptr, VK_TAB);
+        test_type(nullptr, "frank");
+        test_key(nullptr, VK_TAB);
+        test_type(nullptr, "herbert");
+        test_key(nullptr, VK_RETURN);   // stored
+        test_key(nullptr, VK_RETURN);   // the title box is empty now
+        focus_on_title.push_back(get_focus() == get_dlg_item(d, IDC_ADD_TITLE));
+        test_type(nullptr, "   ");
+        test_key(nullptr, VK_RETURN);
+        focus_on_title.push_back(get_focus() == get_dlg_item(d, IDC_ADD_TITLE));
+        test_type(nullptr, "x");   // the blanks were selected: typing replaces them
+        kept = {item_text(d, IDC_ADD_TITLE), item_text(d, ID_FIRST), item_text(d, ID_LAST)};
+        msgbox_queue_answer(IDYES);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(books_by(), (std::vector<TestBook>{{"Dune", "Herbert", "Frank", "", "", "0000", "", ""}}));
+    EXPECT_EQ(grid.count, 1);
+    ASSERT_EQ(msgbox_history().size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(msgbox_history()[i].text, "You must enter a TITLE for this record");
+        EXPECT_EQ(msgbox_history()[i].caption, "Entry Error");
+        EXPECT_EQ(msgbox_history()[i].flags, MB_ICONSTOP);
+    }
+    EXPECT_EQ(focus_on_title, (std::vector<bool>{true, true}));
+    EXPECT_EQ(kept, (std::vector<std::string>{"x", "frank", "herbert"}));
+}
+
+TEST_F(AddDialogTest, EnterInTheCommentsStartsANewLineAndTheLinesAreStored) {
+    std::string before_add;
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "walden");
+        set_focus(get_dlg_item(d, IDC_ADD_COMMENTS));
+        test_type(nullptr, "first line");
+        test_key(nullptr, VK_RETURN);
+        test_type(nullptr, "second");
+        test_key(nullptr, VK_RETURN, KEYMOD_CONTROL);
+        test_type(nullptr, "third");
+        before_add = item_text(d, IDC_ADD_COMMENTS);
+        press(d, IDC_ADD_RECORD);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(before_add, "first line\r\nsecond\r\nthird");
+    EXPECT_EQ(books_by(), (std::vector<TestBook>{{"Walden", "", "", "", "", "0000", "", "First Line\r\nsecond\r\nthird"}}));
+    EXPECT_TRUE(msgbox_history().empty());
 }
 
 TEST_F(AddDialogTest, TheLongestTextsAreStoredWholeAndTypingStopsThere) {

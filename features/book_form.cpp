@@ -64,6 +64,16 @@ void Title_Case_Book(BookRecord* book) {
         if (field != PAGES_FIELD) Title_Case(Book_Field(book, field));
 }
 
+bool Check_Title(Window* dialog, int title_id, const BookRecord* book) {
+    for (const char* c = book->title; *c != '\0'; ++c) {
+        if (*c != ' ') return true;
+    }
+    message_box(dialog, "You must enter a TITLE for this record", "Entry Error", MB_ICONSTOP);
+    set_focus(get_dlg_item(dialog, title_id));
+    edit_set_sel(dialog, title_id, 0, -1);
+    return false;
+}
+
 bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book) {
     char text[MESSAGE_SIZE];
     switch (Normalise_Page_Count(book->pages, book->pages)) {

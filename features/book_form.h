@@ -25,6 +25,11 @@ void Fill_Book_Edits(Window* dialog, int first_id, const BookRecord* book);
 // Title_Case on every field of `book` but the page count.
 void Title_Case_Book(BookRecord* book);
 
+// Refuses a book whose title is empty or only blanks: the title is the key the grid sorts by and
+// QuickSearch finds books by. The refusal has been shown (owned by `dialog`), and the title box
+// `title_id` has the focus with its text selected, ready for the title to be typed.
+bool Check_Title(Window* dialog, int title_id, const BookRecord* book);
+
 // Checks the page text of `book` and rewrites it as four digits. A refusal has been shown (owned by
 // `dialog`); a letter in the text also empties the page box `pages_id` and gives it the focus.
 bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book);

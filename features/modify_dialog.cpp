@@ -26,6 +26,8 @@ void Modify_Procedure(Window* dialog) {
     if (!Check_Page_Count(dialog, IDC_BOOK_PAGES, &current_book)) return;
     Point_Fields_At(&current_book);
     if (Seek_Highlighted_Book(dialog, modify_dialog.first_failed, modify_dialog.next_failed) != SEEK_FOUND) return;
+    // After the seek, so that a book that cannot be reached (its boxes left empty) is reported as such.
+    if (!Check_Title(dialog, IDC_BOOK_TITLE, &current_book)) return;
     End_Book_Change(dialog, rf_update(&catalogue, book_fields), "Error 825 Reading in Modify_Procedure");
 }
 

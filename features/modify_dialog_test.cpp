@@ -193,6 +193,60 @@ TEST_F(ModifyDialogTest, CancelChangesNothingButRepaintsTheGrid) {
     EXPECT_TRUE(msgbox_history().empty());
 }
 
+// The box opens with the title selected: an Alt+letter that names nothing must not replace it.
+TEST_F(ModifyDialogTest, AltWithALetterThenEnterStoresTheBookUnchanged) {
+    grid.highlight = 1;   // Foundation, by title
+    int beeps = 0;
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window*) {
+        const int before = beep_count();
+        test_key(nullptr, 'L', KEYMOD_ALT);
+        beeps = beep_count() - before;
+        test_key(nullptr, VK_RETURN);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0].title, "Foundation");
+    EXPECT_EQ(titles_by(), (std::vector<std::string>{"Childhood's End", "Foundation", "Inferno", "Neuromancer",
+                                                     "The Magus", "The Name Of The Rose", "Ubik"}));
+}
+
+TEST_F(ModifyDialogTest, AnEmptyTitleIsRefusedAndTheBookKept) {
+    grid.highlight = 1;   // Foundation, by title
+    bool open_after_refusal = false, focus_on_title = false;
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
+        retype(d, IDC_BOOK_TITLE, "");
+        set_focus(get_dlg_item(d, ID_LAST));
+        press(d, IDC_MODIFY_RECORD);
+        open_after_refusal = active_modal_dialog() == d;
+        focus_on_title = get_focus() == get_dlg_item(d, IDC_BOOK_TITLE);
+        press(d, IDCANCEL);
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_TRUE(open_after_refusal);
+    EXPECT_TRUE(focus_on_title);
+    ASSERT_EQ(msgbox_history().size(), 1u);
+    EXPECT_EQ(msgbox_history()[0].text, "You must enter a TITLE for this record");
+    EXPECT_EQ(msgbox_history()[0].caption, "Entry Error");
+    EXPECT_EQ(msgbox_history()[0].flags, MB_ICONSTOP);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0], shelf[1]);
+}
+
+TEST_F(ModifyDialogTest, EnterInTheCommentsStartsANewLine) {
+    grid.highlight = 1;   // Foundation, by title; its comment is "Worn"
+    const intptr_t result = run(Open_Modify_Dialog, bar, [&](Window* d) {
+        Window* comments = get_dlg_item(d, IDC_BOOK_COMMENTS);
+        set_focus(comments);
+        edit_set_sel(d, IDC_BOOK_COMMENTS, 4, 4);   // the caret after "Worn"
+        test_key(nullptr, VK_RETURN);
+        test_type(nullptr, "signed");
+        test_key(nullptr, VK_RETURN);   // Enter again: still a new line, not UPDATE
+        test_type(nullptr, "boxed");
+        press(d, IDC_MODIFY_RECORD);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(books_by(KEY_AUTHOR_LAST)[0].comments, "Worn\r\nsigned\r\nboxed");
+}
+
 // A book that cannot be reached: the grid counted more books than the key holds.
 TEST_F(ModifyDialogTest, ABookThatCannotBeReachedIsNeitherWrittenNorDeleted) {
     grid.count = 9;

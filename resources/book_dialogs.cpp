@@ -11,7 +11,8 @@ constexpr const char* FORMAT_NOTE =
     "Text will be fomatted automatically with the First Character of everyword being UpperCase.";
 
 // The eight edits of ADD and UPDATE, from the title's id on, in the order title, first name, last
-// name, publisher, subject, pages, location, comments.
+// name, publisher, subject, pages, location, comments. Enter in the comments starts a new line (the
+// reports print a comment's lines one below the other); it presses the default button in the others.
 #define BOOK_EDITS(first) \
     {static_cast<int16_t>(first + 0), ControlKind::Edit, "", 47, 23, 164, 12, CTL_AUTO_HSCROLL}, \
     {static_cast<int16_t>(first + 1), ControlKind::Edit, "", 47, 36, 68, 13, CTL_AUTO_HSCROLL}, \
@@ -20,7 +21,7 @@ constexpr const char* FORMAT_NOTE =
     {static_cast<int16_t>(first + 4), ControlKind::Edit, "", 47, 77, 99, 12, CTL_AUTO_HSCROLL}, \
     {static_cast<int16_t>(first + 5), ControlKind::Edit, "", 47, 90, 21, 13, CTL_AUTO_HSCROLL}, \
     {static_cast<int16_t>(first + 6), ControlKind::Edit, "", 47, 104, 99, 14, CTL_AUTO_HSCROLL}, \
-    {static_cast<int16_t>(first + 7), ControlKind::Edit, "", 47, 119, 119, 46, CTL_MULTILINE},
+    {static_cast<int16_t>(first + 7), ControlKind::Edit, "", 47, 119, 119, 46, CTL_MULTILINE | CTL_WANT_RETURN},
 
 // The labels, hints and pictures that ADD and UPDATE share, after their edits and buttons.
 #define BOOK_LABELS \

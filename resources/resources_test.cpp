@@ -65,12 +65,13 @@ struct ItemCase {
 TEST(Resources, ControlsAreWhereTheirDialogsPlaceThem) {
     const ItemCase cases[] = {
         {"ADD", 10015, ControlKind::Edit, "", 47, 23, 164, 12, CTL_AUTO_HSCROLL},
-        {"ADD", 10022, ControlKind::Edit, "", 47, 119, 119, 46, CTL_MULTILINE},
+        {"ADD", 10022, ControlKind::Edit, "", 47, 119, 119, 46, CTL_MULTILINE | CTL_WANT_RETURN},
         {"ADD", 10023, ControlKind::DefaultPushButton, "ADD this Record", 63, 170, 60, 14, 0},
         {"ADD", 2, ControlKind::PushButton, "DONE", 152, 170, 30, 14, 0},
         {"UPDATE", 10041, ControlKind::Edit, "", 47, 23, 164, 12, CTL_AUTO_HSCROLL},
         {"UPDATE", 10049, ControlKind::DefaultPushButton, "UPDATE this Record", 47, 170, 76, 14, 0},
         {"UPDATE", 2, ControlKind::PushButton, "Cancel", 152, 170, 30, 14, 0},
+        {"UPDATE", 10048, ControlKind::Edit, "", 47, 119, 119, 46, CTL_MULTILINE | CTL_WANT_RETURN},
         {"DELETE", 10041, ControlKind::Edit, "", 47, 9, 164, 12, CTL_AUTO_HSCROLL},
         {"DELETE", 10048, ControlKind::Edit, "", 47, 105, 119, 46, CTL_MULTILINE},
         {"CONTROLS", 10028, ControlKind::Edit, "", 204, 0, 101, 12, CTL_KEEP_SELECTION},

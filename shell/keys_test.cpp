@@ -143,4 +143,25 @@ TEST_F(KeysTest, DeleteBackspaceAndArrowsEditTheSearchBoxAndADeleteThatWouldRemo
     }
 }
 
+TEST_F(KeysTest, AltWithALetterInTheSearchBoxTypesNothingAndLeavesTheGridWhereItIs) {
+    Window* search = get_dlg_item(controls_bar, IDC_BAR_SEARCH);
+    set_active_window(window);
+    set_focus(search);
+    grid.top = 0;
+    grid.highlight = 2;
+    const int beeps = beep_count();
+    test_key(search, 'Q', KEYMOD_ALT);
+    test_key(search, 'W', KEYMOD_ALT);
+    char text[32];
+    get_dlg_item_text(controls_bar, IDC_BAR_SEARCH, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_EQ(beep_count() - beeps, 2);
+    EXPECT_EQ(grid.top, 0);
+    EXPECT_EQ(grid.highlight, 2);
+    // The keys that edit the box still do.
+    test_type(search, "e");
+    get_dlg_item_text(controls_bar, IDC_BAR_SEARCH, text, sizeof text);
+    EXPECT_STREQ(text, "e");
+}
+
 }  // namespace

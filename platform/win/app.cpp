@@ -34,7 +34,7 @@ class ShelfApplication : public QApplication {
 public:
     ShelfApplication(int& argc, char** argv) : QApplication(argc, argv) {}
     bool notify(QObject* receiver, QEvent* event) override {
-        if (key_hook_takes(receiver, event)) return true;
+        if (key_hook_takes(receiver, event) || unclaimed_mnemonic(receiver, event)) return true;
         if (event->type() != QEvent::Hide || event->spontaneous() || !receiver->isWidgetType()) {
             return QApplication::notify(receiver, event);
         }

@@ -57,7 +57,8 @@ private:
 };
 
 // Reports focus changes of an edit box and, in a multi-line box, turns Enter into the default
-// button as the dialog manager does.
+// button as the dialog manager does, unless the box takes Enter as a new line; Ctrl+Enter always
+// breaks the line of a box that can be typed into.
 class EditWatcher : public QObject {
 public:
     EditWatcher(Window* control, QObject* parent) : QObject(parent), control_(control) {}
@@ -70,15 +71,15 @@ public:
             case QEvent::KeyPress: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-                if (enter && qobject_cast<QPlainTextEdit*>(watched) && !(control_->control_style & CTL_WANT_RETURN)) {
-                    if (key->modifiers() & Qt::ControlModifier) {
-                        static_cast<QPlainTextEdit*>(watched)->insertPlainText(QStringLiteral("\n"));
-                    } else {
-                        click_default_button(dlg);
-                    }
+                auto* plain = qobject_cast<QPlainTextEdit*>(watched);
+                if (!enter || !plain) break;
+                if (key->modifiers() & Qt::ControlModifier) {
+                    if (!plain->isReadOnly()) plain->insertPlainText(QStringLiteral("\n"));
                     return true;
                 }
-                break;
+                if (control_->control_style & CTL_WANT_RETURN) break;   // the box's own new line
+                click_default_button(dlg);
+                return true;
             }
             default: break;
         }

@@ -14,7 +14,8 @@
 //                   typed or set. Texts are Windows-1252; a typed character that 1252 cannot hold
 //                   becomes "?". Without CTL_AUTO_HSCROLL the box takes only as much text as fits its
 //                   width. A multi-line box's line breaks are "\r\n" in the text read and written; Enter
-//                   there presses the default button unless CTL_WANT_RETURN (Ctrl+Enter breaks a line).
+//                   there presses the default button, or with CTL_WANT_RETURN breaks the line;
+//                   Ctrl+Enter breaks the line in either (not in a read-only box).
 //   PushButton,
 //   DefaultPushButton, PictureButton: BN_CLICKED. A picture button is painted by the dialog procedure
 //                   through WM_DRAWITEM.

@@ -4,11 +4,13 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "platform/win/internal.h"
 #include "platform/win/testdata/fixture.h"
@@ -259,6 +261,44 @@ TEST_F(DialogTest, MultiLineEditBreaksLinesAsCrLfAndEnterPressesTheDefaultButton
     EXPECT_EQ(commands_for(20).size(), 1u);
 }
 
+TEST_F(DialogTest, AMultiLineEditThatWantsReturnTakesEnterAsANewLineAndCtrlEnterBreaksLinesInAnyEditableBox) {
+    static constexpr DialogItem items[] = {
+        {10, ControlKind::Edit, "", 4, 4, 100, 30, CTL_MULTILINE | CTL_WANT_RETURN},
+        {11, ControlKind::Edit, "", 4, 36, 100, 30, CTL_MULTILINE},
+        {12, ControlKind::Edit, "", 4, 68, 100, 30, CTL_MULTILINE | CTL_READONLY},
+        {20, ControlKind::DefaultPushButton, "OK", 4, 100, 30, 14, 0},
+    };
+    constexpr DialogTemplate t = {"T", "T", "", 0, 0, 0, 120, 120, DLG_CAPTION, items, 4};
+    struct Case {
+        int id;
+        uint32_t mods;
+        const char* text;   // after "ab", the key, "cd"
+        size_t defaults;    // presses of the default button
+    } const cases[] = {
+        {10, 0, "ab\r\ncd", 0},
+        {10, KEYMOD_CONTROL, "ab\r\ncd", 0},
+        {11, 0, "abcd", 1},
+        {11, KEYMOD_CONTROL, "ab\r\ncd", 0},
+        {12, 0, "", 1},
+        {12, KEYMOD_CONTROL, "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + (c.mods ? " Ctrl+Enter" : " Enter"));
+        seen.clear();
+        char text[64] = {};
+        when_modal([&](Window* dlg) {
+            test_type(get_dlg_item(dlg, c.id), "ab");
+            test_key(get_dlg_item(dlg, c.id), VK_RETURN, c.mods);
+            test_type(get_dlg_item(dlg, c.id), "cd");
+            get_dlg_item_text(dlg, c.id, text, sizeof text);
+            end_dialog(dlg, 1);
+        });
+        dialog_box_indirect(t, nullptr, Sample_Proc);
+        EXPECT_STREQ(text, c.text);
+        EXPECT_EQ(commands_for(20).size(), c.defaults);
+    }
+}
+
 TEST_F(DialogTest, MultiLineEditLimitCountsLineBreaksAsTwoBytes) {
     on_init = [](Window* dlg) { edit_limit_text(dlg, 11, 6); };
     char text[64] = {};
@@ -349,6 +389,65 @@ TEST_F(DialogTest, PictureButtonIsDrawnByItsDialogAndClicks) {
     EXPECT_EQ(drawn_items.front(), 50);
     EXPECT_EQ(middle, rgb(255, 0, 0));
     EXPECT_EQ(commands_for(50).size(), 1u);
+}
+
+TEST_F(DialogTest, AltWithALetterThatNamesNoControlBeepsAndChangesNothingWhileAMarkedLetterPressesItsButton) {
+    static constexpr DialogItem items[] = {
+        {10, ControlKind::Edit, "", 4, 4, 100, 12, CTL_AUTO_HSCROLL},
+        {11, ControlKind::Edit, "", 4, 18, 100, 30, CTL_MULTILINE},
+        {41, ControlKind::DropDownList, "", 4, 52, 60, 54, 0},
+        {20, ControlKind::PushButton, "&Go", 4, 70, 30, 14, 0},
+        {2, ControlKind::PushButton, "Cancel", 40, 70, 30, 14, 0},
+    };
+    constexpr DialogTemplate t = {"T", "T", "", 0, 0, 0, 120, 90, DLG_CAPTION, items, 5};
+    struct Seen {
+        std::string line, lines, picked;
+        bool whole_line_selected = false;
+        int beeps = 0;
+        size_t go_before = 0;
+    } seen_now;
+    when_modal([&](Window* dlg) {
+        set_active_window(dlg);
+        combo_add_string(dlg, 41, "Author");
+        combo_add_string(dlg, 41, "Location");
+        combo_set_cur_sel(dlg, 41, 0);
+        test_type(get_dlg_item(dlg, 10), "dune");
+        edit_set_sel(dlg, 10, 0, -1);
+        test_type(get_dlg_item(dlg, 11), "ab");
+        seen_now.go_before = commands_for(20).size();
+        const int beeps = beep_count();
+        for (int id : {10, 11, 41}) {
+            set_focus(get_dlg_item(dlg, id));
+            for (uint16_t vk : {uint16_t('L'), uint16_t('Q'), uint16_t('7')}) test_key(nullptr, vk, KEYMOD_ALT);
+            if (id == 10) {
+                seen_now.whole_line_selected =
+                    qobject_cast<QLineEdit*>(get_dlg_item(dlg, 10)->widget.data())->selectedText() == "dune";
+            }
+        }
+        seen_now.beeps = beep_count() - beeps;
+        char text[64];
+        get_dlg_item_text(dlg, 10, text, sizeof text);
+        seen_now.line = text;
+        get_dlg_item_text(dlg, 11, text, sizeof text);
+        seen_now.lines = text;
+        get_dlg_item_text(dlg, 41, text, sizeof text);
+        seen_now.picked = text;
+        set_focus(get_dlg_item(dlg, 10));
+        test_key(nullptr, 'G', KEYMOD_ALT);   // the button's marked letter: it is pressed, then released
+        for (int i = 0; i < 100 && commands_for(20).empty(); ++i) {
+            process_pending_messages();
+            usleep(10 * 1000);
+        }
+        end_dialog(dlg, 1);
+    });
+    dialog_box_indirect(t, nullptr, Sample_Proc);
+    EXPECT_EQ(seen_now.line, "dune");
+    EXPECT_TRUE(seen_now.whole_line_selected) << "the selection is not replaced";
+    EXPECT_EQ(seen_now.lines, "ab");
+    EXPECT_EQ(seen_now.picked, "Author") << "a drop-down list does not pick by it";
+    EXPECT_EQ(seen_now.beeps, 9);
+    EXPECT_EQ(seen_now.go_before, 0u);
+    EXPECT_EQ(commands_for(20).size(), 1u) << "Alt+G presses Go";
 }
 
 TEST_F(DialogTest, StaticTextShowsItsTextWithoutMnemonicMarks) {

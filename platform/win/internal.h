@@ -171,6 +171,11 @@ uint32_t key_modifiers(Qt::KeyboardModifiers modifiers, int qt_key);
 // The application's first look at every event: a key press goes to the key hook before the widget
 // it is for (and before the widgets it would be passed on to).
 bool key_hook_takes(QObject* receiver, QEvent* event);
+// Alt with a letter, digit or sign names a control or menu by its marked letter; the menu bar and
+// the controls take theirs as shortcuts before the key is delivered. A press that still reaches a
+// widget names nothing: it is answered with the beep and kept from the widget, so that an edit box
+// neither types it nor replaces its selection with it (true: kept). Open menus take their letters.
+bool unclaimed_mnemonic(QObject* receiver, QEvent* event);
 // Tries to take the instance lock on `path`; false when another holder has it. The lock stays
 // for the process's life (the descriptor is kept open).
 bool take_instance_lock(const char* path);

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 
 #include "platform/win/internal.h"
@@ -75,6 +77,22 @@ bool key_hook_takes(QObject* receiver, QEvent* event) {
 }
 
 void set_key_hook(KeyHook hook) { key_hook() = hook; }
+
+bool unclaimed_mnemonic(QObject* receiver, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !receiver->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers();
+    if (!(mods & Qt::AltModifier) || (mods & (Qt::ControlModifier | Qt::MetaModifier))) return false;
+    const QString text = key->text();
+    const uint16_t vk = virtual_key(key->key());
+    const bool letter_or_digit = (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
+    if (!letter_or_digit && (text.isEmpty() || !text.at(0).isPrint())) return false;
+    if (QApplication::activePopupWidget() || qobject_cast<QMenu*>(receiver) || qobject_cast<QMenuBar*>(receiver)) {
+        return false;
+    }
+    message_beep(0);
+    return true;
+}
 
 // ---- Modal loops.
 std::vector<ModalEntry>& modal_stack() {

@@ -127,6 +127,33 @@ TEST_F(WindowTest, TheMenuIsBuiltItemForItemFromItsResourceAndSendsCommands) {
     EXPECT_FALSE(trigger_menu_command(w, 31999));
 }
 
+TEST_F(WindowTest, FromTheBarsEditAltWithAMenusLetterOpensItAndAnyOtherLetterTypesNothing) {
+    if (!find_menu("SHELFLOG")) GTEST_SKIP() << "no program resources in this build";
+    Window* w = make("TESTMENU");
+    ASSERT_NE(w, nullptr);
+    Window* child = create_dialog_indirect(bar, w, Bar_Proc);
+    show_window(w, SW_SHOWNORMAL);
+    set_active_window(w);
+    process_pending_messages();
+    Window* edit = get_dlg_item(child, 10028);
+    set_focus(edit);
+    test_type(edit, "du");
+    const int beeps = beep_count();
+    test_key(edit, 'Q', KEYMOD_ALT);
+    test_key(edit, 'W', KEYMOD_ALT);
+    char text[16];
+    get_dlg_item_text(child, 10028, text, sizeof text);
+    EXPECT_STREQ(text, "du");
+    EXPECT_EQ(beep_count() - beeps, 2);
+
+    test_key(edit, 'F', KEYMOD_ALT);   // "&File"
+    for (int i = 0; i < 50 && !QApplication::activePopupWidget(); ++i) process_pending_messages();
+    QWidget* popup = QApplication::activePopupWidget();
+    ASSERT_NE(popup, nullptr) << "Alt+F opens the File menu";
+    popup->close();
+    EXPECT_EQ(beep_count() - beeps, 2);
+}
+
 TEST_F(WindowTest, ClientAreaLeavesRoomForTheScrollBarsAndFollowsAMoveAtOnce) {
     Window* w = make();
     show_window(w, SW_SHOWNORMAL);
