@@ -19,10 +19,12 @@ extern char** environ;
 
 namespace {
 
+// The child's peak memory is what it prints: the rusage of a spawned child also counts the pages of
+// the (large) parent it was spawned from, so shelfdb is spawned by a small process of its own
+// (--peak-of), whose few pages are all it adds.
 struct ChildRun {
     std::string output;
     double seconds = 0;  // wall time from the spawn to the end of the process
-    long peak_kib = 0;   // the child's peak resident set
 };
 
 // Runs `program` with `args`, its standard output read into the result; false unless it exits 0.
@@ -47,10 +49,8 @@ bool run_child(const std::string& program, const std::vector<std::string>& args,
     while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) run->output.append(buffer, static_cast<size_t>(n));
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (rc != 0 || ::wait4(child, &status, 0, &usage) != child) return false;
+    if (rc != 0 || ::waitpid(child, &status, 0) != child) return false;
     run->seconds = now_seconds() - start;
-    run->peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -152,18 +152,36 @@ bool run_check(Contender& c, const std::string& path, ContenderResults* r)
 {
     ChildRun run;
     const bool engine = std::strcmp(c.name(), "engine") == 0;
-    const bool ok = engine ? run_child(shelfdb_program(), {"check", path}, &run)
+    const bool ok = engine ? run_child(own_program(), {"--peak-of", shelfdb_program(), "check", path}, &run)
                            : run_child(own_program(), {"--integrity-of", path}, &run);
-    if (!ok || (engine && run.output.rfind("ok:", 0) != 0))
+    const size_t peak_at = run.output.rfind("peak ");
+    if (!ok || run.output.rfind("ok", 0) != 0 || peak_at == std::string::npos)
         return failed(c, phase_name(PHASE_CHECK), "the check did not pass: " + run.output);
     r->rate[PHASE_CHECK].push_back(1.0 / run.seconds);
-    r->check_peak_kib.push_back(static_cast<double>(run.peak_kib));
+    r->check_peak_kib.push_back(std::atof(run.output.c_str() + peak_at + 5));
     if (r->operations[PHASE_CHECK] == 0) r->operations[PHASE_CHECK] = 1;
     return true;
 }
 
+int peak_of_child(const std::vector<std::string>& command)
+{
+    if (command.empty()) return 2;
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 2;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return 2;
+    std::fflush(stdout);
+    std::printf("peak %ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
 int integrity_check_child(const std::string& path)
 {
+    reset_peak_rss();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     sqlite3_stmt* statement = nullptr;
@@ -172,6 +190,6 @@ int integrity_check_child(const std::string& path)
               std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    std::printf("%s\n", ok ? "ok" : "damaged");
+    std::printf("%s\npeak %ld\n", ok ? "ok" : "damaged", peak_rss_kib());
     return ok ? 0 : 1;
 }

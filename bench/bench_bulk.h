@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/bench_contender.h"
 #include "bench/bench_report.h"
@@ -34,7 +35,10 @@ bool run_import(Contender& c, Phase phase, const std::string& path, uint32_t boo
 // integrity_check for SQLite. Records its time and the process's peak memory.
 bool run_check(Contender& c, const std::string& path, ContenderResults* r);
 
-// The child process that runs SQLite's integrity_check on `path`; exit 0 when it says ok.
+// The child processes of the check, each printing the verdict and then "peak <KiB>", exit 0 when
+// sound: the command (shelfdb check) run as a process of its own with its peak memory, and SQLite's
+// integrity_check on `path`.
+int peak_of_child(const std::vector<std::string>& command);
 int integrity_check_child(const std::string& path);
 
 std::unique_ptr<Contender> make_contender_named(const std::string& name);

@@ -63,7 +63,8 @@ struct Options {
     uint32_t scale_max = SCALE_SIZES[3];
     std::string scale_memory_of, scale_path;  // the child process of one scale memory figure
     uint32_t scale_books = 0;
-    std::string cold_of, cold_path, integrity_of;  // the child processes of the cold position and check
+    std::string cold_of, cold_path, integrity_of;
+    std::vector<std::string> peak_of;  // the child processes of the cold position and check
     uint32_t cold_books = 0;
 };
 
@@ -103,6 +104,9 @@ bool parse_options(int argc, char** argv, Options* o)
         else if (a == "--cold-position-of" && has_value) o->cold_of = argv[++i];
         else if (a == "--cold-path" && has_value) o->cold_path = argv[++i];
         else if (a == "--integrity-of" && has_value) o->integrity_of = argv[++i];
+        else if (a == "--peak-of" && has_value) {
+            for (++i; i < argc; ++i) o->peak_of.push_back(argv[i]);  // the rest is the command
+        }
         else if (a == "--cold-books" && has_value && parse_number(argv[++i], 1, 1000000, &n))
             o->cold_books = static_cast<uint32_t>(n);
         else if (a == "--full" && has_value && parse_number(argv[++i], 0, 1000000, &n))
@@ -218,6 +222,7 @@ int main(int argc, char** argv)
     if (!o.memory_of.empty()) return measure_own_memory(o);
     if (!o.cold_of.empty()) return cold_position_child(o.cold_of, o.cold_path, o.cold_books);
     if (!o.integrity_of.empty()) return integrity_check_child(o.integrity_of);
+    if (!o.peak_of.empty()) return peak_of_child(o.peak_of);
     if (!o.scale_memory_of.empty()) return measure_scale_memory(o.scale_memory_of, o.scale_path, o.scale_books);
     ::mkdir(o.directory.c_str(), 0755);
     std::string fs_type;
