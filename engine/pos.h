@@ -40,6 +40,8 @@ struct PosState {
 // The summary of `index` for the open file, built when there is none: null with *status set to the
 // failure (RF_TREE_DAMAGED, a read failure) when it cannot be built.
 PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status);
+// The summary of `index` for the open file when one is built (in memory), else null; builds nothing.
+PosSummary* pos_built(const RecordFile* file, int16_t index);
 // Records of the summarised index in all of its leaves.
 int32_t pos_total(PosSummary* s);
 // The position in the run of the leaf holding record `position` (0 <= position < pos_total), and
