@@ -91,37 +91,38 @@ std::unique_ptr<Contender> make_contender_named(const std::string& name)
     return nullptr;
 }
 
-bool run_cold_position(Contender& c, const std::string& path, uint32_t books, bool first_run,
+bool run_cold_position(Contender& c, Phase phase, const std::string& path, uint32_t books, bool first_run,
                        ContenderResults* r, Checks* checks)
 {
     remove_position_file(path);
     ChildRun run;
-    if (!run_child(own_program(), {"--cold-position-of", c.name(), "--cold-path", path, "--cold-books",
-                                   std::to_string(books)},
+    const uint32_t at = phase == PHASE_FIRST_PAINT_COLD ? 0 : books / 2;
+    if (!run_child(own_program(), {"--cold-position-of", c.name(), "--cold-path", path, "--cold-at",
+                                   std::to_string(at)},
                    &run))
-        return failed(c, phase_name(PHASE_POSITION_COLD), "the child process failed");
+        return failed(c, phase_name(phase), "the child process failed");
     double seconds = 0;
     long rows = 0;
     int used = 0;
     if (std::sscanf(run.output.c_str(), "cold %lf %ld %n", &seconds, &rows, &used) < 2 || seconds <= 0)
-        return failed(c, phase_name(PHASE_POSITION_COLD), "unreadable answer: " + run.output);
+        return failed(c, phase_name(phase), "unreadable answer: " + run.output);
     std::string title = run.output.substr(static_cast<size_t>(used));
     while (!title.empty() && title.back() == '\n') title.pop_back();
-    r->rate[PHASE_POSITION_COLD].push_back(1.0 / seconds);
-    if (first_run) r->operations[PHASE_POSITION_COLD] = 1;
-    checks->note(c.name(), "rows read by the cold position", rows);
-    checks->note_text(c.name(), "title of the first row of the cold position", title);
+    r->rate[phase].push_back(1.0 / seconds);
+    if (first_run) r->operations[phase] = 1;
+    checks->note(c.name(), std::string("rows read by the ") + phase_name(phase), rows);
+    checks->note_text(c.name(), std::string("title of the first row of the ") + phase_name(phase), title);
     return true;
 }
 
-int cold_position_child(const std::string& name, const std::string& path, uint32_t books)
+int cold_position_child(const std::string& name, const std::string& path, uint32_t at)
 {
     std::unique_ptr<Contender> c = make_contender_named(name);
     if (!c) return 2;
     BookRecord rows[GRID_ROWS];
     const double start = now_seconds();
     if (!c->open(path)) return report_failure(*c, "the cold open"), 1;
-    const long read = c->position(books / 2, GRID_ROWS, rows);
+    const long read = c->position(at, GRID_ROWS, rows);
     const double seconds = now_seconds() - start;
     if (read < 0) return report_failure(*c, "the cold position"), 1;
     c->close();
