@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -13,6 +14,7 @@
 #include "engine/journal_internal.h"
 #include "engine/le.h"
 #include "engine/pos.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -79,9 +81,10 @@ int16_t ensure_journal(RecordFile* file) {
     const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
     if (identified != RF_OK) return identified;
     const bool shared = file->access_mode == RF_ACCESS_SHARED;
+    DosSideState state = DOS_SIDE_MISSING;
     if (shared) {
         JnlFileInfo info;
-        const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
+        const int16_t h = dos_open_side(name, false, &state);
         if (h >= 0) {
             if (jnl_read_info(h, file->file_name, id, &info) == RF_OK) {
                 j.handle = h;
@@ -92,26 +95,46 @@ int16_t ensure_journal(RecordFile* file) {
             }
             dos_close(h);  // another file's, or damaged: made afresh below
         }
+    } else {
+        state = dos_side_state(name);
     }
-    // A new file, never one that is still open somewhere.
-    dos_delete(name);
-    const int16_t made = dos_create_new(name);
+    // Whatever else stands at the journal's name is not ours to replace or to write through.
+    if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+        side_report(name, state, SIDE_CHANGES_REFUSED);
+        return RF_UNSAFE_JOURNAL;
+    }
+    // A new file, never one that is still open somewhere: made whole under a name of this
+    // process's own, then put in the place of any older journal, its name synced to disk.
+    char fresh[RF_FILE_NAME_SIZE + 40];
+    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    int16_t made = dos_create_side(fresh);
+    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
+        // Left by an earlier process of this number that stopped half-way.
+        dos_delete(fresh);
+        made = dos_create_side(fresh);
+    }
     if (made < 0) return RF_IO_ERROR;
     uint8_t head[JNL_REGIONS_START];
     std::memset(head, 0, sizeof head);
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
     jnl_header_bytes(head, file->file_name, id, frames);
     int16_t rc = write_at(made, 0, head, sizeof head);
+    if (rc == RF_OK) {
+        // Checked once more just before: something put there meanwhile stays where it is.
+        state = dos_side_state(name);
+        if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+            side_report(name, state, SIDE_CHANGES_REFUSED);
+            rc = RF_UNSAFE_JOURNAL;
+        }
+    }
+    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
     if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
     if (rc != RF_OK) {
         dos_close(made);
-        dos_delete(name);
+        dos_delete(fresh);
         return rc;
     }
-    dos_close(made);
-    const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
-    if (h < 0) return RF_IO_ERROR;
-    j.handle = h;
+    j.handle = made;
     j.frames = frames;
     j.prepared_frames = 0;
     j.generation = 0;
@@ -153,7 +176,7 @@ bool apply_due(const RecordFile* file) {
 // Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = write_in_place(file);
-    if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
+    if (rc == RF_OK && dos_sync_data(file->file_handle) != 0) rc = failure_status();
     return rc;
 }
 
@@ -163,7 +186,7 @@ void write_checkpoint_record(int16_t handle, uint32_t g) {
     uint8_t sector[JNL_SECTOR];
     std::memset(sector, 0, sizeof sector);
     le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
 }
 
@@ -223,10 +246,8 @@ int16_t extend_catalogue(RecordFile* file) {
     if (size < 0) return RF_IO_ERROR;
     int64_t have = size / BLOCK_SIZE - 1;
     if (have >= file->block_extent) return RF_OK;
-    uint8_t* zero = engine().zero_block;
-    std::memset(zero, 0, BLOCK_SIZE);
     for (; have < file->block_extent; ++have)
-        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), zero) != RF_OK) return failure_status();
+        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return failure_status();
     return RF_OK;
 }
 
@@ -364,7 +385,7 @@ int16_t journal_commit(RecordFile* file) {
             staged = 0;
         }
     }
-    if (rc == RF_OK && dos_disk_reset(j.handle) != 0) {
+    if (rc == RF_OK && dos_sync_data(j.handle) != 0) {
         rc = failure_status();
         // The frames may or may not have reached the disk. Breaking the chain at the change's
         // first frame makes sure a later replay never finds it; if even that cannot be made
@@ -373,7 +394,7 @@ int16_t journal_commit(RecordFile* file) {
         std::memset(zero, 0, sizeof zero);
         const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
                                    static_cast<int32_t>(sizeof zero) &&
-                               dos_disk_reset(j.handle) == 0;
+                               dos_sync_data(j.handle) == 0;
         if (!cancelled) j.broken = 1;
     }
     if (rc != RF_OK) {

@@ -12,7 +12,9 @@
 // blocks already reached their place writes the same bytes again), extends the file to its header's
 // block_extent, and syncs the catalogue.
 //
-// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX). Its bytes, all numbers
+// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX): used only while it is a
+// regular file with one name (dos_open_side); anything else at that name is left alone, and a change
+// is then refused (RF_UNSAFE_JOURNAL) rather than made without a journal. Its bytes, all numbers
 // little-endian:
 //
 //   offset  width  the journal header, written once when the journal is made
@@ -82,6 +84,9 @@
 #include "engine/rf.h"
 
 constexpr const char* JOURNAL_SUFFIX = "-journal";
+// A new journal is made whole as NAME-journal.PID.new (this suffix after the process number) and
+// then renamed to NAME-journal, replacing an older journal, never anything that is not one.
+constexpr const char* JOURNAL_NEW_SUFFIX = ".new";
 constexpr int JNL_MAGIC_SIZE = 8;
 constexpr char JNL_MAGIC[JNL_MAGIC_SIZE + 1] = "SLJOURNL";
 constexpr uint16_t JNL_VERSION = 2;

@@ -5,7 +5,10 @@
 // ignored and replaced at the next close. Deleting it loses nothing.
 //
 // The position file of catalogue NAME is NAME-positions (POS_FILE_SUFFIX), written whole under
-// NAME-positions-new and renamed into place. Its bytes, all numbers little-endian:
+// NAME-positions-new (made new, never through a link) and renamed into place. Either name is used
+// only while it is a regular file with one name; anything else there is left alone and reported
+// (engine/side_report.h), and the catalogue works without a position file. Its bytes, all numbers
+// little-endian:
 //
 //   offset  width  the header
 //   0       8      "SLPOSITN"                                     POS_FILE_MAGIC

@@ -44,6 +44,8 @@ enum RfStatus : int16_t {
     RF_NO_BLOCKS = -31,
     RF_DISK_FULL = -32,        // the device, quota or file-size limit is full; the change is not applied
     RF_NEEDS_RECOVERY = -33,   // read-only open: a crash left a journal that must be applied first
+    RF_UNSAFE_JOURNAL = -34,   // something that is not a regular file with one name stands at the
+                               // journal's name: no change can be made safely, none is made
     RF_OPEN_LOCK_FAILED = -101,
     RF_LOCK_FAILED = -102,
     RF_KEY_LOCKED = -104,
@@ -89,7 +91,8 @@ constexpr int16_t RF_MAX_FIELD_LENGTH = 10240;
 // ---- The open-file handle. Owned by the caller, never allocated by the engine. Members are in the
 // engine's declared order; the eight validity letters V A L I D A T E are spread through it and are
 // checked, with `state`, before any operation touches the file.
-constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: commit may re-open by name
+constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: the journal and the position
+                                         // file are named after it
 constexpr int RF_FOUND_KEY_SIZE = 256;
 constexpr int RF_CURSOR_KEY_SIZE = 102;
 
@@ -239,11 +242,17 @@ enum RfJournalFound : uint8_t {
     RF_JOURNAL_FOREIGN,      // belongs to another file (another catalogue, a namesake, not a journal)
     RF_JOURNAL_OLDER,        // the catalogue was changed since by another program: never applied
     RF_JOURNAL_OLD_LAYOUT,   // written by an older version, which cannot be told from another file's
-    RF_JOURNAL_NOT_A_FILE,   // not a regular file with one name (a directory, a pipe, a link)
 };
 // The sentence a tool shows for what the open found, "" when there is nothing to say:
 // "a journal beside it belongs to another file; left alone" and the like.
 const char* rf_journal_note(const RecordFile* file);
+// Side files (the journal NAME-journal, the position files NAME-positions and NAME-positions-new)
+// are used only when they are regular files with one name; anything else standing at such a name
+// (a directory, a pipe, a device, a symbolic or hard link) is left alone, and the catalogue works
+// without it (a journal that cannot be made safely refuses changes with RF_UNSAFE_JOURNAL). Each
+// such finding is reported once per run: true with the next report in `out` ("x.db-positions is
+// not a regular file; ignored"), false when there is none.
+bool rf_take_side_report(char* out, int size);
 
 // Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
 // commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before

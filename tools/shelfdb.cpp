@@ -93,9 +93,9 @@ bool is_damage(int16_t status) {
            status == RF_SHORT_READ || status == RF_SLOT_LOST || status == RF_BAD_HEADER;
 }
 
-// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
-// letters, 2 a catalogue's header (whatever its numbers).
-int header_kind(const char* name) {
+}  // namespace
+
+int shelfdb_header_kind(const char* name) {
     FILE* f = std::fopen(name, "rb");
     if (f == nullptr) return -1;
     unsigned char bytes[HEADER_SIZE];
@@ -107,8 +107,6 @@ int header_kind(const char* name) {
         if (bytes[hdr_marker_offset[i]] != static_cast<unsigned char>(hdr_marker_letter[i])) return 1;
     return 2;
 }
-
-}  // namespace
 
 bool shelfdb_shared = false;
 
@@ -133,12 +131,19 @@ int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buff
     return opened;
 }
 
+void shelfdb_side_reports() {
+    char report[RF_FILE_NAME_SIZE + 128];
+    while (rf_take_side_report(report, sizeof report)) std::fprintf(stderr, "shelfdb: %s\n", report);
+}
+
 void shelfdb_journal_note(const RecordFile* file, const char* name) {
+    shelfdb_side_reports();
     const char* note = rf_journal_note(file);
     if (note[0] != '\0') std::fprintf(stderr, "shelfdb: %s: %s\n", name, note);
 }
 
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
+    shelfdb_side_reports();
     std::string cause;
     switch (dos_name_state(file_name)) {
         case DOS_NAME_MISSING: cause = "no such file"; break;
@@ -152,7 +157,7 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         case DOS_NAME_READ_WRITE: break;
     }
     if (cause.empty()) {
-        const int kind = header_kind(file_name);
+        const int kind = shelfdb_header_kind(file_name);
         // An open refused on a file that this process may use is refused by the lock of another
         // opener: the file services report it as a failed open.
         if (status == RF_OPEN_LOCK_FAILED || status == RF_LOCK_FAILED || (status == RF_NOT_FOUND && kind == 2))
@@ -179,10 +184,13 @@ std::string shelfdb_status_text(int16_t status) {
     const std::string number = std::to_string(status);
     if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + " " + number + ")";
     if (status == RF_DISK_FULL) return "the disk is full (" + name + " " + number + ")";
+    if (status == RF_UNSAFE_JOURNAL)
+        return "its journal cannot be made safely, so no change is made (" + name + " " + number + ")";
     return name + " (" + number + ")";
 }
 
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
+    shelfdb_side_reports();
     std::fprintf(stderr, "shelfdb: %s %s: %s\n", what, file_name, shelfdb_status_text(status).c_str());
     return SHELFDB_FAILED;
 }
@@ -251,6 +259,7 @@ int shelfdb_main(int argc, char** argv) {
     // the failure is reported and the catalogue closed.
     signal(SIGXFSZ, SIG_IGN);
     const int rc = run(argc, argv);
+    shelfdb_side_reports();
     // Whatever a command printed must have reached its destination for it to have succeeded.
     const int flushed = shelfdb_flush_output();
     return rc == SHELFDB_OK ? flushed : rc;
