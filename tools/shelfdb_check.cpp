@@ -1,6 +1,7 @@
 // shelfdb check: walks a catalogue's whole tree, then its books, and reports the first inconsistency
 // it meets.
 #include <cstdio>
+#include <vector>
 
 #include "engine/blk.h"
 #include "engine/ix_check.h"
@@ -8,6 +9,7 @@
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 #include "tools/shelfdb_books.h"
 
 namespace {
@@ -20,7 +22,9 @@ constexpr int CHECK_CACHE_BUFFERS = 2048;
 
 // ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("check", argc, argv, 1, operands, rc)) return rc;
+    argv = operands.data();
     cache_set_buffers(CHECK_CACHE_BUFFERS);
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
