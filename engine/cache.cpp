@@ -88,7 +88,7 @@ void reset_buffer(CacheBuffer* b) {
     b->prev = b->next = nullptr;
     b->hash_next = nullptr;
     b->held_next = nullptr;
-    b->committed = nullptr;
+    b->committed_copy = nullptr;
 }
 
 // One more chunk of free buffers at the tail of the recency list, while the pool is below its
@@ -151,9 +151,9 @@ void make_spare(CacheBuffer* buf) {
 
 // Gives a held buffer's spare back to the pool as its next victim.
 void drop_committed(CacheBuffer* buf) {
-    CacheBuffer* spare = buf->committed;
+    CacheBuffer* spare = buf->committed_copy;
     if (spare == nullptr) return;
-    buf->committed = nullptr;
+    buf->committed_copy = nullptr;
     spare->held = 0;
     lru_push_tail(spare);
 }
@@ -170,13 +170,13 @@ int16_t keep_committed(CacheBuffer* buf) {
     }
     make_spare(spare);
     std::memcpy(spare->data, buf->data, BLOCK_SIZE);
-    buf->committed = spare;
+    buf->committed_copy = spare;
     buf->dirty = 0;
     return RF_OK;
 }
 
-int16_t disk_reset(const RecordFile* file) {
-    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+int16_t sync_data(const RecordFile* file) {
+    return dos_sync_data(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
 
 // The buffer for one block of the file: the cached one (*found), or the least recently used one,
@@ -339,9 +339,9 @@ void cache_unhold(RecordFile* file, bool keep) {
             // Committed: newer than the file until written in place.
             buf->dirty = 1;
             lru_push_head(buf);
-        } else if (buf->committed != nullptr) {
+        } else if (buf->committed_copy != nullptr) {
             // The bytes last committed come back, still waiting for their place.
-            std::memcpy(buf->data, buf->committed->data, BLOCK_SIZE);
+            std::memcpy(buf->data, buf->committed_copy->data, BLOCK_SIZE);
             buf->dirty = 1;
             buf->checked = 0;
             lru_push_head(buf);
@@ -356,17 +356,6 @@ void cache_unhold(RecordFile* file, bool keep) {
     file->held_count = 0;
 }
 
-int16_t cache_flush(RecordFile* file) {
-    ready();
-    for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
-        if (buf->owner != file->file_handle || !buf->dirty) continue;
-        const int16_t rc = write_back(buf);
-        if (rc != RF_OK) return rc;
-    }
-    if (file->write_policy != RF_WRITE_WHILE_MAKING) return disk_reset(file);
-    return RF_OK;
-}
-
 int16_t cache_write_back(RecordFile* file) {
     ready();
     for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
@@ -376,8 +365,8 @@ int16_t cache_write_back(RecordFile* file) {
     }
     // A change in progress holds these blocks; what they last committed goes to its place.
     for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) {
-        if (buf->committed == nullptr) continue;
-        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed->data);
+        if (buf->committed_copy == nullptr) continue;
+        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed_copy->data);
         if (rc != RF_OK) return rc;
         drop_committed(buf);
     }
@@ -398,7 +387,7 @@ int16_t cache_release(RecordFile* file) {
         }
         buf = next;
     }
-    return disk_reset(file);
+    return sync_data(file);
 }
 
 void cache_forget(int16_t os_handle) {

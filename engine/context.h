@@ -1,6 +1,6 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
-// two node work areas, the descent path, the status of the last direct transfer, the zero block and
-// the record layer's second image buffer, and the position summaries of indexes.
+// two node work areas, the descent path, the status of the last direct transfer, the journal's
+// staging area, the record layer's second image buffer, and the position summaries of indexes.
 // One operation at a time uses it.
 #pragma once
 
@@ -39,7 +39,7 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
-    CacheBuffer* committed;   // held: a spare buffer with the block's bytes as last committed when
+    CacheBuffer* committed_copy; // held: a spare buffer with the block's bytes as last committed when
                               // they had not reached the file yet (put back if the change is given
                               // up, written at a checkpoint); nullptr otherwise. A spare buffer has
                               // no owner and is on neither the recency list nor a hash slot.
@@ -62,7 +62,6 @@ struct EngineContext {
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
     int16_t io_status;                  // last direct block or header transfer: 0 or an RF_* I/O status
-    uint8_t zero_block[NODE_WORK_SIZE];
     uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys

@@ -176,7 +176,7 @@ bool apply_due(const RecordFile* file) {
 // Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = write_in_place(file);
-    if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
+    if (rc == RF_OK && dos_sync_data(file->file_handle) != 0) rc = failure_status();
     return rc;
 }
 
@@ -186,7 +186,7 @@ void write_checkpoint_record(int16_t handle, uint32_t g) {
     uint8_t sector[JNL_SECTOR];
     std::memset(sector, 0, sizeof sector);
     le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
 }
 
@@ -246,10 +246,8 @@ int16_t extend_catalogue(RecordFile* file) {
     if (size < 0) return RF_IO_ERROR;
     int64_t have = size / BLOCK_SIZE - 1;
     if (have >= file->block_extent) return RF_OK;
-    uint8_t* zero = engine().zero_block;
-    std::memset(zero, 0, BLOCK_SIZE);
     for (; have < file->block_extent; ++have)
-        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), zero) != RF_OK) return failure_status();
+        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return failure_status();
     return RF_OK;
 }
 
@@ -389,7 +387,7 @@ int16_t journal_commit(RecordFile* file) {
             staged = 0;
         }
     }
-    if (rc == RF_OK && dos_disk_reset(j.handle) != 0) {
+    if (rc == RF_OK && dos_sync_data(j.handle) != 0) {
         rc = failure_status();
         // The frames may or may not have reached the disk. Breaking the chain at the change's
         // first frame makes sure a later replay never finds it; if even that cannot be made
@@ -398,7 +396,7 @@ int16_t journal_commit(RecordFile* file) {
         std::memset(zero, 0, sizeof zero);
         const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
                                    static_cast<int32_t>(sizeof zero) &&
-                               dos_disk_reset(j.handle) == 0;
+                               dos_sync_data(j.handle) == 0;
         if (!cancelled) j.broken = 1;
     }
     if (rc != RF_OK) {

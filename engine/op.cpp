@@ -1,13 +1,12 @@
-// Operation brackets, key locks and commit. In exclusive access the brackets only count nesting
-// and flush at the end of the outermost change, and key locks are letters in the handle; in shared
-// access the brackets take and release the file lock and write everything back, and key locks are
-// entries of the lock table (engine/lock.h).
+// Operation brackets and key locks. The brackets count nesting; the outermost change snapshots the
+// handle at its start and commits through the journal at its end (engine/journal.h), or is given
+// up. In shared access the brackets also take and release the file lock. Key locks are letters in
+// the handle in exclusive access, entries of the lock table in shared access (engine/lock.h).
 #include "engine/op.h"
 
 #include "engine/blk.h"
 #include "engine/journal.h"
 #include "engine/lock.h"
-#include "platform/dos/dos.h"
 
 namespace {
 
@@ -112,8 +111,3 @@ int16_t key_lock_test(RecordFile* file, int16_t index) {
     return file->lock_state[index] == RF_LOCK_FREE ? RF_NOT_LOCKED : RF_LOCKED_BY_SELF;
 }
 
-// The platform always offers the commit-file call, so a commit is one call that forces the
-// file's data and directory entry to disk; no close-and-reopen or duplicate-handle fallback.
-int16_t file_commit(RecordFile* file) {
-    return dos_commit(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
-}

@@ -1,5 +1,5 @@
-// Operation brackets, key locks and commit. Every engine operation runs between a begin and an end
-// step; brackets nest and only the outermost end acts.
+// Operation brackets and key locks. Every engine operation runs between a begin and an end step;
+// brackets nest and only the outermost end commits (engine/journal.h).
 #pragma once
 
 #include <cstdint>
@@ -21,5 +21,3 @@ int16_t key_unlock(RecordFile* file, int16_t index);
 int16_t key_release(RecordFile* file, int16_t index);
 int16_t key_lock_test(RecordFile* file, int16_t index);
 
-// Forces the file's data and directory entry to disk.
-int16_t file_commit(RecordFile* file);

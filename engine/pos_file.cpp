@@ -7,7 +7,7 @@
 
 #include "engine/context.h"
 #include "engine/hdr.h"
-#include "engine/journal_internal.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
 #include "engine/side_report.h"
 #include "platform/dos/dos.h"
@@ -28,7 +28,7 @@ void put_stamp(uint8_t* h, const DosFileStamp& stamp) {
     le_put64(h + 36, static_cast<int64_t>(stamp.number));
     le_put64(h + 44, stamp.size);
     le_put64(h + 52, stamp.changed_ns);
-    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
 }
 
 // The header's bytes for the catalogue as `file` has it, with the stamp of its file and the
@@ -125,7 +125,7 @@ void pos_file_write(const char* name, PosFileImage* image) {
     for (size_t at = POS_FILE_HEADER; at + POS_FILE_SUMMARY_HEAD <= bytes.size();) {
         uint8_t* p = bytes.data() + at;
         const int body = POS_FILE_SUMMARY_HEAD + 4 * le_get32(p + 4);
-        le_put32(p + body, static_cast<int32_t>(jnl_checksum(p, body, seed)));
+        le_put32(p + body, static_cast<int32_t>(checksum32(p, body, seed)));
         at += static_cast<size_t>(body) + 4;
     }
     // Made under its own name with nothing there before, never through a link; a leftover of an
@@ -206,7 +206,7 @@ bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
             if (at + length + 4 > size) break;
             body.resize(static_cast<size_t>(length) + 4);
             if (!read_exactly(h, at, body.data(), length + 4)) break;
-            if (static_cast<uint32_t>(le_get32(body.data() + length)) != jnl_checksum(body.data(), length, seed)) break;
+            if (static_cast<uint32_t>(le_get32(body.data() + length)) != checksum32(body.data(), length, seed)) break;
             if (le_get16(head) == index) {
                 for (int16_t& a : s.at) a = -1;
                 taken = take_leaves(file, index, body.data() + POS_FILE_SUMMARY_HEAD, leaves, s);

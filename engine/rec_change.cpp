@@ -45,9 +45,9 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
     file->internal_access = 0;
     const bool outermost = file->write_depth == 1;
     if (result < 0 && outermost) {
-        // A failed change leaves nothing: its blocks never reach the file.
-        const int16_t aborted = op_abort_change(file);
-        if (aborted != RF_OK && result == RF_OK) result = aborted;
+        // A failed change leaves nothing: its blocks never reach the file. Its own failure is the
+        // one reported, whatever releasing the file lock afterwards says.
+        op_abort_change(file);
         return file->status = result;
     }
     const bool in_batch = file->batch_open && file->write_depth == 2;

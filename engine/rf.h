@@ -91,7 +91,8 @@ constexpr int16_t RF_MAX_FIELD_LENGTH = 10240;
 // ---- The open-file handle. Owned by the caller, never allocated by the engine. Members are in the
 // engine's declared order; the eight validity letters V A L I D A T E are spread through it and are
 // checked, with `state`, before any operation touches the file.
-constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: commit may re-open by name
+constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: the journal and the position
+                                         // file are named after it
 constexpr int RF_FOUND_KEY_SIZE = 256;
 constexpr int RF_CURSOR_KEY_SIZE = 102;
 

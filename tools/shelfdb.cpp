@@ -93,9 +93,9 @@ bool is_damage(int16_t status) {
            status == RF_SHORT_READ || status == RF_SLOT_LOST || status == RF_BAD_HEADER;
 }
 
-// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
-// letters, 2 a catalogue's header (whatever its numbers).
-int header_kind(const char* name) {
+}  // namespace
+
+int shelfdb_header_kind(const char* name) {
     FILE* f = std::fopen(name, "rb");
     if (f == nullptr) return -1;
     unsigned char bytes[HEADER_SIZE];
@@ -107,8 +107,6 @@ int header_kind(const char* name) {
         if (bytes[hdr_marker_offset[i]] != static_cast<unsigned char>(hdr_marker_letter[i])) return 1;
     return 2;
 }
-
-}  // namespace
 
 bool shelfdb_shared = false;
 
@@ -159,7 +157,7 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         case DOS_NAME_READ_WRITE: break;
     }
     if (cause.empty()) {
-        const int kind = header_kind(file_name);
+        const int kind = shelfdb_header_kind(file_name);
         // An open refused on a file that this process may use is refused by the lock of another
         // opener: the file services report it as a failed open.
         if (status == RF_OPEN_LOCK_FAILED || status == RF_LOCK_FAILED || (status == RF_NOT_FOUND && kind == 2))

@@ -63,6 +63,10 @@ int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buff
 // catalogue, in use by another program, damaged, needs recovery); returns SHELFDB_CANNOT_OPEN.
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write);
 
+// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
+// letters, 2 a catalogue's header (whatever its numbers).
+int shelfdb_header_kind(const char* name);
+
 // Why a catalogue could not be created under `name`: "is a directory", "no such directory" or
 // "permission denied".
 const char* shelfdb_create_cause(const char* name);

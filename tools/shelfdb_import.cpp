@@ -52,6 +52,7 @@ namespace {
 // the maker's writes and flush wait their turn.
 constexpr int SHARED_CREATE_RETRIES = 1500;
 constexpr int SHARED_CREATE_PAUSE_MS = 20;
+constexpr int SHARED_HELD_RETRIES = 10;   // 200 ms for a whole file that is refused
 constexpr long DEFAULT_BATCH = 500;
 constexpr long SHOWN_PROBLEMS = 10;  // on standard error; --report has them all
 
@@ -205,7 +206,11 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     // shared. Another import may be making the file at the same moment: while its maker holds it,
     // the file is refused (and where the directory gives no second names, so that it is built
     // under its own name, it may read short), and the open is tried again for a while.
+    // A file that already holds a whole catalogue header and is refused is held by another program
+    // (exclusively): its maker, if it is one, is only closing it, so the wait for it is short and
+    // the open is then refused as in use instead of waiting for the other program to end.
     int16_t r = RF_NOT_FOUND;
+    int refused_whole = 0;
     for (int attempt = 0; attempt < SHARED_CREATE_RETRIES; ++attempt) {
         if (!dos_exists(name)) {
             r = rf_create(file, name, work_buffer, sizeof work_buffer);
@@ -214,6 +219,7 @@ int16_t open_or_create(RecordFile* file, const char* name) {
         }
         r = shelfdb_open(file, name, work_buffer, sizeof work_buffer);
         if (r != RF_NOT_FOUND && r != RF_SHORT_READ && r != RF_BAD_HEADER) return r;
+        if (r == RF_NOT_FOUND && shelfdb_header_kind(name) == 2 && ++refused_whole > SHARED_HELD_RETRIES) return r;
         const timespec pause{0, SHARED_CREATE_PAUSE_MS * 1000000L};
         nanosleep(&pause, nullptr);
     }

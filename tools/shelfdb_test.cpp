@@ -95,8 +95,10 @@ TEST_F(Shelfdb, EveryCommandNamesWhyACatalogueCannotBeOpened) {
     RecordFile held{};
     char buffer[400];
     ASSERT_EQ(rf_open(&held, db.c_str(), buffer, sizeof buffer), RF_OK);
-    for (const std::string command : {"info ", "export ", "import "}) {
-        const Outcome r = shelfdb(command + db + (command == "import " ? " " + csv : ""));
+    // Shared access is refused by a file held exclusively as well, an import's too (which waits
+    // only for a file that another import is still making).
+    for (const std::string command : {"info ", "export ", "import ", "--shared import ", "--shared list "}) {
+        const Outcome r = shelfdb(command + db + (command.find("import") != std::string::npos ? " " + csv : ""));
         EXPECT_EQ(r.exit_code, 4) << command;
         EXPECT_EQ(r.err, "shelfdb: open " + db + ": in use by another program\n") << command;
     }

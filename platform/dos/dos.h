@@ -10,8 +10,9 @@
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
 //   second name, never replacing        link
 //   read or write at a position         pread, pwrite (one call, the file position untouched)
-//   disk reset                          fdatasync of the given file
-//   commit file                         fsync
+//   disk reset                          dos_sync_data: fdatasync of the given file (its bytes and
+//                                       what reading them back needs, such as its size)
+//   commit file                         dos_sync_all: fsync (the bytes and every attribute)
 //   duplicate handle                    dup
 //   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting)
 //   byte-range lock, waiting            F_OFD_SETLKW: the kernel queues the request and grants it when
@@ -96,8 +97,11 @@ int16_t dos_link_new(const char* from, const char* to);
 // DOS_NOT_SUPPORTED when the file system cannot rename without replacing, or DOS_FAIL. Counted as
 // a create; a planned SHORT fault there gives DOS_NOT_SUPPORTED.
 int16_t dos_rename_new(const char* from, const char* to);
-int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
-int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
+// The file's bytes durable on the disk: dos_sync_data those a reader needs (fdatasync: the data and
+// the size, the commit point of a change), dos_sync_all every attribute as well (fsync). 0 or
+// DOS_FAIL.
+int16_t dos_sync_data(int16_t handle);
+int16_t dos_sync_all(int16_t handle);
 // Forces the directory that holds `name` to disk (fsync of the directory), so that a file made,
 // renamed or deleted there stays so after a power loss: 0 or DOS_FAIL. Counted as a commit.
 int16_t dos_sync_directory(const char* name);
@@ -157,7 +161,7 @@ DosSideState dos_side_state(const char* name);
 
 // ---- Fault seam.
 enum DosCall : int {
-    DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT, DOS_CALL_CLOSE,
+    DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC_DATA, DOS_CALL_SYNC_ALL, DOS_CALL_CLOSE,
     DOS_CALL_OPEN, DOS_CALL_CREATE, DOS_CALL_LOCK, DOS_CALL_KINDS
 };
 enum DosFaultKind : int { DOS_FAULT_FAIL, DOS_FAULT_SHORT };
@@ -199,6 +203,8 @@ enum DosNameState : int {
 // Found by trying to open the file for reading and then for writing (never creating, truncating or
 // locking it), so that permissions, access lists and read-only file systems all count.
 DosNameState dos_name_state(const char* name);
+// True when this process may make files in the folder that holds `name` (a journal beside it).
+bool dos_folder_writable(const char* name);
 // The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
 // in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
 // result does not fit.

@@ -356,13 +356,13 @@ int16_t dos_rename_new(const char* from, const char* to) {
     return 0;
 }
 
-int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
+int16_t dos_sync_data(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC_DATA, ::fdatasync); }
 
-int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }
+int16_t dos_sync_all(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC_ALL, ::fsync); }
 
 int16_t dos_sync_directory(const char* name) {
     DosFaultKind kind;
-    if (dos_fault_hits(DOS_CALL_COMMIT, &kind)) return DOS_FAIL;
+    if (dos_fault_hits(DOS_CALL_SYNC_ALL, &kind)) return DOS_FAIL;
     if (name == nullptr || name[0] == '\0') return DOS_FAIL;
     const char* slash = std::strrchr(name, '/');
     std::string directory = slash == nullptr ? std::string(".") : std::string(name, slash == name ? 1 : static_cast<size_t>(slash - name));
