@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/context.h"
-#include "engine/journal_internal.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
 #include "engine/pos_file.h"
 #include "engine/test_support.h"
@@ -172,7 +172,7 @@ TEST_F(PositionFile, OneTheTreeDoesNotConfirmIsReplacedByTheTreesOwn) {
         const uint32_t seed = static_cast<uint32_t>(le_get32(p.data() + POS_FILE_HEADER_CHECKSUM));
         const size_t body = POS_FILE_SUMMARY_HEAD + 4 * static_cast<size_t>(leaves_listed);
         le_put32(p.data() + POS_FILE_HEADER + body,
-                 static_cast<int32_t>(jnl_checksum(p.data() + POS_FILE_HEADER, static_cast<int>(body), seed)));
+                 static_cast<int32_t>(checksum32(p.data() + POS_FILE_HEADER, static_cast<int>(body), seed)));
         write_bytes(positions, p);
         cache_setup();
         ASSERT_EQ(reopen(), RF_OK);
