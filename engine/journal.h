@@ -126,16 +126,11 @@ bool journal_name(const char* name, char* out, int size);
 // (dirty) and go with the first commit after that, a checkpoint, an eviction or the close; the
 // journal holds them meanwhile. 0 when it committed (a failure to write in place afterwards is
 // kept in detail_status: the change stands); else the
-// failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
-// handle's header copies and cursors put back as the change found them.
+// failure (RF_DISK_FULL for a full device), with the change given up (engine/undo.h).
 int16_t journal_commit(RecordFile* file);
 // The most blocks one commit of the handle can carry: a region of its journal (or of the journal it
 // will make) less the header's frame.
 int journal_room(const RecordFile* file);
-// Gives the held change up without writing anything (see journal_commit's failure).
-void journal_abandon(RecordFile* file);
-// Remembers the handle's state at the start of an outermost change, for journal_abandon.
-void journal_snapshot(RecordFile* file);
 
 // Recovery, by an opener that holds the catalogue (open, and in shared access each taking of the
 // file lock): finds the journal of the catalogue `file` has open under `name` and replays what it

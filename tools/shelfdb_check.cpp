@@ -1,17 +1,21 @@
 // shelfdb check: walks a catalogue's whole tree, then its books, and reports the first inconsistency
 // it meets.
 #include <cstdio>
+#include <vector>
 
 #include "engine/ix_check.h"
 #include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 #include "tools/shelfdb_books.h"
 
 // ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("check", argc, argv, 1, operands, rc)) return rc;
+    argv = operands.data();
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
