@@ -298,6 +298,8 @@ int16_t journal_commit(RecordFile* file) {
         undo_change(file);
         return RF_IO_ERROR;
     }
+    // The counts this commit stores are the tree's, not a stale cache taken from the file.
+    if (file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
     const int32_t frames = file->held_count + 1;
     int16_t rc = ensure_journal(file);
     if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region

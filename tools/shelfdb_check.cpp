@@ -55,6 +55,7 @@ int shelfdb_check(int argc, char** argv) {
     std::printf("ok: %d blocks, %d entries, %d records", static_cast<int>(result.blocks),
                 static_cast<int>(result.entries), static_cast<int>(result.records));
     if (books.catalogue) std::printf(", %ld books", books.books);
+    if (result.counts_stale) std::printf("; stored counts stale (repaired at the next change)");
     std::printf("\n");
     return SHELFDB_OK;
 }
