@@ -233,7 +233,7 @@ void bring_to_front(QWidget* widget) {
         QWidget* modal = e.dialog != nullptr ? (alive(e.dialog) && e.dialog->widget ? e.dialog->widget->window() : nullptr)
                                              : static_cast<QWidget*>(e.box.data());
         if (modal == nullptr || !modal->isVisible()) continue;
-        if (modal != widget) modal->raise();
+        modal->raise();
         top_modal = modal;
     }
     (top_modal != nullptr ? top_modal : widget)->activateWindow();
