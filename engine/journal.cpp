@@ -281,7 +281,7 @@ int journal_set_apply_interval(int ms) {
 
 int journal_set_region_frames(int frames) {
     if (frames < JNL_MIN_REGION_FRAMES) frames = JNL_MIN_REGION_FRAMES;
-    if (frames > JNL_REGION_FRAMES * 8) frames = JNL_REGION_FRAMES * 8;
+    if (frames > JNL_MAX_REGION_FRAMES) frames = JNL_MAX_REGION_FRAMES;
     region_frames_setting = frames;
     return frames;
 }
