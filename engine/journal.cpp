@@ -16,6 +16,7 @@
 #include "engine/journal.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/lock.h"
 #include "engine/pos.h"
 #include "engine/undo.h"
 #include "engine/side_report.h"
@@ -25,6 +26,7 @@ namespace {
 
 int region_frames_setting = JNL_REGION_FRAMES;
 int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
+uint32_t first_generation_setting = 0;
 
 int16_t write_at(int16_t handle, int64_t offset, const uint8_t* bytes, int count) {
     return dos_write_all_at(handle, offset, bytes, static_cast<size_t>(count)) ? int16_t{RF_OK} : blk_io_failure();
@@ -134,6 +136,13 @@ int16_t ensure_journal(RecordFile* file) {
     return RF_OK;
 }
 
+// Shared access: no other handle holds a slot of the file (each keeps its slot from open to close).
+bool last_opener(RecordFile* file) {
+    for (int16_t slot = 0; slot < HDR_SLOTS; ++slot)
+        if (slot != file->lock_slot && slot_alive(file, slot)) return false;
+    return true;
+}
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -196,6 +205,7 @@ int16_t start_generation(RecordFile* file) {
             latest = regions.latest;
             latest_region = regions.latest_region;
         }
+        if (latest == 0) latest = first_generation_setting;  // tests only; 0 otherwise
     }
     if (latest != 0) {
         // Rule 4: the frames of the region about to be overwritten are in place and synced first.
@@ -286,6 +296,10 @@ int journal_room(const RecordFile* file) {
     return frames - 1;
 }
 
+void journal_set_first_generation(uint32_t generation) {
+    first_generation_setting = generation > JNL_LAST_GENERATION ? JNL_LAST_GENERATION : generation;
+}
+
 int journal_set_apply_interval(int ms) {
     if (ms < 0) ms = JNL_APPLY_AT_CHECKPOINT;
     apply_interval_setting = ms;
@@ -294,7 +308,7 @@ int journal_set_apply_interval(int ms) {
 
 int journal_set_region_frames(int frames) {
     if (frames < JNL_MIN_REGION_FRAMES) frames = JNL_MIN_REGION_FRAMES;
-    if (frames > JNL_REGION_FRAMES * 8) frames = JNL_REGION_FRAMES * 8;
+    if (frames > JNL_MAX_REGION_FRAMES) frames = JNL_MAX_REGION_FRAMES;
     region_frames_setting = frames;
     return frames;
 }
@@ -389,6 +403,8 @@ int16_t sync_frames(RecordFile* file) {
 int16_t journal_commit(RecordFile* file) {
     if (file->held_count == 0 && !file->header_dirty) return RF_OK;
     RfJournalState& j = file->journal;
+    // The counts this commit stores are the tree's, not a stale cache taken from the file.
+    if (!j.broken && file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
     const int32_t frames = file->held_count + 1;
     int16_t rc = j.broken ? int16_t{RF_IO_ERROR} : make_room(file, frames);
     uint32_t chain = j.chain;
@@ -444,9 +460,12 @@ int16_t journal_close(RecordFile* file) {
     if (rc != RF_OK) return rc;
     dos_close(j.handle);
     j.handle = -1;
-    // An exclusive handle's journal has served its purpose once the catalogue is synced; the
-    // shared openers' one stays for the others.
-    if (file->access_mode != RF_ACCESS_SHARED && !j.broken) {
+    // An exclusive handle's journal has served its purpose once the catalogue is synced. The shared
+    // openers' one stays for the others, until the last of them closes: everything in it is in
+    // place and synced then (this handle holds the file lock, and took it after replaying what a
+    // process that died left), and the next opener starts a new journal at generation 1.
+    const bool remove = file->access_mode != RF_ACCESS_SHARED || last_opener(file);
+    if (remove && !j.broken) {
         char name[RF_FILE_NAME_SIZE + 16];
         if (journal_name(file->file_name, name, sizeof name)) dos_delete(name);
     }

@@ -92,11 +92,14 @@ int16_t journal_checkpoint(RecordFile* file);
 int16_t journal_close(RecordFile* file);
 
 // Tests and small machines: the frame slots per region of journals made from now on (held within
-// JNL_MIN_REGION_FRAMES..JNL_REGION_FRAMES * 8); returns the value used.
+// JNL_MIN_REGION_FRAMES..JNL_MAX_REGION_FRAMES); returns the value used.
 int journal_set_region_frames(int frames);
 // Tests: how long an exclusive handle's writes in place may wait (engine/journal.cpp, apply_due):
 // 0 = done at every commit, JNL_APPLY_AT_CHECKPOINT (any negative value) = only at checkpoints,
 // evictions and the close. Returns the value used.
 int journal_set_apply_interval(int ms);
+// Tests: a journal made from now on counts its generations on from `generation` (0: from 1), so
+// that the turn past JNL_LAST_GENERATION can be tried.
+void journal_set_first_generation(uint32_t generation);
 // Fresh handles start without a journal.
 void journal_reset_state(RecordFile* file);

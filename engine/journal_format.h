@@ -88,8 +88,12 @@ constexpr int JNL_FRAME_HEAD = 24;
 constexpr int JNL_FRAME_SIZE = JNL_FRAME_HEAD + 1024;
 constexpr int16_t JNL_HEADER_FRAME = -1;
 constexpr uint16_t JNL_COMMIT = 1;
-constexpr int JNL_REGION_FRAMES = 2048;       // default slots per region: about 2 MiB
+// Default slots per region: about 17 MiB, room for a batch's part of up to half of a full
+// catalogue's blocks, so that a large import syncs the catalogue (a checkpoint) every few thousand
+// blocks rather than every thousand. A region is prepared (zeroed) only as far as commits reach.
+constexpr int JNL_REGION_FRAMES = 16384;
 constexpr int JNL_MIN_REGION_FRAMES = 64;
+constexpr int JNL_MAX_REGION_FRAMES = 16384;  // the most a journal's header may say
 constexpr int JNL_PREPARE_FRAMES = 256;       // slots written ahead with zeros at a time
 constexpr int JNL_STAGE_FRAMES = 62;          // frames gathered into one write (under 64 KiB)
 constexpr int JNL_STAGE_BYTES = JNL_STAGE_FRAMES * JNL_FRAME_SIZE;

@@ -207,6 +207,29 @@ TEST_F(Journal, WhatIsNeverReplayed) {
     EXPECT_FALSE(file_exists(journal));
 }
 
+// Past its last generation number the journal starts again at 1, never counting into 0 (the mark
+// of a region never used), and what it holds is still replayed.
+TEST_F(Journal, GenerationsStartAgainAfterTheLast) {
+    journal_set_region_frames(JNL_MIN_REGION_FRAMES);
+    journal_set_first_generation(JNL_LAST_GENERATION - 1);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    std::vector<std::string> all;
+    for (int n = 0; n < 60; ++n) {
+        all.push_back("k" + std::to_string(100 + n));
+        ASSERT_EQ(add(all.back()), RF_OK);
+    }
+    journal_set_first_generation(0);
+    const auto j = file_bytes(journal);
+    const uint32_t g0 = static_cast<uint32_t>(le_get32(j.data() + JNL_REGION_HEADER));
+    const uint32_t g1 = static_cast<uint32_t>(le_get32(j.data() + JNL_REGION_HEADER + JNL_SECTOR));
+    EXPECT_GE(std::max(g0, g1), 1u);
+    EXPECT_LE(std::max(g0, g1), 10u) << "the generations went past the last one: " << g0 << ", " << g1;
+    die();
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), all);
+}
+
 // A read-only opener that would have to replay says so and changes nothing; a writer then replays.
 TEST_F(Journal, ReadOnlyOpenReportsNeededRecovery) {
     ASSERT_EQ(add("alpha"), RF_OK);
@@ -455,19 +478,24 @@ TEST_F(Journal, ASharedChangeReportedDoneSurvivesItsWriterDyingAtAnyWrite) {
     EXPECT_GT(tried_after_commit, 1);
 }
 
-// A shared catalogue closed normally by every opener has nothing left to replay: its journal's
-// checkpoint record covers the last generation, so even an opener that may only read opens it.
-TEST_F(Journal, ACatalogueEveryoneClosedNeedsNoRecovery) {
+// A shared opener that closed normally left nothing to replay while another still has the file:
+// its close's checkpoint record covers its last generation, so even an opener that may only read
+// opens the catalogue.
+TEST_F(Journal, WhatASharedOpenerClosedNeedsNoRecovery) {
     ASSERT_EQ(rf_close(&file), RF_OK);
+    RecordFile other{};
+    char other_work[400];
+    ASSERT_EQ(rf_open_shared(&other, name.c_str(), other_work, sizeof other_work), RF_OK);
     ASSERT_EQ(rf_open_shared(&file, name.c_str(), work, sizeof work), RF_OK);
     ASSERT_EQ(add("alpha"), RF_OK);
     ASSERT_EQ(add("bravo"), RF_OK);
     ASSERT_EQ(rf_close(&file), RF_OK);
-    ASSERT_TRUE(file_exists(journal));  // the shared openers' journal stays
+    ASSERT_TRUE(file_exists(journal));  // the other opener's journal stays
 
     ASSERT_EQ(rf_open_readonly(&file, name.c_str(), work, sizeof work), RF_OK);
     EXPECT_EQ(file.journal_found, RF_JOURNAL_NONE);
     EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+    ASSERT_EQ(rf_close(&other), RF_OK);
 }
 
 }  // namespace
