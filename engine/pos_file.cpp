@@ -136,14 +136,14 @@ void pos_file_write(const char* name, PosFileImage* image) {
 
 bool pos_file_describes(const RecordFile* file) {
     char path[RF_FILE_NAME_SIZE + 24];
-    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    if (!dos_name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
     DosSideState state;
     const int16_t h = dos_open_side(path, true, &state);
     if (h < 0) return false;
     uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
     DosFileStamp stamp;
     bool same = false;
-    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && dos_read_all_at(h, 0, found, POS_FILE_HEADER)) {
         header_bytes(file, le_get16(found + 10), stamp, want);
         same = std::memcmp(found, want, POS_FILE_HEADER) == 0;
     }
