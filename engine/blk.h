@@ -55,6 +55,11 @@ int16_t cache_write_back(RecordFile* file);
 // change committed); else each gets back the committed bytes kept aside for it, or is freed when
 // the file has them (the change is given up).
 void cache_unhold(RecordFile* file, bool keep);
+// The batch's change in progress (RecordFile::step) ends: kept, the bytes it found are no longer
+// needed; given up, every block it wrote gets them back (a block it was the first to hold as for
+// cache_unhold without `keep`), and it holds nothing any more.
+void cache_end_step(RecordFile* file);
+void cache_undo_step(RecordFile* file);
 // The pool's bound. cache_set_buffers sets the pool up afresh with room for `count` buffers (held
 // within CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block and giving back the
 // memory of the buffers it had; for tests and small machines, with no file open (blocks waiting for

@@ -13,7 +13,9 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/lock.h"
 #include "engine/pos.h"
+#include "engine/undo.h"
 #include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 int region_frames_setting = JNL_REGION_FRAMES;
 int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
+uint32_t first_generation_setting = 0;
 
 // Status of a failed journal or catalogue write or sync: a full device says so.
 int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
@@ -141,6 +144,13 @@ int16_t ensure_journal(RecordFile* file) {
     return RF_OK;
 }
 
+// Shared access: no other handle holds a slot of the file (each keeps its slot from open to close).
+bool last_opener(RecordFile* file) {
+    for (int16_t slot = 0; slot < HDR_SLOTS; ++slot)
+        if (slot != file->lock_slot && slot_alive(file, slot)) return false;
+    return true;
+}
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -208,6 +218,7 @@ int16_t start_generation(RecordFile* file) {
             latest = regions.latest;
             latest_region = regions.latest_region;
         }
+        if (latest == 0) latest = first_generation_setting;  // tests only; 0 otherwise
     }
     if (latest != 0) {
         const int16_t rc = sync_catalogue(file);
@@ -258,6 +269,10 @@ int journal_room(const RecordFile* file) {
     return frames - 1;
 }
 
+void journal_set_first_generation(uint32_t generation) {
+    first_generation_setting = generation > JNL_LAST_GENERATION ? JNL_LAST_GENERATION : generation;
+}
+
 int journal_set_apply_interval(int ms) {
     if (ms < 0) ms = JNL_APPLY_AT_CHECKPOINT;
     apply_interval_setting = ms;
@@ -266,7 +281,7 @@ int journal_set_apply_interval(int ms) {
 
 int journal_set_region_frames(int frames) {
     if (frames < JNL_MIN_REGION_FRAMES) frames = JNL_MIN_REGION_FRAMES;
-    if (frames > JNL_REGION_FRAMES * 8) frames = JNL_REGION_FRAMES * 8;
+    if (frames > JNL_MAX_REGION_FRAMES) frames = JNL_MAX_REGION_FRAMES;
     region_frames_setting = frames;
     return frames;
 }
@@ -287,59 +302,18 @@ void journal_reset_state(RecordFile* file) {
     file->held_blocks = nullptr;
     file->held_count = 0;
     file->batch_failure = 0;
-}
-
-void journal_snapshot(RecordFile* file) {
-    RfChangeSnapshot& s = file->snapshot;
-    s.root_block = file->root_block;
-    s.tree_height = file->tree_height;
-    s.next_free_block = file->next_free_block;
-    s.block_extent = file->block_extent;
-    s.next_record = file->next_record;
-    s.change_counter = file->change_counter;
-    s.header_dirty = file->header_dirty;
-    s.file_extended = file->file_extended;
-    std::memcpy(s.cursor_slot, file->cursor_slot, sizeof s.cursor_slot);
-    std::memcpy(s.cursor_block, file->cursor_block, sizeof s.cursor_block);
-    std::memcpy(s.cursor_index, file->cursor_index, sizeof s.cursor_index);
-    std::memcpy(s.cursor_deleted, file->cursor_deleted, sizeof s.cursor_deleted);
-    std::memcpy(s.cursor_piece, file->cursor_piece, sizeof s.cursor_piece);
-    std::memcpy(s.cursor_record, file->cursor_record, sizeof s.cursor_record);
-    std::memcpy(s.lock_state, file->lock_state, sizeof s.lock_state);
-    std::memcpy(s.cursor_key_text, file->cursor_key_text, sizeof s.cursor_key_text);
-    std::memcpy(s.index_count, file->index_count, sizeof s.index_count);
-}
-
-void journal_abandon(RecordFile* file) {
-    cache_unhold(file, false);
-    pos_forget(file->file_handle);  // summaries may count what the change did
-    const RfChangeSnapshot& s = file->snapshot;
-    file->root_block = s.root_block;
-    file->tree_height = s.tree_height;
-    file->next_free_block = s.next_free_block;
-    file->block_extent = s.block_extent;
-    file->next_record = s.next_record;
-    file->change_counter = s.change_counter;
-    file->header_dirty = s.header_dirty;
-    file->file_extended = s.file_extended;
-    std::memcpy(file->cursor_slot, s.cursor_slot, sizeof s.cursor_slot);
-    std::memcpy(file->cursor_block, s.cursor_block, sizeof s.cursor_block);
-    std::memcpy(file->cursor_index, s.cursor_index, sizeof s.cursor_index);
-    std::memcpy(file->cursor_deleted, s.cursor_deleted, sizeof s.cursor_deleted);
-    std::memcpy(file->cursor_piece, s.cursor_piece, sizeof s.cursor_piece);
-    std::memcpy(file->cursor_record, s.cursor_record, sizeof s.cursor_record);
-    std::memcpy(file->lock_state, s.lock_state, sizeof s.lock_state);
-    std::memcpy(file->cursor_key_text, s.cursor_key_text, sizeof s.cursor_key_text);
-    std::memcpy(file->index_count, s.index_count, sizeof s.index_count);
+    file->step_open = 0;
 }
 
 int16_t journal_commit(RecordFile* file) {
     if (file->held_count == 0 && !file->header_dirty) return RF_OK;
     RfJournalState& j = file->journal;
     if (j.broken) {
-        journal_abandon(file);
+        undo_change(file);
         return RF_IO_ERROR;
     }
+    // The counts this commit stores are the tree's, not a stale cache taken from the file.
+    if (file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
     const int32_t frames = file->held_count + 1;
     int16_t rc = ensure_journal(file);
     if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region
@@ -351,7 +325,7 @@ int16_t journal_commit(RecordFile* file) {
     // touches nothing a reader relies on.
     if (rc == RF_OK) rc = extend_catalogue(file);
     if (rc != RF_OK) {
-        journal_abandon(file);
+        undo_change(file);
         return rc;
     }
 
@@ -399,7 +373,7 @@ int16_t journal_commit(RecordFile* file) {
     }
     if (rc != RF_OK) {
         j.chain = chain_before;
-        journal_abandon(file);
+        undo_change(file);
         return rc;
     }
 
@@ -443,9 +417,12 @@ int16_t journal_close(RecordFile* file) {
     if (rc != RF_OK) return rc;
     dos_close(j.handle);
     j.handle = -1;
-    // An exclusive handle's journal has served its purpose once the catalogue is synced; the
-    // shared openers' one stays for the others.
-    if (file->access_mode != RF_ACCESS_SHARED && !j.broken) {
+    // An exclusive handle's journal has served its purpose once the catalogue is synced. The shared
+    // openers' one stays for the others, until the last of them closes: everything in it is in
+    // place and synced then (this handle holds the file lock, and took it after replaying what a
+    // process that died left), and the next opener starts a new journal at generation 1.
+    const bool remove = file->access_mode != RF_ACCESS_SHARED || last_opener(file);
+    if (remove && !j.broken) {
         char name[RF_FILE_NAME_SIZE + 16];
         if (journal_name(file->file_name, name, sizeof name)) dos_delete(name);
     }

@@ -7,6 +7,7 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/undo.h"
 #include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
@@ -145,13 +146,12 @@ int16_t jnl_write_header_in_place(RecordFile* file, bool in_flight) {
     uint8_t bytes[HDR_STORED_SIZE];
     FileHeader h = hdr_from_handle(file);
     if (in_flight) {
-        const RfChangeSnapshot& s = file->snapshot;
-        h.root_block = s.root_block;
-        h.tree_height = s.tree_height;
-        h.next_free_block = s.next_free_block;
-        h.next_record = s.next_record;
-        h.block_extent = s.block_extent;
-        h.change_counter = s.change_counter;
+        // The header as the change found it: the handle's state put back for a moment.
+        RfChangeSnapshot now;
+        undo_save(file, &now);
+        undo_restore(file, file->snapshot);
+        h = hdr_from_handle(file);
+        undo_restore(file, now);
     }
     hdr_encode(h, bytes);
     hdr_counts_encode(file, !in_flight, bytes + HDR_COUNTS);
@@ -207,7 +207,7 @@ int16_t jnl_read_info(int16_t handle, const char* catalogue_name, const uint8_t*
     const int16_t n = le_get16(sector + JNL_INFO_NAME_LENGTH);
     const char* base = base_name(catalogue_name);
     static const uint8_t none[HDR_ID_SIZE] = {};
-    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_REGION_FRAMES * 8 || n < 1 || n > JNL_NAME_MAX ||
+    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_MAX_REGION_FRAMES || n < 1 || n > JNL_NAME_MAX ||
         std::strlen(base) != static_cast<size_t>(n) ||
         std::memcmp(sector + JNL_INFO_NAME, base, static_cast<size_t>(n)) != 0 ||
         std::memcmp(id, none, HDR_ID_SIZE) == 0 || std::memcmp(sector + JNL_INFO_ID, id, HDR_ID_SIZE) != 0)

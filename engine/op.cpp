@@ -7,6 +7,7 @@
 #include "engine/blk.h"
 #include "engine/journal.h"
 #include "engine/lock.h"
+#include "engine/undo.h"
 
 namespace {
 
@@ -40,13 +41,15 @@ int16_t op_begin_change(RecordFile* file) {
         const int16_t rc = file_lock_take(file, true);
         if (rc != RF_OK) return rc;
     }
-    if (file->write_depth == 0) journal_snapshot(file);
+    if (file->write_depth == 0) undo_begin_change(file);
+    else if (file->write_depth == 1 && file->batch_open) undo_begin_step(file);
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
 
 int16_t op_end_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->write_depth == 1 && file->step_open) undo_end_step(file);
     if (file->write_depth != 0) return RF_OK;
     const int16_t status = file->status;
     int16_t rc = file->write_policy != RF_WRITE_WHILE_MAKING && rf_is_open(file) ? journal_commit(file) : int16_t{RF_OK};
@@ -60,8 +63,9 @@ int16_t op_end_change(RecordFile* file) {
 
 int16_t op_abort_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->write_depth == 1 && file->step_open) undo_step(file);
     if (file->write_depth != 0) return RF_OK;
-    if (file->write_policy != RF_WRITE_WHILE_MAKING) journal_abandon(file);
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) undo_change(file);
     if (shared(file) && file->read_depth == 0) return file_lock_release(file);
     return RF_OK;
 }

@@ -73,8 +73,9 @@ bool take_leaves(RecordFile* file, int16_t index, const uint8_t* leaves, int32_t
     s.prefix_valid = 0;
     int64_t total = 0;
     for (int32_t j = 0; j < count; ++j) total += s.count[j];
+    // Only a summary that adds up to the index's stored count is taken.
     const int32_t known = file->index_count[index];
-    return known < 0 || total == known;
+    return known >= 0 && total == known;
 }
 
 }  // namespace
@@ -155,6 +156,23 @@ void pos_file_write(const char* name, PosFileImage* image) {
         written = false;
     }
     if (!written || dos_rename(fresh, path) != 0) dos_delete(fresh);
+}
+
+bool pos_file_describes(const RecordFile* file) {
+    char path[RF_FILE_NAME_SIZE + 24];
+    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    DosSideState state;
+    const int16_t h = dos_open_side(path, true, &state);
+    if (h < 0) return false;
+    uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
+    DosFileStamp stamp;
+    bool same = false;
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+        header_bytes(file, le_get16(found + 10), stamp, want);
+        same = std::memcmp(found, want, POS_FILE_HEADER) == 0;
+    }
+    dos_close(h);
+    return same;
 }
 
 bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {

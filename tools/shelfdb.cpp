@@ -17,7 +17,7 @@ const ShelfdbCommand shelfdb_commands[] = {
     {"create", "FILE", "create a new, empty catalogue file (never overwrites one)", shelfdb_create},
     {"info", "FILE", "print the number of books, how full the file is and its header fields", shelfdb_info},
     {"list", "FILE [--key K]", "print the books in the order of key K (1 title .. 7 location)", shelfdb_list},
-    {"find", "FILE TEXT [--field F] [--csv]", "print the books whose fields contain TEXT (any case)",
+    {"find", "FILE TEXT [--field F] [--csv]", "print the books whose fields contain TEXT (any case); exit 1 when none does",
      shelfdb_find},
     {"import", "FILE CSV [OPTIONS]", "add the books of a CSV or TSV file, '-' for standard input (creates FILE)",
      shelfdb_import},
@@ -33,11 +33,13 @@ const int shelfdb_command_count = sizeof shelfdb_commands / sizeof shelfdb_comma
 const ShelfdbExitCode shelfdb_exit_codes[] = {
     {SHELFDB_OK, "success"},
     {SHELFDB_FAILED, "the command failed (a write, a full disk or catalogue, damage found), with one line on "
-                     "standard error naming what failed and why"},
+                     "standard error naming what failed and why; find: no book matched"},
     {SHELFDB_USAGE, "the command line is wrong"},
     {SHELFDB_REFUSED, "import: some rows were refused; every other row was stored"},
     {SHELFDB_CANNOT_OPEN, "the catalogue could not be opened: no such file, permission denied, is a directory, "
                           "not a catalogue, in use by another program, damaged or needs recovery"},
+    {SHELFDB_INTERRUPTED, "import: stopped by Ctrl+C (or SIGTERM, SIGHUP); the books of the rows before the stop "
+                          "are stored and safe"},
 };
 const int shelfdb_exit_code_count = sizeof shelfdb_exit_codes / sizeof shelfdb_exit_codes[0];
 

@@ -13,6 +13,7 @@ constexpr int SHELFDB_FAILED = 1;       // one line "shelfdb: <what failed> FILE
 constexpr int SHELFDB_USAGE = 2;        // the command line itself is wrong
 constexpr int SHELFDB_REFUSED = 3;      // import: some rows were refused, the others stored
 constexpr int SHELFDB_CANNOT_OPEN = 4;  // the catalogue could not be opened; the message names why
+constexpr int SHELFDB_INTERRUPTED = 130;  // import stopped by Ctrl+C (128 + SIGINT, as shells report it)
 
 struct ShelfdbExitCode {
     int code;
