@@ -79,15 +79,17 @@ int journal_room(const RecordFile* file);
 
 // Recovery, by an opener that holds the catalogue (open, and in shared access each taking of the
 // file lock): finds the journal of the catalogue `file` has open under `name` and replays what it
-// holds that has not reached the catalogue. 0 (also when there is nothing to do, or the journal
-// belongs to another file); RF_NEEDS_RECOVERY for a read-only handle that would have to replay;
+// holds that has not reached the catalogue, by the rules of replay above. 0 (also when there is
+// nothing to do, or a rule leaves the journal alone: file->journal_found then says why, and
+// something at the journal's name that is not a regular file is reported, engine/side_report.h);
+// RF_NEEDS_RECOVERY for a read-only handle that would have to replay;
 // else the failure of reading the journal or of writing the catalogue. `at_open`: the catalogue
 // may have lost writes to a power failure, so a committed generation is replayed unless the
 // checkpoint record covers it; else (shared access, taking the file lock) a generation whose last
 // change counter the catalogue carries was applied by a live process and is left alone.
 int16_t journal_recover(RecordFile* file, const char* name, bool at_open);
-// Has the catalogue synced and records it in the checkpoint record; at an exclusive close the
-// journal is deleted after that. 0 or the failure (the journal then stays and is replayed later).
+// Has the catalogue synced and records it in the checkpoint record; at an exclusive close, and at
+// the close of the last shared opener, the journal is deleted after that. 0 or the failure (the journal then stays and is replayed later).
 int16_t journal_checkpoint(RecordFile* file);
 int16_t journal_close(RecordFile* file);
 
