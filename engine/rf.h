@@ -111,6 +111,8 @@ struct RfJournalState {
     uint32_t seen_generation;         // shared access: latest generation found applied
     uint8_t broken;                   // a failed sync left a commit in doubt: changes refused
     uint8_t header_unapplied;         // the committed header has not reached its place yet
+    uint8_t frames_unsynced;          // frames of a change written since the journal's last sync
+    uint8_t catalogue_synced;         // the catalogue was synced with every commit in place
     int64_t applied_at;               // steady-clock milliseconds of the last writing in place,
                                       // -1 = none yet
 };
@@ -213,6 +215,10 @@ struct RecordFile {
     uint8_t step_open;                // a change of the open batch is in progress
     int32_t index_count[RF_CURSORS];  // records of each index as far as known, -1 = not known
     uint8_t journal_found;            // what the open found of a journal beside the file (RfJournalFound)
+    uint32_t positions_refused;       // bit i: index i's summary in the position file disagreed with
+                                      // the tree; it is built from the tree until the file is closed
+    uint8_t counts_stale;             // a walk found a stored record count stale and corrected it here
+    uint8_t counts_confirmed;         // the record counts were borne out by the tree (pos_confirm_counts)
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.

@@ -97,6 +97,8 @@ int16_t Count_Records() {
     if (status == RF_OK && count > 0) {
         const int16_t last = rf_position(&catalogue, KEY_TITLE, count - 1);
         if (last != RF_OK && last != RF_NOT_FOUND) status = last;
+        // The walk that placed it counts the tree: a stale stored count is put right by it.
+        else status = rf_count(&catalogue, KEY_TITLE, &count);
     }
     if (status == RF_OK) {
         grid.count = count;
@@ -193,8 +195,10 @@ bool step_to(int16_t key, int32_t position) {
 
 }  // namespace
 
+bool grid_reads_held = false;
+
 void Read_Data(int32_t position) {
-    if (!Catalogue_Is_Open() || grid.count == 0) return;
+    if (!Catalogue_Is_Open() || grid.count == 0 || grid_reads_held) return;
     if (position > grid.count) position = grid.count;
     const int16_t key = grid.column_field[0];
     // The position is reached in one call where the index can tell it; otherwise by stepping.

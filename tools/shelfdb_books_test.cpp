@@ -206,7 +206,8 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     EXPECT_EQ(shelfdb("check " + db).out, "damaged: next_record 2 is not above book 2\n");
 
-    // A record count stored with the header that the tree does not bear out.
+    // A record count stored with the header that the tree does not bear out: a cache gone stale,
+    // said, no damage; it is put right by the next change.
     std::remove(db.c_str());
     ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
     ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
@@ -214,6 +215,18 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     file.header_dirty = 1;
     ASSERT_EQ(rf_close(&file), RF_OK);
     const Outcome r = shelfdb("check " + db);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "damaged: index 1: stored record count 3, the tree holds 2\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.substr(r.out.find(';')), "; stored counts stale (repaired at the next change)\n") << r.out;
+    ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
+    int32_t count = 0;
+    EXPECT_EQ(rf_count(&file, KEY_TITLE, &count), RF_OK);
+    EXPECT_EQ(count, 3);  // the stored count answers without a walk ...
+    EXPECT_EQ(rf_position(&file, KEY_TITLE, 2), RF_NOT_FOUND);
+    EXPECT_EQ(rf_count(&file, KEY_TITLE, &count), RF_OK);
+    EXPECT_EQ(count, 2);  // ... until a walk finds it stale
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);  // any commit stores the counts again
+    file.header_dirty = 1;
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(shelfdb("check " + db).out.find("stale"), std::string::npos);
 }

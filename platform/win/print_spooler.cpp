@@ -39,6 +39,11 @@ constexpr int JOB_ABORTED = 8;
 constexpr int ACTIVE_JOBS = 0;     // pending, held, processing, stopped
 constexpr int FINISHED_JOBS = 1;   // completed, cancelled, aborted
 
+struct SpoolSize {
+    char media[128];
+    int width, length, bottom, left, right, top;
+};
+
 struct Spooler {
     bool loaded = false;
     SpoolDest* (*get_named_dest)(void* http, const char* name, const char* instance) = nullptr;
@@ -46,6 +51,16 @@ struct Spooler {
     const char* (*get_option)(const char* name, int count, SpoolOption* options) = nullptr;
     int (*get_jobs)(SpoolJob** jobs, const char* name, int mine, int which) = nullptr;
     void (*free_jobs)(int count, SpoolJob* jobs) = nullptr;
+    // For listing queues and handing over documents (loaded beside the others).
+    bool submits = false;
+    int (*get_dests)(SpoolDest** dests) = nullptr;
+    int (*print_file)(const char* name, const char* file, const char* title, int count, SpoolOption* options) = nullptr;
+    int (*add_option)(const char* name, const char* value, int count, SpoolOption** options) = nullptr;
+    void (*free_options)(int count, SpoolOption* options) = nullptr;
+    // The default paper from the queue itself (its description), where the library has it.
+    void* (*copy_dest_info)(void* http, SpoolDest* dest) = nullptr;
+    int (*media_default)(void* http, SpoolDest* dest, void* info, unsigned flags, struct SpoolSize* size) = nullptr;
+    void (*free_dest_info)(void* info) = nullptr;
 };
 
 template <typename F>
@@ -62,6 +77,12 @@ const Spooler& spooler() {
         out.loaded = bind(library, "cupsGetNamedDest", out.get_named_dest) && bind(library, "cupsFreeDests", out.free_dests) &&
                      bind(library, "cupsGetOption", out.get_option) && bind(library, "cupsGetJobs", out.get_jobs) &&
                      bind(library, "cupsFreeJobs", out.free_jobs);
+        out.submits = out.loaded && bind(library, "cupsGetDests", out.get_dests) && bind(library, "cupsPrintFile", out.print_file) &&
+                      bind(library, "cupsAddOption", out.add_option) && bind(library, "cupsFreeOptions", out.free_options);
+        if (out.loaded && !(bind(library, "cupsCopyDestInfo", out.copy_dest_info) && bind(library, "cupsGetDestMediaDefault", out.media_default) &&
+                            bind(library, "cupsFreeDestInfo", out.free_dest_info))) {
+            out.copy_dest_info = nullptr;
+        }
         return out;
     }();
     return s;
@@ -121,4 +142,64 @@ bool spooler_job_taken(const std::string& name, int newest_before) {
         if (job.id > newest_before && job.state != JOB_CANCELLED && job.state != JOB_ABORTED) taken = true;
     });
     return taken;
+}
+
+QueueList spooler_queues() {
+    QueueList list;
+    const Spooler& s = spooler();
+    if (!s.submits) return list;
+    SpoolDest* dests = nullptr;
+    const int count = s.get_dests(&dests);
+    list.answered = true;
+    for (int i = 0; i < count; ++i) {
+        std::string name = dests[i].name != nullptr ? dests[i].name : "";
+        if (dests[i].instance != nullptr) name += std::string("/") + dests[i].instance;
+        if (name.empty()) continue;
+        if (dests[i].is_default) list.default_name = name;
+        list.names.push_back(name);
+    }
+    if (count > 0) s.free_dests(count, dests);
+    return list;
+}
+
+std::string spooler_default_paper(const std::string& name) {
+    const Spooler& s = spooler();
+    if (!s.loaded || name.empty()) return "";
+    const std::string queue = queue_of(name);
+    const std::string instance = name.size() > queue.size() ? name.substr(queue.size() + 1) : std::string();
+    SpoolDest* dest = s.get_named_dest(nullptr, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+    if (dest == nullptr) return "";
+    std::string paper;
+    std::vector<std::string> names;
+    for (const char* option : {"media", "PageSize", "media-default"}) {
+        if (const char* value = s.get_option(option, dest->num_options, dest->options)) names.emplace_back(value);
+    }
+    if (s.copy_dest_info != nullptr) {
+        if (void* info = s.copy_dest_info(nullptr, dest)) {
+            SpoolSize size{};
+            if (s.media_default(nullptr, dest, info, 0, &size)) names.emplace_back(size.media);
+            s.free_dest_info(info);
+        }
+    }
+    for (std::string v : names) {
+        for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (v.find("letter") != std::string::npos) paper = "Letter";
+        else if (v.find("a4") != std::string::npos) paper = "A4";
+        if (!paper.empty()) break;
+    }
+    s.free_dests(1, dest);
+    return paper;
+}
+
+int spooler_submit(const std::string& name, const std::string& path, const std::string& title, int copies) {
+    const Spooler& s = spooler();
+    if (!s.submits) return 0;
+    SpoolOption* options = nullptr;
+    int count = 0;
+    const std::string copies_text = std::to_string(copies < 1 ? 1 : copies);
+    count = s.add_option("copies", copies_text.c_str(), count, &options);
+    count = s.add_option("collate", "true", count, &options);
+    const int job = s.print_file(queue_of(name).c_str(), path.c_str(), title.c_str(), count, options);
+    s.free_options(count, options);
+    return job > 0 ? job : 0;
 }
