@@ -148,9 +148,9 @@ public:
         double n = operations > 0 ? static_cast<double>(operations) : 1.0;
         char text[200];
         std::snprintf(text, sizeof text,
-                      "%.2f writes, %.2f disk resets (fdatasync), %.2f commits (fsync), %.2f reads, %.2f seeks",
-                      dos_call_count(DOS_CALL_WRITE) / n, dos_call_count(DOS_CALL_SYNC) / n,
-                      dos_call_count(DOS_CALL_COMMIT) / n, dos_call_count(DOS_CALL_READ) / n,
+                      "%.2f writes, %.2f data syncs (fdatasync), %.2f full syncs (fsync), %.2f reads, %.2f seeks",
+                      dos_call_count(DOS_CALL_WRITE) / n, dos_call_count(DOS_CALL_SYNC_DATA) / n,
+                      dos_call_count(DOS_CALL_SYNC_ALL) / n, dos_call_count(DOS_CALL_READ) / n,
                       dos_call_count(DOS_CALL_SEEK) / n);
         return text;
     }

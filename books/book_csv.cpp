@@ -4,6 +4,7 @@
 
 #include "platform/text/text1252.h"
 #include "books/csv.h"
+#include "books/import_text.h"
 #include "books/page_count.h"
 #include "books/title_case.h"
 
@@ -32,7 +33,8 @@ bool Book_Csv_Is_Header(const std::vector<std::string>& fields) {
 
 BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const BookImportOptions& options,
                                BookRecord& book) {
-    BookImportResult result{false, {}, {}};
+    BookImportResult result{};
+    result.refused = false;
     if (fields.size() != BOOK_FIELDS) {
         result.refused = true;
         result.error = std::to_string(fields.size()) + " fields, expected " + std::to_string(BOOK_FIELDS);
@@ -44,8 +46,14 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
     std::string overflow;  // whole texts of cut fields, for the comments
     for (int i = 0; i < BOOK_FIELDS; ++i) {
         const std::string column = BOOK_CSV_COLUMNS[i];
-        int unmapped = 0;
-        std::string text = utf8_to_cp1252(fields[i], unmapped);
+        int latin = 0, unmapped = 0;
+        std::string text = utf8_to_cp1252(Transliterate_For_1252(fields[i], latin), unmapped);
+        if (latin > 0) {
+            result.transliterated += latin;
+            result.warnings.push_back(column + ": " + std::to_string(latin) +
+                                      " character(s) Windows-1252 cannot hold written as their Latin letters");
+        }
+        if (unmapped > 0 && i == 0) result.unmapped_title = true;
         if (unmapped > 0)
             result.warnings.push_back(column + ": " + std::to_string(unmapped) +
                                       " character(s) Windows-1252 cannot hold became \"?\"");
@@ -64,6 +72,7 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
             result.refused = true;
             return result;
         }
+        result.whole[i] = text;
         if (i == COMMENTS_FIELD && !overflow.empty()) text = text.empty() ? overflow : overflow + "; " + text;
         if (text.size() > room) {
             const std::string what = column + ": " + std::to_string(text.size()) + " characters, ";
@@ -74,11 +83,19 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
             }
             const bool kept = options.overflow_to_comments && i != COMMENTS_FIELD;
             if (kept) overflow += (overflow.empty() ? "" : "; ") + column + ": " + text;
-            result.warnings.push_back(what + "cut to " + std::to_string(room) +
-                                      (kept ? ", the whole text kept in the comments" : ""));
             result.truncated = true;
-            text.resize(room);
-            while (!text.empty() && text.back() == ' ') text.pop_back();  // a cut between two words
+            // The whole text is kept, so the field can end at the last word that fits.
+            size_t cut = room;
+            if (kept && text[room] != ' ') {
+                const size_t space = text.rfind(' ', room);
+                if (space != std::string::npos && space >= room / 2) cut = space;
+            }
+            text.resize(cut);
+            // A cut between two words leaves no blank; after a word, no dangling "&" or comma either.
+            const std::string dangling = kept ? " &,;:-/" : " ";
+            while (!text.empty() && dangling.find(text.back()) != std::string::npos) text.pop_back();
+            result.warnings.push_back(what + "cut to " + std::to_string(text.size()) +
+                                      (kept ? ", the whole text kept in the comments" : ""));
         }
         std::memcpy(dest, text.data(), text.size());
         if (!options.raw) Title_Case(dest);

@@ -13,7 +13,8 @@ struct BookImportOptions {
     bool truncate;   // cut an over-long field (with a warning) instead of refusing the row
     bool raw;        // store the texts as given: no Title_Case, no page-count check
     // Cut an over-long field and keep its whole text in the comments, ahead of the comments given
-    // ("Title: <whole title>; <comments>"), as far as the comments' width allows.
+    // ("Title: <whole title>; <comments>"), as far as the comments' width allows; the field is then
+    // cut after its last word that fits (when that keeps half of the field or more).
     bool overflow_to_comments = false;
 };
 
@@ -22,6 +23,10 @@ struct BookImportResult {
     std::string error;
     std::vector<std::string> warnings;  // characters replaced by '?', fields cut
     bool truncated = false;             // some field was cut to its width
+    int transliterated = 0;             // characters written as their Latin letters
+    bool unmapped_title = false;        // the title held characters that became '?'
+    std::string whole[BOOK_FIELDS];     // each field's whole text in Windows-1252, before any cut and
+                                        // before capitalisation
 };
 
 // True when `fields` is exactly the header row.
@@ -29,7 +34,8 @@ bool Book_Csv_Is_Header(const std::vector<std::string>& fields);
 
 // Builds `book` from one row of eight UTF-8 fields, normalised as the Add dialog normalises typed
 // text unless options.raw: Title_Case on every field but the page count, and the page-count check.
-// A character Windows-1252 cannot hold becomes '?' (with a warning). A field longer than its width
+// A letter Windows-1252 cannot hold is written as its Latin letters where it has them, else
+// becomes '?' (with a warning each). A field longer than its width
 // refuses the row unless options.truncate or options.overflow_to_comments. `book` is fully written
 // (all fields zero-padded) whenever the row is not refused.
 BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const BookImportOptions& options,

@@ -1,7 +1,9 @@
 #include "books/book_import.h"
 
+#include <algorithm>
 #include <cctype>
 
+#include "books/author_names.h"
 #include "books/book_csv.h"
 
 namespace {
@@ -20,28 +22,39 @@ constexpr ColumnMapping shelflog_mappings[] = {
 // it is empty. The shelves a book is on are its subject; Goodreads knows no location.
 constexpr ColumnMapping goodreads_mappings[] = {
     {TITLE, "Title", RULE_TEXT, nullptr},
-    {LAST, "Author l-f", RULE_LAST_NAME, nullptr},
-    {LAST, "Author", RULE_LAST_NAME, nullptr},
-    {FIRST, "Author l-f", RULE_FIRST_NAME, nullptr},
-    {FIRST, "Author", RULE_FIRST_NAME, nullptr},
+    {LAST, "Author l-f", RULE_LF_LAST, nullptr},
+    {LAST, "Author", RULE_FL_LAST, nullptr},
+    {FIRST, "Author l-f", RULE_LF_FIRST, nullptr},
+    {FIRST, "Author", RULE_FL_FIRST, nullptr},
     {PUBLISHER, "Publisher", RULE_TEXT, nullptr},
     {SUBJECT, "Bookshelves", RULE_TEXT, nullptr},
     {PAGES, "Number of Pages", RULE_TEXT, nullptr},
+    {COMMENTS, "Additional Authors", RULE_TEXT, "Other authors"},
     {COMMENTS, "ISBN13", RULE_ISBN, "ISBN13"},
     {COMMENTS, "Year Published", RULE_TEXT, "Year"},
+    {COMMENTS, "Exclusive Shelf", RULE_TEXT, "Shelf"},
+    {COMMENTS, "Date Read", RULE_TEXT, "Read"},
 };
 
-// A LibraryThing export (tab-separated). "Publication" reads "Publisher (Year), Edition"; the
-// collections a book is in say where it is.
+// A LibraryThing export (tab-separated, or CSV). "Publication" reads "Publisher (Year), Edition";
+// the collections a book is in say where it is.
 constexpr ColumnMapping librarything_mappings[] = {
     {TITLE, "Title", RULE_TEXT, nullptr},
-    {LAST, "Primary Author", RULE_LAST_NAME, nullptr},
-    {FIRST, "Primary Author", RULE_FIRST_NAME, nullptr},
+    {LAST, "Primary Author", RULE_LF_LAST, nullptr},
+    {FIRST, "Primary Author", RULE_LF_FIRST, nullptr},
     {PUBLISHER, "Publication", RULE_BEFORE_PAREN, nullptr},
     {SUBJECT, "Tags", RULE_TEXT, nullptr},
     {PAGES, "Page Count", RULE_TEXT, nullptr},
     {LOCATION, "Collections", RULE_TEXT, nullptr},
+    {COMMENTS, "Primary Author", RULE_LF_OTHERS, "Other authors"},
+    {COMMENTS, "Secondary Author", RULE_TEXT, "Other authors"},
     {COMMENTS, "ISBN", RULE_ISBN, "ISBN"},
+    // The older CSV export names its columns in capitals, the authors "Last, First".
+    {LAST, "AUTHOR (last, first)", RULE_LF_LAST, nullptr},
+    {FIRST, "AUTHOR (last, first)", RULE_LF_FIRST, nullptr},
+    {PAGES, "PAGES", RULE_TEXT, nullptr},
+    {COMMENTS, "OTHER AUTHORS", RULE_TEXT, "Other authors"},
+    {COMMENTS, "ISBNs", RULE_ISBN, "ISBN"},
     {COMMENTS, "Date", RULE_TEXT, "Year"},
     {COMMENTS, "Comment", RULE_TEXT, nullptr},
 };
@@ -50,37 +63,118 @@ constexpr ColumnMapping librarything_mappings[] = {
 // empty); the comments are HTML. A page count comes from a "#pages" column when the library has one.
 constexpr ColumnMapping calibre_mappings[] = {
     {TITLE, "title", RULE_TEXT, nullptr},
-    {LAST, "author_sort", RULE_LAST_NAME, nullptr},
-    {LAST, "authors", RULE_LAST_NAME, nullptr},
-    {FIRST, "author_sort", RULE_FIRST_NAME, nullptr},
-    {FIRST, "authors", RULE_FIRST_NAME, nullptr},
+    {LAST, "author_sort", RULE_LF_LAST, nullptr},
+    {LAST, "authors", RULE_FL_LAST, nullptr},
+    {FIRST, "author_sort", RULE_LF_FIRST, nullptr},
+    {FIRST, "authors", RULE_FL_FIRST, nullptr},
     {PUBLISHER, "publisher", RULE_TEXT, nullptr},
     {SUBJECT, "tags", RULE_TEXT, nullptr},
     {PAGES, "#pages", RULE_TEXT, nullptr},
+    {COMMENTS, "authors", RULE_FL_OTHERS, "Other authors"},
     {COMMENTS, "isbn", RULE_ISBN, "ISBN"},
     {COMMENTS, "comments", RULE_HTML, nullptr},
 };
 
+// A Tellico CSV export: the field titles as its header, authors separated by semicolons and written
+// "First Last" or "Last, First" as the collection is set to show them.
+constexpr ColumnMapping tellico_mappings[] = {
+    {TITLE, "Title", RULE_TEXT, nullptr},
+    {LAST, "Author", RULE_LAST_NAME, nullptr},
+    {FIRST, "Author", RULE_FIRST_NAME, nullptr},
+    {PUBLISHER, "Publisher", RULE_TEXT, nullptr},
+    {SUBJECT, "Genre", RULE_TEXT, nullptr},
+    {PAGES, "Pages", RULE_TEXT, nullptr},
+    {COMMENTS, "Author", RULE_OTHER_AUTHORS, "Other authors"},
+    {COMMENTS, "Subtitle", RULE_TEXT, "Subtitle"},
+    {COMMENTS, "ISBN#", RULE_ISBN, "ISBN"},
+    {COMMENTS, "Publication Year", RULE_TEXT, "Year"},
+    {COMMENTS, "Series", RULE_TEXT, "Series"},
+    {COMMENTS, "Comments", RULE_HTML, nullptr},
+};
+
+// A GCstar CSV export with its column names: authors "First Last, First Last"; GCstar replaces the
+// delimiter in a value and never quotes.
+constexpr ColumnMapping gcstar_mappings[] = {
+    {TITLE, "Title", RULE_TEXT, nullptr},
+    {LAST, "Authors", RULE_FL_LAST, nullptr},
+    {FIRST, "Authors", RULE_FL_FIRST, nullptr},
+    {PUBLISHER, "Publisher", RULE_TEXT, nullptr},
+    {SUBJECT, "Genre", RULE_TEXT, nullptr},
+    {PAGES, "Pages", RULE_TEXT, nullptr},
+    {LOCATION, "Location", RULE_TEXT, nullptr},
+    {COMMENTS, "Authors", RULE_FL_OTHERS, "Other authors"},
+    {COMMENTS, "ISBN", RULE_ISBN, "ISBN"},
+    {COMMENTS, "Publication", RULE_TEXT, "Published"},
+    {COMMENTS, "Comments", RULE_TEXT, nullptr},
+};
+
+// A StoryGraph export: authors "First Last, First Last", no publisher or page count; the read status
+// and the date last read kept in the comments.
+constexpr ColumnMapping storygraph_mappings[] = {
+    {TITLE, "Title", RULE_TEXT, nullptr},
+    {LAST, "Authors", RULE_FL_LAST, nullptr},
+    {FIRST, "Authors", RULE_FL_FIRST, nullptr},
+    {SUBJECT, "Tags", RULE_TEXT, nullptr},
+    {COMMENTS, "Authors", RULE_FL_OTHERS, "Other authors"},
+    {COMMENTS, "Contributors", RULE_TEXT, "Contributors"},
+    {COMMENTS, "ISBN/UID", RULE_ISBN, "ISBN"},
+    {COMMENTS, "Format", RULE_TEXT, "Format"},
+    {COMMENTS, "Read Status", RULE_TEXT, "Shelf"},
+    {COMMENTS, "Last Date Read", RULE_TEXT, "Read"},
+};
+
+// A Libib export: "creators" lists the authors "First Last, First Last", first_name and last_name
+// are its first author's; the group a book is in says where it is.
+constexpr ColumnMapping libib_mappings[] = {
+    {TITLE, "title", RULE_TEXT, nullptr},
+    {LAST, "last_name", RULE_TEXT, nullptr},
+    {LAST, "creators", RULE_FL_LAST, nullptr},
+    {FIRST, "first_name", RULE_TEXT, nullptr},
+    {FIRST, "creators", RULE_FL_FIRST, nullptr},
+    {PUBLISHER, "publisher", RULE_TEXT, nullptr},
+    {SUBJECT, "tags", RULE_TEXT, nullptr},
+    {PAGES, "length", RULE_TEXT, nullptr},
+    {LOCATION, "group", RULE_TEXT, nullptr},
+    {COMMENTS, "creators", RULE_FL_OTHERS, "Other authors"},
+    {COMMENTS, "ean_isbn13", RULE_ISBN, "ISBN"},
+    {COMMENTS, "publish_date", RULE_TEXT, "Published"},
+    {COMMENTS, "status", RULE_TEXT, "Shelf"},
+    {COMMENTS, "notes", RULE_TEXT, nullptr},
+};
+
 constexpr const char* shelflog_signature[] = {"Title", "Author Last"};
 constexpr const char* goodreads_signature[] = {"Book Id", "Author l-f"};
-constexpr const char* librarything_signature[] = {"Title", "Primary Author"};
+constexpr const char* librarything_signature[] = {"Title", "Primary Author|AUTHOR (last, first)"};
 constexpr const char* calibre_signature[] = {"title", "author_sort"};
+constexpr const char* tellico_signature[] = {"Title", "Author", "ISBN#"};
+constexpr const char* storygraph_signature[] = {"Title", "Authors", "ISBN/UID"};
+constexpr const char* libib_signature[] = {"item_type", "title", "creators"};
+constexpr const char* gcstar_signature[] = {"Title", "Authors", "Publication"};
 
 template <typename T, size_t N>
 constexpr int count_of(const T (&)[N]) {
     return static_cast<int>(N);
 }
 
+// In the order of detection: a header that would fit two is the more particular one's.
 const BookSourceInfo sources[SOURCE_COUNT] = {
     {SOURCE_SHELFLOG, "shelflog", "SHELFLog export", shelflog_mappings, count_of(shelflog_mappings),
-     shelflog_signature, count_of(shelflog_signature)},
+     shelflog_signature, count_of(shelflog_signature), QUOTING_DOUBLE},
     {SOURCE_GOODREADS, "goodreads", "Goodreads export", goodreads_mappings, count_of(goodreads_mappings),
-     goodreads_signature, count_of(goodreads_signature)},
+     goodreads_signature, count_of(goodreads_signature), QUOTING_DOUBLE},
     {SOURCE_LIBRARYTHING, "librarything", "LibraryThing export", librarything_mappings,
-     count_of(librarything_mappings), librarything_signature, count_of(librarything_signature)},
+     count_of(librarything_mappings), librarything_signature, count_of(librarything_signature), QUOTING_NONE_IF_TAB},
     {SOURCE_CALIBRE, "calibre", "calibre catalogue", calibre_mappings, count_of(calibre_mappings),
-     calibre_signature, count_of(calibre_signature)},
-    {SOURCE_MAP, "map", "--map", nullptr, 0, nullptr, 0},
+     calibre_signature, count_of(calibre_signature), QUOTING_DOUBLE},
+    {SOURCE_TELLICO, "tellico", "Tellico export", tellico_mappings, count_of(tellico_mappings), tellico_signature,
+     count_of(tellico_signature), QUOTING_DOUBLE},
+    {SOURCE_GCSTAR, "gcstar", "GCstar export", gcstar_mappings, count_of(gcstar_mappings), gcstar_signature,
+     count_of(gcstar_signature), QUOTING_NONE},
+    {SOURCE_STORYGRAPH, "storygraph", "StoryGraph export", storygraph_mappings, count_of(storygraph_mappings),
+     storygraph_signature, count_of(storygraph_signature), QUOTING_DOUBLE},
+    {SOURCE_LIBIB, "libib", "Libib export", libib_mappings, count_of(libib_mappings), libib_signature,
+     count_of(libib_signature), QUOTING_DOUBLE},
+    {SOURCE_MAP, "map", "--map", nullptr, 0, nullptr, 0, QUOTING_DOUBLE},
 };
 
 std::string trimmed(const std::string& s) {
@@ -104,32 +198,6 @@ size_t column_of(const std::vector<std::string>& header, const std::string& name
     for (size_t i = 0; i < header.size(); ++i)
         if (same_name(header[i], name)) return i;
     return header.size();
-}
-
-// The first of several authors ("A & B", "A; B"), which is the one a catalogue files the book under.
-std::string first_author(const std::string& text) {
-    std::string s = text;
-    for (const char* separator : {" & ", ";", "|"})
-        if (const size_t at = s.find(separator); at != std::string::npos) s = s.substr(0, at);
-    return trimmed(s);
-}
-
-// "Last, First" → {Last, First}; "First Middle Last" → {Last, First Middle}; one word → {word, ""}.
-void split_name(const std::string& text, std::string& last, std::string& first) {
-    const std::string s = first_author(text);
-    if (const size_t comma = s.find(','); comma != std::string::npos) {
-        last = trimmed(s.substr(0, comma));
-        first = trimmed(s.substr(comma + 1));
-        return;
-    }
-    const size_t space = s.rfind(' ');
-    if (space == std::string::npos) {
-        last = s;
-        first.clear();
-        return;
-    }
-    last = trimmed(s.substr(space + 1));
-    first = trimmed(s.substr(0, space));
 }
 
 std::string without_html(const std::string& html) {
@@ -180,16 +248,42 @@ std::string without_html(const std::string& html) {
 }  // namespace
 
 std::string Apply_Column_Rule(ColumnRule rule, const std::string& text) {
-    std::string last, first;
+    NameOrder order = NAMES_EITHER;
+    int part = 0;  // 0 last name, 1 first name, 2 the others
     switch (rule) {
         case RULE_TEXT: return text;
-        case RULE_LAST_NAME: split_name(text, last, first); return last;
-        case RULE_FIRST_NAME: split_name(text, last, first); return first;
+        case RULE_LAST_NAME: break;
+        case RULE_FIRST_NAME: part = 1; break;
+        case RULE_OTHER_AUTHORS: part = 2; break;
+        case RULE_LF_LAST: order = NAMES_LAST_FIRST; break;
+        case RULE_LF_FIRST: order = NAMES_LAST_FIRST; part = 1; break;
+        case RULE_LF_OTHERS: order = NAMES_LAST_FIRST; part = 2; break;
+        case RULE_FL_LAST: order = NAMES_FIRST_LAST; break;
+        case RULE_FL_FIRST: order = NAMES_FIRST_LAST; part = 1; break;
+        case RULE_FL_OTHERS: order = NAMES_FIRST_LAST; part = 2; break;
         case RULE_ISBN: {
-            std::string isbn;
-            for (const char c : text)
-                if (std::isdigit(static_cast<unsigned char>(c)) || c == 'X' || c == 'x') isbn += c;
-            return isbn;
+            // The first ISBN of the text: a run of digits (an X last in ISBN-10) and hyphens, not
+            // part of a longer word, with ten or thirteen digits; "0441478123, 9780441478125" gives
+            // the first, a StoryGraph id such as "b4f901a2-...-1234567890ab" none.
+            const auto alnum = [&](size_t i) { return i < text.size() && std::isalnum(static_cast<unsigned char>(text[i])); };
+            for (size_t i = 0; i < text.size();) {
+                const auto in_run = [&](size_t j) {
+                    const char c = text[j];
+                    return std::isdigit(static_cast<unsigned char>(c)) || c == 'X' || c == 'x' || c == '-';
+                };
+                if (!in_run(i) || (i > 0 && alnum(i - 1))) {
+                    ++i;
+                    continue;
+                }
+                size_t end = i;
+                while (end < text.size() && in_run(end)) ++end;
+                std::string isbn;
+                for (size_t j = i; j < end; ++j)
+                    if (text[j] != '-') isbn += text[j];
+                if (!alnum(end) && (isbn.size() == 10 || isbn.size() == 13)) return isbn;
+                i = end;
+            }
+            return "";
         }
         case RULE_BEFORE_PAREN: {
             std::string s = text;
@@ -199,7 +293,13 @@ std::string Apply_Column_Rule(ColumnRule rule, const std::string& text) {
         }
         case RULE_HTML: return without_html(text);
     }
-    return trimmed(text);
+    const std::vector<PersonName> names = Split_Authors(text, order);
+    if (names.empty()) return "";
+    if (part == 0) return names[0].last;
+    if (part == 1) return names[0].first;
+    std::string others;
+    for (size_t i = 1; i < names.size(); ++i) others += (i > 1 ? "; " : "") + names[i].written;
+    return others;
 }
 
 const BookSourceInfo& Book_Source(BookSource source) { return sources[source]; }
@@ -218,13 +318,51 @@ bool Book_Source_Detect(const std::vector<std::string>& header, BookSource& out)
     for (const BookSourceInfo& s : sources) {
         if (s.signature == nullptr) continue;
         bool all = true;
-        for (int i = 0; i < s.signature_count && all; ++i) all = column_of(header, s.signature[i]) < header.size();
+        for (int i = 0; i < s.signature_count && all; ++i) {
+            // "A|B": either name will do.
+            bool any = false;
+            const std::string names = s.signature[i];
+            for (size_t from = 0; from <= names.size() && !any;) {
+                size_t bar = names.find('|', from);
+                if (bar == std::string::npos) bar = names.size();
+                any = column_of(header, names.substr(from, bar - from)) < header.size();
+                from = bar + 1;
+            }
+            all = any;
+        }
         if (all) {
             out = s.source;
             return true;
         }
     }
     return false;
+}
+
+std::string Book_Source_Names() {
+    std::string names;
+    for (int i = 0; i < SOURCE_MAP; ++i)
+        names += std::string(i == 0 ? "" : i + 1 == SOURCE_MAP ? " or " : ", ") + sources[i].name;
+    return names;
+}
+
+std::string Book_Source_Unknown(const std::vector<std::string>& header) {
+    std::string text = "its columns are ";
+    int shown = 0;
+    for (const std::string& name : header) {
+        if (shown == 30) {
+            text += ", ...";
+            break;
+        }
+        text += std::string(shown++ > 0 ? ", " : "") + "\"" + trimmed(name) + "\"";
+    }
+    text += "; import knows ";
+    for (int i = 0; i < SOURCE_MAP; ++i) {
+        const BookSourceInfo& s = sources[i];
+        text += std::string(i == 0 ? "" : "; ") + s.name + " (";
+        for (int c = 0; c < s.signature_count; ++c) text += std::string(c > 0 ? ", " : "") + s.signature[c];
+        text += ")";
+    }
+    return text + "; name the program with --from or the columns with --map";
 }
 
 bool Import_Plan_For(BookSource source, const std::vector<std::string>& header, ImportPlan& plan,
@@ -264,19 +402,55 @@ bool Import_Plan_For(BookSource source, const std::vector<std::string>& header, 
 bool Import_Plan_From_Map(const std::string& map, const std::vector<std::string>& header, ImportPlan& plan,
                           std::string& error) {
     plan = ImportPlan{SOURCE_MAP, {}, header.size()};
-    size_t at = 0;
-    while (at <= map.size()) {
-        size_t end = map.find(',', at);
-        if (end == std::string::npos) end = map.size();
-        const std::string pair = map.substr(at, end - at);
-        at = end + 1;
-        if (trimmed(pair).empty()) continue;
-        const size_t equals = pair.find('=');
-        if (equals == std::string::npos) {
-            error = "--map: \"" + trimmed(pair) + "\" is not FIELD=COLUMN";
+    // FIELD=COLUMN pairs separated by commas; a name in double quotes may hold commas and doubled
+    // quotes.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    std::string text[2];
+    bool quoted[2] = {false, false};
+    int side = 0;
+    bool in_quotes = false;
+    const auto finish = [&]() {
+        const std::string field = quoted[0] ? text[0] : trimmed(text[0]);
+        const std::string name = quoted[1] ? text[1] : trimmed(text[1]);
+        if (side == 0 && !field.empty()) {
+            error = "--map: \"" + field + "\" is not FIELD=COLUMN";
             return false;
         }
-        const std::string field = trimmed(pair.substr(0, equals)), name = trimmed(pair.substr(equals + 1));
+        if (side == 1) pairs.emplace_back(field, name);
+        text[0].clear();
+        text[1].clear();
+        quoted[0] = quoted[1] = false;
+        side = 0;
+        return true;
+    };
+    for (size_t i = 0; i < map.size(); ++i) {
+        const char c = map[i];
+        if (in_quotes) {
+            if (c == '"' && i + 1 < map.size() && map[i + 1] == '"') {
+                text[side] += '"';
+                ++i;
+            } else if (c == '"') {
+                in_quotes = false;
+            } else {
+                text[side] += c;
+            }
+        } else if (c == '"' && trimmed(text[side]).empty()) {
+            in_quotes = quoted[side] = true;
+            text[side].clear();
+        } else if (c == '=' && side == 0) {
+            side = 1;
+        } else if (c == ',') {
+            if (!finish()) return false;
+        } else if (!(quoted[side] && std::isspace(static_cast<unsigned char>(c)))) {
+            text[side] += c;
+        }
+    }
+    if (in_quotes) {
+        error = "--map: a quote is never closed";
+        return false;
+    }
+    if (!finish()) return false;
+    for (const auto& [field, name] : pairs) {
         const size_t column = column_of(header, name);
         if (column == header.size()) {
             error = "--map: the file has no column \"" + name + "\"";
@@ -285,6 +459,7 @@ bool Import_Plan_From_Map(const std::string& map, const std::vector<std::string>
         if (same_name(field, "Author")) {
             plan.parts.push_back({LAST, column, RULE_LAST_NAME, ""});
             plan.parts.push_back({FIRST, column, RULE_FIRST_NAME, ""});
+            plan.parts.push_back({COMMENTS, column, RULE_OTHER_AUTHORS, "Other authors"});
             continue;
         }
         int target = -1;
@@ -308,6 +483,7 @@ bool Import_Plan_From_Map(const std::string& map, const std::vector<std::string>
 std::vector<std::string> Import_Row(const ImportPlan& plan, const std::vector<std::string>& row) {
     std::vector<std::string> fields(BOOK_FIELDS);
     std::vector<bool> taken(BOOK_FIELDS, false);
+    std::vector<std::string> labels;
     for (const ImportPlan::Part& p : plan.parts) {
         if (p.column >= row.size() || (p.field != COMMENTS && taken[p.field])) continue;
         const std::string text = Apply_Column_Rule(p.rule, row[p.column]);
@@ -316,6 +492,12 @@ std::vector<std::string> Import_Row(const ImportPlan& plan, const std::vector<st
             fields[p.field] = text;
             taken[p.field] = true;
             continue;
+        }
+        // A label stands once: the first of its columns that is not empty, as for the other fields
+        // ("ISBN" and "ISBNs" of one export).
+        if (!p.label.empty()) {
+            if (std::find(labels.begin(), labels.end(), p.label) != labels.end()) continue;
+            labels.push_back(p.label);
         }
         std::string& comments = fields[COMMENTS];
         if (!comments.empty()) comments += "; ";

@@ -14,6 +14,10 @@ enum BookSource : int {
     SOURCE_GOODREADS,     // a Goodreads library export (CSV)
     SOURCE_LIBRARYTHING,  // a LibraryThing export (tab-separated)
     SOURCE_CALIBRE,       // a calibre catalogue (CSV)
+    SOURCE_TELLICO,       // a Tellico CSV export
+    SOURCE_GCSTAR,        // a GCstar CSV export (never quotes a field)
+    SOURCE_STORYGRAPH,    // a StoryGraph export (CSV)
+    SOURCE_LIBIB,         // a Libib export (CSV)
     SOURCE_MAP,           // the user's own --map
     SOURCE_COUNT
 };
@@ -21,9 +25,17 @@ enum BookSource : int {
 // How a source column becomes (part of) a field.
 enum ColumnRule : int {
     RULE_TEXT,            // the text as it is
-    RULE_LAST_NAME,       // of "Last, First", or of "First Middle Last" when there is no comma,
-    RULE_FIRST_NAME,      //   the last or the first name; of several authors ("A & B") the first
-    RULE_ISBN,            // an ISBN written as ="0547773749" or [0547773749]: the digits alone
+    RULE_LAST_NAME,       // of the first author of a list of "Last, First" or "First Last" names
+    RULE_FIRST_NAME,      //   (see author_names.h), the last or the first name;
+    RULE_OTHER_AUTHORS,   //   the authors after the first, as written, separated by "; "
+    RULE_LF_LAST,         // the same of a column of "Last, First" names
+    RULE_LF_FIRST,
+    RULE_LF_OTHERS,
+    RULE_FL_LAST,         // the same of a column of "First Last" names, where commas separate authors
+    RULE_FL_FIRST,
+    RULE_FL_OTHERS,
+    RULE_ISBN,            // an ISBN written as ="0547773749" or [0547773749]: the digits alone; a text
+                          // that holds no 10- or 13-character ISBN gives nothing
     RULE_BEFORE_PAREN,    // "Houghton Mifflin (2012), Paperback": the text before " (" or ","
     RULE_HTML,            // HTML markup: the text with tags removed and blanks collapsed
 };
@@ -38,6 +50,13 @@ struct ColumnMapping {
     const char* label;  // comments only; nullptr: the text alone
 };
 
+// Whether a program quotes the fields of its files.
+enum SourceQuoting : int {
+    QUOTING_DOUBLE,       // RFC 4180 double quotes
+    QUOTING_NONE,         // never: a quote is text
+    QUOTING_NONE_IF_TAB,  // never in its tab-separated files, RFC 4180 in its comma-separated ones
+};
+
 struct BookSourceInfo {
     BookSource source;
     const char* name;                // as given to --from
@@ -46,6 +65,7 @@ struct BookSourceInfo {
     int mapping_count;
     const char* const* signature;    // columns that all stand in this program's header, for detection
     int signature_count;
+    SourceQuoting quoting;
 };
 
 // The table of sources, indexed by BookSource.
@@ -55,6 +75,10 @@ bool Book_Source_By_Name(const std::string& name, BookSource& out);
 // The source whose signature columns all stand in `header` (names compared ignoring case and
 // surrounding blanks); false when none does.
 bool Book_Source_Detect(const std::vector<std::string>& header, BookSource& out);
+// For a header that is none of them: "its columns are A, B, C; import knows ..., ...".
+std::string Book_Source_Unknown(const std::vector<std::string>& header);
+// The --from names, "shelflog, goodreads, ... or libib".
+std::string Book_Source_Names();
 
 // A mapping made for one header: which column index feeds which field, by which rule.
 struct ImportPlan {
@@ -74,9 +98,11 @@ struct ImportPlan {
 bool Import_Plan_For(BookSource source, const std::vector<std::string>& header, ImportPlan& plan,
                      std::string& error);
 // The plan of a --map text "FIELD=COLUMN,FIELD=COLUMN,...": FIELD is one of our column names or
-// "Author" (a column holding "First Last" or "Last, First"), COLUMN a column of the header; names
-// compared ignoring case and surrounding blanks; "Comments" may be given several times. False, with
-// `error`, for a field or column that is not there.
+// "Author" (a column holding "First Last" or "Last, First" names; the authors after the first go to
+// the comments), COLUMN a column of the header, in double quotes when it holds a comma or a quote
+// ("AUTHOR (last, first)"; a quote in it doubled); names compared ignoring case and surrounding
+// blanks; "Comments" may be given several times. False, with `error`, for a field or column that is
+// not there.
 bool Import_Plan_From_Map(const std::string& map, const std::vector<std::string>& header, ImportPlan& plan,
                           std::string& error);
 

@@ -17,21 +17,60 @@ TEST(BookImport, ColumnRules) {
         ColumnRule rule;
         std::string in, out;
     } cases[] = {
-        {RULE_LAST_NAME, "Tolkien, J.R.R.", "Tolkien"},
-        {RULE_FIRST_NAME, "Tolkien, J.R.R.", "J.R.R."},
-        {RULE_LAST_NAME, "Ursula K. Le Guin", "Guin"},  // without a comma the last word is the last name
-        {RULE_FIRST_NAME, "Ursula K. Le Guin", "Ursula K. Le"},
-        {RULE_LAST_NAME, "Pratchett, Terry & Gaiman, Neil", "Pratchett"},
-        {RULE_FIRST_NAME, "Terry Pratchett & Neil Gaiman", "Terry"},
-        {RULE_LAST_NAME, "Plato", "Plato"},
-        {RULE_FIRST_NAME, "Plato", ""},
         {RULE_ISBN, "=\"0547773749\"", "0547773749"},
         {RULE_ISBN, "[080442957X]", "080442957X"},
+        {RULE_ISBN, "978-0-306-40615-7", "9780306406157"},
+        {RULE_ISBN, "b4f901a2-7c4d-4f1b-9a2e-1234567890ab", ""},  // a StoryGraph id is no ISBN
         {RULE_BEFORE_PAREN, "Ace (1987), Edition: Reissue", "Ace"},
         {RULE_BEFORE_PAREN, "Penguin, 2003", "Penguin"},
         {RULE_HTML, "<div><p>Ten&nbsp;strangers &amp;<br/>an island.</p>\n</div>", "Ten strangers & an island."},
     };
     for (const auto& c : cases) EXPECT_EQ(Apply_Column_Rule(c.rule, c.in), c.out) << c.in;
+}
+
+// Authors as the exports write them, from real books: the first author is filed, the others go to
+// the comments; particles stay with the surname and suffixes with the first names.
+TEST(BookImport, AuthorsAsPeopleWriteThem) {
+    const struct {
+        ColumnRule last;  // the LAST rule; FIRST and OTHERS are the two after it
+        std::string in, last_name, first_name, others;
+    } cases[] = {
+        {RULE_LAST_NAME, "Ursula K. Le Guin", "Le Guin", "Ursula K.", ""},
+        {RULE_LAST_NAME, "Le Guin, Ursula K.", "Le Guin", "Ursula K.", ""},
+        {RULE_LAST_NAME, "Melissa de la Cruz", "de la Cruz", "Melissa", ""},
+        {RULE_LAST_NAME, "Walter de la Mare", "de la Mare", "Walter", ""},
+        {RULE_LAST_NAME, "John le Carr\xC3\xA9", "le Carr\xC3\xA9", "John", ""},
+        {RULE_LAST_NAME, "Chris Van Allsburg", "Van Allsburg", "Chris", ""},
+        {RULE_LAST_NAME, "Johann Wolfgang von Goethe", "von Goethe", "Johann Wolfgang", ""},
+        {RULE_LAST_NAME, "Ruud van der Rol", "van der Rol", "Ruud", ""},
+        {RULE_LAST_NAME, "Lili St. Crow", "St. Crow", "Lili", ""},
+        {RULE_LAST_NAME, "W.E.B. Du Bois", "Du Bois", "W.E.B.", ""},
+        {RULE_LAST_NAME, "Alaa Al Aswany", "Al Aswany", "Alaa", ""},
+        {RULE_LAST_NAME, "Al Franken", "Franken", "Al", ""},  // a first name, not a particle
+        {RULE_LAST_NAME, "Kurt Vonnegut Jr.", "Vonnegut", "Kurt Jr.", ""},
+        {RULE_LAST_NAME, "Martin Luther King, Jr.", "King", "Martin Luther Jr.", ""},
+        {RULE_LAST_NAME, "King, Martin Luther, Jr.", "King", "Martin Luther Jr.", ""},
+        {RULE_LAST_NAME, "Andre Dubus III", "Dubus", "Andre III", ""},
+        {RULE_LAST_NAME, "Plato", "Plato", "", ""},
+        {RULE_LAST_NAME, "Charles Dickens, Ann Patchett", "Dickens", "Charles", "Ann Patchett"},
+        {RULE_LAST_NAME, "Pratchett, Terry; Gaiman, Neil", "Pratchett", "Terry", "Gaiman, Neil"},
+        {RULE_LAST_NAME, "Terry Pratchett & Neil Gaiman", "Pratchett", "Terry", "Neil Gaiman"},
+        {RULE_LAST_NAME, "Douglas Preston and Lincoln Child", "Preston", "Douglas", "Lincoln Child"},
+        {RULE_LAST_NAME, "Preston, Douglas and Child, Lincoln", "Preston", "Douglas", "Child, Lincoln"},
+        {RULE_LF_LAST, "Garc\xC3\xAD" "a M\xC3\xA1rquez, Gabriel", "Garc\xC3\xAD" "a M\xC3\xA1rquez", "Gabriel", ""},
+        {RULE_LF_LAST, "Pratchett, Terry & Gaiman, Neil", "Pratchett", "Terry", "Gaiman, Neil"},
+        {RULE_FL_LAST, "Tomas Reyes, Ida Quraishi, Mei Lindqvist", "Reyes", "Tomas", "Ida Quraishi; Mei Lindqvist"},
+        {RULE_FL_LAST, "Dickens, Charles", "Dickens", "", "Charles"},  // such a column has no "Last, First"
+        {RULE_FL_LAST, "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        const ColumnRule first = static_cast<ColumnRule>(c.last == RULE_LAST_NAME ? RULE_FIRST_NAME : c.last + 1);
+        const ColumnRule others = static_cast<ColumnRule>(c.last == RULE_LAST_NAME ? RULE_OTHER_AUTHORS : c.last + 2);
+        EXPECT_EQ(Apply_Column_Rule(c.last, c.in), c.last_name);
+        EXPECT_EQ(Apply_Column_Rule(first, c.in), c.first_name);
+        EXPECT_EQ(Apply_Column_Rule(others, c.in), c.others);
+    }
 }
 
 TEST(BookImport, PresetsAreDetectedFromTheirHeaders) {
@@ -65,28 +104,65 @@ TEST(BookImport, PresetsAreDetectedFromTheirHeaders) {
 }
 
 TEST(BookImport, TextsAreReadAsTheirEncodingSays) {
-    std::string utf8, error;
-    // Malformed UTF-8: a lone continuation byte, an overlong form, a surrogate, a cut sequence.
+    std::string utf8;
+    std::vector<ImportTextWarning> warnings;
+    // Malformed UTF-8 in a UTF-8 file: a lone byte, an overlong form, a surrogate, a cut sequence.
+    // Each byte that does not decode is read in its Windows-1252 meaning, with a warning naming its
+    // line and column; nothing else of the file is lost.
     const struct {
-        std::string bytes, error;
+        std::string bytes, text, warning;
+        long line;
     } bad[] = {
-        {"ab\ncd\x80", "line 2, byte 3 of the line is 0x80"},
-        {"\xC0\xAF", "line 1, byte 1 of the line is 0xC0"},
-        {"x\xED\xA0\x80", "line 1, byte 2 of the line is 0xED"},
-        {"x\xE2\x82", "line 1, byte 2 of the line is 0xE2"},
+        {"ab\ncd\xE9\xC3\xA9", "ab\ncd\xC3\xA9\xC3\xA9", "column 3: the byte 0xE9 is not UTF-8; read as \"\xC3\xA9\" (Windows-1252)", 2},
+        {"\xC0\xAF\xC3\xA9\xC3\xA9", "\xC3\x80\xC2\xAF\xC3\xA9\xC3\xA9", "column 1: the byte 0xC0", 1},
+        {"x\xED\xA0\x80\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "", "column 2: the byte 0xED", 1},
+        {"\xC3\xA9\xC3\xA9x\xE2\x82", "", "column 4: the byte 0xE2", 1},
     };
     for (const auto& b : bad) {
-        EXPECT_FALSE(Import_Text_To_Utf8(b.bytes, ENCODING_UTF8, utf8, error));
-        EXPECT_NE(error.find(b.error), std::string::npos) << error;
+        warnings.clear();
+        EXPECT_EQ(Import_Text_To_Utf8(b.bytes, ENCODING_AUTO, utf8, warnings), ENCODING_UTF8) << b.bytes;
+        if (!b.text.empty()) {
+            EXPECT_EQ(utf8, b.text);
+        }
+        ASSERT_FALSE(warnings.empty()) << b.bytes;
+        EXPECT_EQ(warnings[0].text.substr(0, b.warning.size()), b.warning);
+        EXPECT_EQ(warnings[0].line, b.line);
     }
-    ASSERT_TRUE(Import_Text_To_Utf8("\xF0\x9F\x93\x9A caf\xC3\xA9", ENCODING_UTF8, utf8, error));
+    warnings.clear();
+    // auto: a file whose strays outnumber its UTF-8 sequences is Windows-1252 throughout.
+    EXPECT_EQ(Import_Text_To_Utf8("R\xE9\x63it, caf\xE9\n", ENCODING_AUTO, utf8, warnings), ENCODING_CP1252);
+    EXPECT_EQ(utf8, "R\xC3\xA9\x63it, caf\xC3\xA9\n");
+    EXPECT_EQ(Import_Text_To_Utf8("\xF0\x9F\x93\x9A caf\xC3\xA9", ENCODING_AUTO, utf8, warnings), ENCODING_UTF8);
     EXPECT_EQ(utf8, "\xF0\x9F\x93\x9A caf\xC3\xA9");
-    ASSERT_TRUE(Import_Text_To_Utf8("\x80\x9C\xE9", ENCODING_CP1252, utf8, error));
+    EXPECT_EQ(Import_Text_To_Utf8("\x80\x9C\xE9", ENCODING_CP1252, utf8, warnings), ENCODING_CP1252);
     EXPECT_EQ(utf8, "\xE2\x82\xAC\xC5\x93\xC3\xA9");  // € œ é
-    ASSERT_TRUE(Import_Text_To_Utf8("\xE9", ENCODING_LATIN1, utf8, error));
+    EXPECT_EQ(Import_Text_To_Utf8("\xE9", ENCODING_LATIN1, utf8, warnings), ENCODING_LATIN1);
     EXPECT_EQ(utf8, "\xC3\xA9");
-    ASSERT_TRUE(Import_Text_To_Utf8(std::string("\xFF\xFE" "A\0\xE9\0=\xD8\xDA\xDC", 10), ENCODING_UTF8, utf8, error));
+    Import_Text_To_Utf8(std::string("\xFF\xFE" "A\0\xE9\0=\xD8\xDA\xDC", 10), ENCODING_AUTO, utf8, warnings);
     EXPECT_EQ(utf8, "A\xC3\xA9\xF0\x9F\x93\x9A");  // UTF-16 after its byte-order mark, a pair included
+    EXPECT_TRUE(warnings.empty());
+}
+
+// Letters outside Windows-1252 are written as the Latin letters they are made from; the others
+// stay for the conversion to make "?".
+TEST(BookImport, LettersOutsideTheCharacterSetKeepTheirLatinForm) {
+    const struct {
+        std::string in, out;
+        int count;
+    } cases[] = {
+        {"Sh\xC5\x8Dgun", "Shogun", 1},                                   // ō
+        {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "L\xC3\xB3\x64z", 2},            // Łódź: ó is kept
+        {"\xC7\x96", "\xC3\xBC", 1},                                      // ǖ: ü is in the set
+        {"Nguy\xE1\xBB\x85n", "Nguy\xC3\xAAn", 1},                         // ễ as ê
+        {"1914\xE2\x80\x91" "18", "1914-18", 1},                          // a non-breaking hyphen
+        {"\xE3\x83\x8E\xE3\x83\xAB", "\xE3\x83\x8E\xE3\x83\xAB", 0},      // no Latin form
+        {"caf\xC3\xA9 \xE2\x80\x94 \xC5\x92uvre", "caf\xC3\xA9 \xE2\x80\x94 \xC5\x92uvre", 0},  // all in the set
+    };
+    for (const auto& c : cases) {
+        int count = -1;
+        EXPECT_EQ(Transliterate_For_1252(c.in, count), c.out) << c.in;
+        EXPECT_EQ(count, c.count) << c.in;
+    }
 }
 
 TEST(BookImport, DelimiterAndBareQuotes) {
@@ -110,7 +186,7 @@ TEST(BookImport, OverflowKeepsTheWholeTextInTheComments) {
     ASSERT_FALSE(r.refused);
     EXPECT_TRUE(r.truncated);
     EXPECT_STREQ(book.title, "The Lord Of The Rings: The Fellowship Of");  // cut between two words, no blank
-    EXPECT_STREQ(book.publisher, "Houghton Miffli");
+    EXPECT_STREQ(book.publisher, "Houghton");  // cut after its last whole word
     EXPECT_STREQ(book.comments, "Title: The Lord Of The Rings: The Fellowship Of The Ring; Publisher: Houghton "
                                 "Mifflin Harcourt; Isbn 1");
     // Comments that then exceed their field are cut too: the row is still stored.

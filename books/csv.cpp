@@ -1,5 +1,7 @@
 #include "books/csv.h"
 
+#include <utility>
+
 namespace {
 
 // Consumes one line end at `pos` (CRLF, LF or CR); true when there was one.
@@ -17,17 +19,44 @@ bool take_line_end(const std::string& t, size_t& pos) {
     return false;
 }
 
-// Skips to just past the end of the current line, counting it.
-void skip_line(CsvReader& r) {
+bool ends_field(const CsvReader& r, size_t at) {
     const std::string& t = *r.text;
-    while (r.pos < t.size() && !take_line_end(t, r.pos)) ++r.pos;
-    ++r.line;
+    return at >= t.size() || t[at] == r.delimiter || t[at] == '\r' || t[at] == '\n';
+}
+
+// Reads the quoted field whose opening quote is at r.pos into `field`: true, with r.pos after its
+// closing quote, when that quote ends the field; false (r untouched) when the field is not well formed.
+bool quoted_field(CsvReader& r, std::string& field, long& breaks) {
+    const std::string& t = *r.text;
+    size_t at = r.pos + 1;
+    std::string text;
+    long lines = 0;
+    for (;;) {
+        if (at >= t.size()) return false;
+        const char c = t[at];
+        if (c == '"') {
+            if (at + 1 < t.size() && t[at + 1] == '"') {
+                text += '"';
+                at += 2;
+                continue;
+            }
+            if (!ends_field(r, at + 1)) return false;
+            r.pos = at + 1;
+            r.line += lines;
+            breaks += lines;
+            field = std::move(text);
+            return true;
+        }
+        if (c == '\n' || (c == '\r' && !(at + 1 < t.size() && t[at + 1] == '\n'))) ++lines;
+        text += c;
+        ++at;
+    }
 }
 
 }  // namespace
 
 CsvReader Csv_Open(const std::string& text, char delimiter) {
-    CsvReader r{&text, 0, 1, delimiter, delimiter == '\t'};
+    CsvReader r{&text, 0, 1, delimiter, true, 0};
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) r.pos = 3;  // a byte-order mark is not data
     return r;
 }
@@ -36,40 +65,12 @@ CsvResult Csv_Next_Row(CsvReader& r, std::vector<std::string>& fields, long& row
     const std::string& t = *r.text;
     fields.clear();
     row_line = r.line;
+    r.row_breaks = 0;
     if (r.pos >= t.size()) return CSV_END;
     std::string field;
     for (;;) {
-        if (r.pos < t.size() && t[r.pos] == '"') {
-            ++r.pos;
-            for (;;) {
-                if (r.pos >= t.size()) return CSV_UNTERMINATED;
-                const char c = t[r.pos];
-                if (c == '"') {
-                    if (r.pos + 1 < t.size() && t[r.pos + 1] == '"') {
-                        field += '"';
-                        r.pos += 2;
-                        continue;
-                    }
-                    ++r.pos;
-                    break;
-                }
-                if (c == '\n' || (c == '\r' && !(r.pos + 1 < t.size() && t[r.pos + 1] == '\n'))) ++r.line;
-                field += c;
-                ++r.pos;
-            }
-            if (r.pos < t.size() && t[r.pos] != r.delimiter && t[r.pos] != '\r' && t[r.pos] != '\n') {
-                skip_line(r);
-                return CSV_BAD_QUOTE;
-            }
-        } else {
-            while (r.pos < t.size() && t[r.pos] != r.delimiter && t[r.pos] != '\r' && t[r.pos] != '\n') {
-                if (t[r.pos] == '"' && !r.bare_quotes) {
-                    skip_line(r);
-                    return CSV_BAD_QUOTE;
-                }
-                field += t[r.pos++];
-            }
-        }
+        if (!(r.quotes && r.pos < t.size() && t[r.pos] == '"' && quoted_field(r, field, r.row_breaks)))
+            while (!ends_field(r, r.pos)) field += t[r.pos++];
         fields.push_back(field);
         field.clear();
         if (r.pos < t.size() && t[r.pos] == r.delimiter) {

@@ -1,8 +1,12 @@
 // Comma-separated values as RFC 4180 has them: fields separated by commas, rows ended by CRLF (LF
 // and a lone CR are accepted too), a field in double quotes may hold commas, line breaks and doubled
 // quotes. Bytes are passed through unchanged; the text's encoding is the caller's business. Another
-// delimiter (a tab, a semicolon) may stand for the comma; tab-separated files often leave quotes
-// unescaped, so there a quote inside an unquoted field is taken as text.
+// delimiter (a tab, a semicolon) may stand for the comma.
+//
+// Real files are less tidy than the RFC, so a quote counts only where it starts a well-formed quoted
+// field (one whose closing quote ends the field): a quote inside a field, a field whose closing quote
+// is followed by more text ("Surely You're Joking": Adventures) and a quote that is never closed are
+// text. Files of programs that never quote are read with quoting off: every quote is text.
 #pragma once
 
 #include <string>
@@ -11,8 +15,6 @@
 enum CsvResult {
     CSV_ROW,            // a row was read
     CSV_END,            // no more rows
-    CSV_UNTERMINATED,   // a quoted field runs to the end of the text
-    CSV_BAD_QUOTE,      // a quote inside an unquoted field, or text after a closing quote
 };
 
 struct CsvReader {
@@ -20,7 +22,8 @@ struct CsvReader {
     size_t pos;
     long line;          // physical line of the next row, from 1
     char delimiter;
-    bool bare_quotes;   // a quote inside an unquoted field is text (tab-separated files)
+    bool quotes;        // a field may be quoted; false: every quote is text
+    long row_breaks;    // line breaks inside quoted fields of the row last read
 };
 
 CsvReader Csv_Open(const std::string& text, char delimiter = ',');
@@ -28,8 +31,7 @@ CsvReader Csv_Open(const std::string& text, char delimiter = ',');
 // The delimiter of the first row (outside quotes): a tab, a semicolon or a comma, whichever occurs
 // most often; a comma when none does.
 char Csv_Guess_Delimiter(const std::string& text);
-// Reads the next row into `fields`; `row_line` is the line it starts on. After CSV_BAD_QUOTE the
-// reader has skipped to the end of the damaged row, so reading can go on.
+// Reads the next row into `fields`; `row_line` is the line it starts on.
 CsvResult Csv_Next_Row(CsvReader& reader, std::vector<std::string>& fields, long& row_line);
 
 // Appends one row, quoting a field only when it holds the delimiter, a quote, CR or LF; ends it

@@ -21,7 +21,6 @@ std::vector<Row> read_all(const std::string& text) {
         row.result = Csv_Next_Row(reader, row.fields, row.line);
         if (row.result == CSV_END) break;
         rows.push_back(row);
-        if (row.result == CSV_UNTERMINATED) break;
     }
     return rows;
 }
@@ -51,17 +50,30 @@ TEST(Csv, ReadsQuotedFieldsAndCountsLines) {
     }
 }
 
-TEST(Csv, DamagedRowsAreReportedAndSkipped) {
-    const auto rows = read_all("a\"b,c\n\"x\"y,z\nok,1\n\"open,\nrest");
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0].result, CSV_BAD_QUOTE);
-    EXPECT_EQ(rows[1].result, CSV_BAD_QUOTE);
-    EXPECT_EQ(rows[1].line, 2);
-    EXPECT_EQ(rows[2].result, CSV_ROW);
-    EXPECT_EQ(rows[2].fields, (Fields{"ok", "1"}));
-    EXPECT_EQ(rows[2].line, 3);
-    EXPECT_EQ(rows[3].result, CSV_UNTERMINATED);
-    EXPECT_EQ(rows[3].line, 4);
+// A quote that does not start a well-formed quoted field is text, and the rows after it stay rows.
+TEST(Csv, AQuoteOutOfPlaceIsText) {
+    const auto rows = read_all("a\"b,c\n\"x\"y,z\n\"Surely You're Joking\": Adventures,Feynman\nok,1\n\"open,\nrest");
+    const std::vector<Fields> expected = {{"a\"b", "c"},  {"\"x\"y", "z"}, {"\"Surely You're Joking\": Adventures", "Feynman"},
+                                          {"ok", "1"},     {"\"open", ""},   {"rest"}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].fields, expected[i]) << i;
+        EXPECT_EQ(rows[i].line, static_cast<long>(i + 1));
+    }
+}
+
+TEST(Csv, WithQuotingOffEveryQuoteIsText) {
+    const std::string text = "\"Wait Till Next Year\tGoodwin\nDune\t\"Herbert\"\n";
+    CsvReader reader = Csv_Open(text, '\t');
+    reader.quotes = false;
+    std::vector<std::string> fields;
+    long line = 0;
+    ASSERT_EQ(Csv_Next_Row(reader, fields, line), CSV_ROW);
+    EXPECT_EQ(fields, (Fields{"\"Wait Till Next Year", "Goodwin"}));
+    ASSERT_EQ(Csv_Next_Row(reader, fields, line), CSV_ROW);
+    EXPECT_EQ(fields, (Fields{"Dune", "\"Herbert\""}));
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(Csv_Next_Row(reader, fields, line), CSV_END);
 }
 
 TEST(Csv, WritesWhatItReads) {

@@ -1,28 +1,56 @@
 #include "books/import_run.h"
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <utility>
 
+#include "books/book_json.h"
 #include "books/book_record.h"
+#include "platform/text/text1252.h"
 
 namespace {
 
-std::string known_headers() {
-    return "our own (Title,Author Last,...), a Goodreads, LibraryThing or calibre export; name the program "
-           "with --from or the columns with --map";
+// Windows-1252 text in lower case, accented capitals too.
+std::string lower(const char* text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(ansi_lower(static_cast<uint8_t>(c)));
+    return out;
 }
 
-// True when a stored book has the title and author last name of `book` (both as stored).
-bool stored_duplicate(RecordFile* file, const BookRecord& book, int16_t& status) {
+// What makes two books the same for --skip-duplicates: the whole title (before any cut) and the last
+// name as stored, without regard to case.
+std::string duplicate_key(const std::string& whole_title, const char* author_last) {
+    return lower(whole_title.c_str()) + '\x1F' + lower(author_last);
+}
+
+// The whole title of a stored book is its title, unless that was cut: then its comments begin with
+// the whole one ("Title: <whole title>; ..."). True when it is `whole` (lower case).
+bool stored_title_is(const BookRecord& stored, const std::string& whole) {
+    const std::string title = lower(stored.title), comments = lower(stored.comments);
+    const std::string head = "title: " + whole;
+    if (comments.compare(0, head.size(), head) == 0 && (comments.size() == head.size() || comments[head.size()] == ';'))
+        return true;
+    // Comments cut inside the whole title (their last blanks dropped): as far as they go.
+    if (comments.size() + 8 >= static_cast<size_t>(COMMENTS_SIZE - 1) && head.compare(0, comments.size(), comments) == 0)
+        return true;
+    // A title that was cut is not the whole of any other.
+    const std::string kept = "title: " + title;
+    const bool cut = comments.size() > kept.size() && comments.compare(0, kept.size(), kept) == 0;
+    return !cut && title == whole;
+}
+
+// True when a stored book has the whole title and the last name of `book`.
+bool stored_duplicate(RecordFile* file, const BookRecord& book, const std::string& whole_title, int16_t& status) {
     static BookRecord other;
+    const std::string whole = lower(whole_title.c_str()), last = lower(book.author_last);
     bool found = false;
     int16_t r = rf_find(file, KEY_TITLE, book.title, 'S', RF_FIND_EQUAL);
     while (r == RF_OK && std::strcmp(file->op_key, book.title) == 0) {
         Point_Fields_At(&other);
         r = rf_read(file, book_fields);
         if (r != RF_OK) break;
-        if (std::strcmp(other.author_last, book.author_last) == 0) {
+        if (lower(other.author_last) == last && stored_title_is(other, whole)) {
             found = true;
             break;
         }
@@ -32,6 +60,31 @@ bool stored_duplicate(RecordFile* file, const BookRecord& book, int16_t& status)
     return found;
 }
 
+// One physical line at `at` read as a row on its own (quotes as `quotes` says): its field count, or
+// 0 when it is not one whole row on that line.
+size_t line_as_row(const ImportInput& in, size_t at, bool quotes) {
+    CsvReader r = Csv_Open(in.text, in.delimiter);
+    r.pos = at;
+    r.quotes = quotes;
+    std::vector<std::string> fields;
+    long line = 0;
+    if (Csv_Next_Row(r, fields, line) != CSV_ROW || r.row_breaks > 0) return 0;
+    return fields.size();
+}
+
+// True when the row text [from, to), which runs over line ends, is rather whole rows: its first line
+// read with quotes as text is a row of the file's shape, and so is a line after it on its own. A
+// quote opened by mistake has swallowed them.
+bool swallows_rows(const ImportInput& in, size_t from, size_t to) {
+    if (line_as_row(in, from, false) != in.plan.columns) return false;
+    for (size_t i = from; i < to; ++i) {
+        if (in.text[i] != '\n' && in.text[i] != '\r') continue;
+        if (in.text[i] == '\r' && i + 1 < to && in.text[i + 1] == '\n') ++i;
+        if (i + 1 < to && line_as_row(in, i + 1, true) == in.plan.columns) return true;
+    }
+    return false;
+}
+
 bool blank_row(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
 // The data rows from the reader's place to the end, for the accounting of a stopped import.
@@ -39,11 +92,8 @@ long rows_left(CsvReader& reader) {
     std::vector<std::string> fields;
     long line = 0, rows = 0;
     for (;;) {
-        const CsvResult r = Csv_Next_Row(reader, fields, line);
-        if (r == CSV_END) break;
-        if (r == CSV_ROW && blank_row(fields)) continue;
-        ++rows;
-        if (r == CSV_UNTERMINATED) break;
+        if (Csv_Next_Row(reader, fields, line) == CSV_END) break;
+        if (!blank_row(fields)) ++rows;
     }
     return rows;
 }
@@ -54,32 +104,44 @@ bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInp
                  long& error_line) {
     in = ImportInput{};
     error_line = 0;
-    if (!Import_Text_To_Utf8(bytes, format.encoding, in.text, error)) return false;
-    in.delimiter = format.delimiter != 0 ? format.delimiter : Csv_Guess_Delimiter(in.text);
-    CsvReader reader = Csv_Open(in.text, in.delimiter);
-    long line = 0;
+    in.encoding = Import_Text_To_Utf8(bytes, format.encoding, in.text, in.text_warnings);
     error_line = 1;
-    if (Csv_Next_Row(reader, in.header, line) != CSV_ROW) {
-        error = "no header row";
-        return false;
+    if (Json_Looks_Like_Array(in.text)) {
+        // Our own JSON export, read as the CSV of the same books: one row an object.
+        std::vector<std::vector<std::string>> rows;
+        if (!Json_To_Rows(in.text, in.header, rows, in.row_lines, error, error_line)) return false;
+        in.json = true;
+        in.text.clear();
+        Csv_Append_Row(in.text, in.header);
+        in.body = in.text.size();
+        for (const auto& row : rows) Csv_Append_Row(in.text, row);
+        in.delimiter = ',';
+    } else {
+        in.delimiter = format.delimiter != 0 ? format.delimiter : Csv_Guess_Delimiter(in.text);
+        CsvReader reader = Csv_Open(in.text, in.delimiter);
+        long line = 0;
+        if (Csv_Next_Row(reader, in.header, line) != CSV_ROW) {
+            error = "no header row";
+            return false;
+        }
+        in.body = reader.pos;
+        in.body_line = reader.line;
     }
-    in.body = reader.pos;
-    in.body_line = reader.line;
     bool planned;
     if (!format.map.empty()) {
         planned = Import_Plan_From_Map(format.map, in.header, in.plan, error);
     } else {
         BookSource source = format.source;
         if (!format.have_source && !Book_Source_Detect(in.header, source)) {
-            error = "the header is none that import knows: " + known_headers();
+            error = "the header is none that import knows: " + Book_Source_Unknown(in.header);
             return false;
         }
         planned = Import_Plan_For(source, in.header, in.plan, error);
     }
     if (!planned) return false;
-    // Other programs write an ISBN as ="0547773749" without quoting the field; only our own export
-    // is read strictly.
-    in.bare_quotes = in.delimiter == '\t' || in.plan.source != SOURCE_SHELFLOG;
+    const SourceQuoting quoting = Book_Source(in.plan.source).quoting;
+    const bool never = quoting == QUOTING_NONE || (quoting == QUOTING_NONE_IF_TAB && in.delimiter == '\t');
+    in.quotes = in.json || (format.quote == QUOTE_AUTO ? !never : format.quote == QUOTE_DOUBLE);
     error_line = 0;
     return true;
 }
@@ -88,7 +150,7 @@ CsvReader Import_Rows(const ImportInput& in) {
     CsvReader reader = Csv_Open(in.text, in.delimiter);
     reader.pos = in.body;
     reader.line = in.body_line;
-    reader.bare_quotes = in.bare_quotes;
+    reader.quotes = in.quotes;
     return reader;
 }
 
@@ -99,8 +161,8 @@ std::vector<std::vector<std::string>> Import_Preview(const ImportInput& in, int 
     long line = 0;
     while (static_cast<int>(rows.size()) < count) {
         const CsvResult r = Csv_Next_Row(reader, fields, line);
-        if (r == CSV_END || r == CSV_UNTERMINATED) break;
-        if (r != CSV_ROW || blank_row(fields) || fields.size() != in.plan.columns) continue;
+        if (r == CSV_END) break;
+        if (blank_row(fields) || fields.size() != in.plan.columns) continue;
         rows.push_back(Import_Row(in.plan, fields));
     }
     return rows;
@@ -113,16 +175,26 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
     const auto problem = [&](long line, const std::string& text) {
         if (events.problem) events.problem(line, text);
     };
+    for (const ImportTextWarning& w : in.text_warnings) problem(w.line, "warning: " + w.text);
     static BookRecord book;
     std::vector<std::string> fields;
     long line = 0;
-    long in_batch = 0;         // books added since the last commit
-    long truncated_in_batch = 0;
+    long csv_rows = 0;         // rows the reader gave, blank ones included (a JSON file's objects)
+    // The books added since the last commit, and how many of them were cut or transliterated.
+    struct Pending {
+        long books = 0, truncated = 0, transliterated = 0;
+    } pending;
     long batch_line = 0;       // the line of the batch's first book
-    std::set<std::pair<std::string, std::string>> added;  // title and author last of this run's books
+    std::set<std::string> added;  // duplicate keys of this run's books
     const bool storing = file != nullptr && settings.store;
     const auto begin = [&]() { return settings.batches ? rf_begin_batch(file) : int16_t{RF_OK}; };
     bool batch_open = false;
+    const auto count_pending = [&]() {
+        tally.imported += pending.books;
+        tally.truncated += pending.truncated;
+        tally.transliterated += pending.transliterated;
+        pending = Pending{};
+    };
     // Commits the books added since the last commit: false, with the failure, when that fails.
     const auto commit = [&]() {
         if (!batch_open) return true;
@@ -137,44 +209,65 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
             tally.stopped_at = batch_line;
             return false;
         }
-        tally.imported += in_batch;
-        tally.truncated += truncated_in_batch;
-        in_batch = truncated_in_batch = 0;
+        count_pending();
         return true;
+    };
+    const auto stop = [&](int16_t status, const char* step, long at) {
+        tally.failure = status;
+        if (step != nullptr) tally.failed_step = step;
+        tally.stopped_at = at;
     };
     bool stopped = false;
     for (;;) {
-        const CsvResult row = Csv_Next_Row(reader, fields, line);
-        if (row == CSV_END) break;
-        if (row == CSV_ROW && blank_row(fields)) continue;
+        const size_t row_pos = reader.pos;
+        const long row_start = reader.line;
+        if (Csv_Next_Row(reader, fields, line) == CSV_END) break;
+        // A quoted field that runs over line ends and leaves a row of the wrong shape, or holds lines
+        // that look like rows, was no quoted field: a title that starts with a quote, in a file that
+        // quotes nothing. Its first line is read again with quotes as text, and the lines after it
+        // are rows of their own. So is a row of one line whose quotes joined fields, when without
+        // them it has the file's shape.
+        if (in.quotes && !in.json &&
+            ((reader.row_breaks > 0 && (fields.size() != in.plan.columns || swallows_rows(in, row_pos, reader.pos))) ||
+             (fields.size() != in.plan.columns && line_as_row(in, row_pos, false) == in.plan.columns))) {
+            reader.pos = row_pos;
+            reader.line = row_start;
+            reader.quotes = false;
+            Csv_Next_Row(reader, fields, line);
+            reader.quotes = in.quotes;
+        }
+        const long at = in.json && csv_rows < static_cast<long>(in.row_lines.size()) ? in.row_lines[csv_rows] : line;
+        ++csv_rows;
+        if (blank_row(fields)) continue;
         ++tally.rows;
-        if (row != CSV_ROW) {
-            problem(line, row == CSV_UNTERMINATED ? "refused: a quoted field is never closed"
-                                                  : "refused: a quote out of place");
-            ++tally.refused;
-            if (row == CSV_UNTERMINATED) break;
-        } else if (fields.size() != in.plan.columns) {
-            problem(line, "refused: " + std::to_string(fields.size()) + " fields, the header has " +
-                              std::to_string(in.plan.columns));
+        if (fields.size() != in.plan.columns) {
+            problem(at, "refused: " + std::to_string(fields.size()) + " fields, the header has " +
+                            std::to_string(in.plan.columns));
             ++tally.refused;
         } else {
-            const BookImportResult result = Book_From_Csv(Import_Row(in.plan, fields), settings.book, book);
-            for (const std::string& w : result.warnings) problem(line, "warning: " + w);
+            const std::vector<std::string> mapped = Import_Row(in.plan, fields);
+            const BookImportResult result = Book_From_Csv(mapped, settings.book, book);
+            for (const std::string& w : result.warnings) problem(at, "warning: " + w);
             bool skip = false;
             if (result.refused) {
-                problem(line, "refused: " + result.error);
+                problem(at, "refused: " + result.error);
                 ++tally.refused;
+                if (result.error.find("longer than") != std::string::npos) ++tally.refused_for_length;
                 skip = true;
             } else if (settings.skip_duplicates) {
-                const auto key = std::make_pair(std::string(book.title), std::string(book.author_last));
+                // The key is made of the source's own text: a title of letters Windows-1252 cannot
+                // hold, stored as "?", is no copy of another such title; nor of a stored book, whose
+                // "?" cannot tell.
+                const bool lossy = result.unmapped_title;
+                const std::string key = lossy ? "\x01" + mapped[0] + '\x1F' + lower(book.author_last)
+                                              : duplicate_key(result.whole[0], book.author_last);
                 int16_t status = RF_OK;
-                if (added.count(key) != 0 || (file != nullptr && stored_duplicate(file, book, status))) {
+                if (added.count(key) != 0 ||
+                    (file != nullptr && !lossy && stored_duplicate(file, book, result.whole[0], status))) {
                     ++tally.duplicates;
                     skip = true;
                 } else if (status != RF_OK) {
-                    tally.failure = status;
-                    tally.failed_step = "look for duplicates in";
-                    tally.stopped_at = line;
+                    stop(status, "look for duplicates in", at);
                     stopped = true;
                     break;
                 } else {
@@ -185,33 +278,27 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
                 if (storing) {
                     if (!batch_open) {
                         if (const int16_t begun = begin(); begun != RF_OK) {
-                            tally.failure = begun;
-                            tally.failed_step = "begin a batch of";
-                            tally.stopped_at = line;
+                            stop(begun, "begin a batch of", at);
                             stopped = true;
                             break;
                         }
                         batch_open = true;
                     }
-                    if (in_batch == 0) batch_line = line;
+                    if (pending.books == 0) batch_line = at;
                     Point_Fields_At(&book);
                     const int16_t stored = rf_add(file, book_fields);
                     Point_Fields_At(&current_book);
                     if (stored < 0) {
-                        tally.failure = stored;
-                        tally.stopped_at = line;
+                        stop(stored, nullptr, at);
                         stopped = true;
                         break;
                     }
                 }
-                ++in_batch;
-                if (result.truncated) ++truncated_in_batch;
-                if (!storing) {
-                    tally.imported += in_batch;
-                    tally.truncated += truncated_in_batch;
-                    in_batch = truncated_in_batch = 0;
-                }
-                if (in_batch == settings.batch && !commit()) {
+                ++pending.books;
+                if (result.truncated) ++pending.truncated;
+                if (result.transliterated > 0) ++pending.transliterated;
+                if (!storing) count_pending();
+                if (pending.books == settings.batch && !commit()) {
                     stopped = true;
                     break;
                 }
@@ -220,7 +307,8 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
         if (events.progress &&
             !events.progress(ImportProgress{tally.rows, tally.imported, reader.pos, in.text.size()})) {
             tally.cancelled = true;
-            tally.stopped_at = reader.line;
+            tally.stopped_at = in.json && csv_rows < static_cast<long>(in.row_lines.size()) ? in.row_lines[csv_rows]
+                                                                                              : reader.line;
             stopped = true;
             break;
         }

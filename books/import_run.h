@@ -16,24 +16,35 @@
 #include "books/import_text.h"
 #include "engine/rf.h"
 
+enum : int {
+    QUOTE_AUTO = -1,  // as the program that wrote the file does (double quotes for our own and --map)
+    QUOTE_DOUBLE,     // RFC 4180 double quotes
+    QUOTE_NONE,       // a quote is text
+};
+
 // How to read the file: which program wrote it (or the user's --map), its delimiter and encoding.
 struct ImportFormat {
     bool have_source = false;  // false: told from the header
     BookSource source = SOURCE_SHELFLOG;
     std::string map;           // not empty: the user's own mapping, "FIELD=COLUMN,..."
     char delimiter = 0;        // 0: told from the header row
-    ImportEncoding encoding = ENCODING_UTF8;
+    ImportEncoding encoding = ENCODING_AUTO;
+    int quote = QUOTE_AUTO;    // whether fields may be quoted
 };
 
 // The file read and planned: what a preview shows and an import runs on.
 struct ImportInput {
     std::string text;                 // the file as UTF-8
+    ImportEncoding encoding = ENCODING_UTF8;  // what it was read as
+    std::vector<ImportTextWarning> text_warnings;  // bytes that did not decode
     char delimiter = ',';
-    bool bare_quotes = false;         // a quote inside an unquoted field is text
+    bool quotes = true;               // fields may be quoted
+    bool json = false;                // the file was our own JSON export, read as its CSV form
     std::vector<std::string> header;  // the header row's fields
     ImportPlan plan;
     size_t body = 0;                  // where the first data row starts in `text`
     long body_line = 2;               // and its line
+    std::vector<long> row_lines;      // of a JSON file: the line of each data row's object
 };
 
 // Reads `bytes` by `format` into `in`. False when the file cannot be imported at all: `error` says
@@ -72,8 +83,10 @@ struct ImportTally {
     long imported = 0;    // books added (committed, or would be in a dry run)
     long truncated = 0;   // of them, books with a field cut to its width
     long refused = 0;     // rows refused, each reported as a problem
+    long refused_for_length = 0;  // of them, rows refused for a text longer than its field
     long duplicates = 0;  // rows skipped as books the catalogue already has
     long not_imported = 0;  // rows neither stored, refused nor skipped: those of a stopped import
+    long transliterated = 0;  // of the imported, books with letters written as their Latin letters
     long stopped_at = 0;  // the first line not imported when the import stopped early, else 0
     bool cancelled = false;
     int16_t failure = RF_OK;           // the engine status that stopped the import, else RF_OK

@@ -111,18 +111,35 @@ std::string shelfdb_page() {
              ".\n";
     s += ".SH IMPORT PRESETS\n"
          "Columns are found by name, ignoring case; other columns are ignored. A field fed by several columns "
-         "takes the first that is not empty; the comments join them all.\n";
+         "takes the first that is not empty; the comments join them all. A file that starts with [ is read as "
+         "our own JSON export. Every data row is accounted for: the summary's books, refused rows (each named "
+         "with its line) and skipped duplicates add up to the rows of the file.\n";
     for (int source = 0; source < SOURCE_COUNT; ++source) {
         const BookSourceInfo& info = Book_Source(static_cast<BookSource>(source));
         if (info.mappings == nullptr) continue;
         s += std::string(".SS ") + roff(info.title) + " (\\-\\-from " + info.name + ")\n";
+        s += "Told from the columns ";
+        for (int i = 0; i < info.signature_count; ++i) s += std::string(i > 0 ? ", " : "") + roff(info.signature[i]);
+        s += info.quoting == QUOTING_NONE ? "; a quote is text.\n"
+             : info.quoting == QUOTING_NONE_IF_TAB ? "; in a tab-separated file a quote is text.\n" : ".\n";
+        s += "Told from the columns ";
+        for (int i = 0; i < info.signature_count; ++i) s += std::string(i > 0 ? ", " : "") + roff(info.signature[i]);
+        s += info.quoting == QUOTING_NONE ? "; a quote is text.\n"
+             : info.quoting == QUOTING_NONE_IF_TAB ? "; in a tab-separated file a quote is text.\n" : ".\n";
         for (int i = 0; i < info.mapping_count; ++i) {
             const ColumnMapping& m = info.mappings[i];
             std::string how;
             switch (m.rule) {
                 case RULE_TEXT: break;
-                case RULE_LAST_NAME: how = ", its last name"; break;
-                case RULE_FIRST_NAME: how = ", its first name"; break;
+                case RULE_LAST_NAME: how = ", its first author's last name (\"Last, First\" or \"First Last\")"; break;
+                case RULE_FIRST_NAME: how = ", its first author's first names"; break;
+                case RULE_OTHER_AUTHORS:
+                case RULE_LF_OTHERS:
+                case RULE_FL_OTHERS: how = ", the authors after the first"; break;
+                case RULE_LF_LAST: how = ", its first author's last name (\"Last, First\")"; break;
+                case RULE_LF_FIRST: how = ", its first author's first names (\"Last, First\")"; break;
+                case RULE_FL_LAST: how = ", its first author's last name (\"First Last, First Last\")"; break;
+                case RULE_FL_FIRST: how = ", its first author's first names (\"First Last, First Last\")"; break;
                 case RULE_ISBN: how = ", the digits of the ISBN"; break;
                 case RULE_BEFORE_PAREN: how = ", the text before the first bracket or comma"; break;
                 case RULE_HTML: how = ", without its HTML markup"; break;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/node.h"
 #include "engine/rf.h"
 
 constexpr int BLK_EXTEND_STEP = 32;  // blocks an open file grows by at a time
@@ -41,9 +42,6 @@ int16_t blk_alloc(RecordFile* file);
 // nothing, when the spare blocks would need block numbers past MAX_BLOCK_NUMBER. The result is
 // also left in detail_status.
 int16_t blk_reserve(RecordFile* file);
-// Writes the file's dirty buffers back (they stay cached) and, unless the write policy is 0, has
-// the system flush its buffers. 0, the first write-back failure, or RF_IO_ERROR when the flush fails.
-int16_t cache_flush(RecordFile* file);
 // Writes the file's dirty buffers back and frees all of its buffers, then has the system flush
 // its buffers. 0, the first write-back failure (buffers not yet visited keep their state), or
 // RF_IO_ERROR when the flush fails.
@@ -57,6 +55,11 @@ int16_t cache_write_back(RecordFile* file);
 // change committed); else each gets back the committed bytes kept aside for it, or is freed when
 // the file has them (the change is given up).
 void cache_unhold(RecordFile* file, bool keep);
+// The batch's change in progress (RecordFile::step) ends: kept, the bytes it found are no longer
+// needed; given up, every block it wrote gets them back (a block it was the first to hold as for
+// cache_unhold without `keep`), and it holds nothing any more.
+void cache_end_step(RecordFile* file);
+void cache_undo_step(RecordFile* file);
 // The pool's bound. cache_set_buffers sets the pool up afresh with room for `count` buffers (held
 // within CACHE_MIN_BUFFERS..CACHE_MAX_BUFFERS), forgetting every cached block and giving back the
 // memory of the buffers it had; for tests and small machines, with no file open (blocks waiting for
@@ -92,6 +95,8 @@ int16_t rec_alloc_number(RecordFile* file);
 // A negative block number is refused as a failed seek (it would address the header block or
 // lie before the file).
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);
+// A block of zeros, what spare blocks past the ones in use hold.
+extern const uint8_t BLK_ZERO[BLOCK_SIZE];
 int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the

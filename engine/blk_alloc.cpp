@@ -26,11 +26,9 @@ int16_t blk_reserve(RecordFile* file) {
         result = RF_NO_BLOCKS;  // the spare blocks would need block numbers past the 16-bit range
     } else if (file->block_extent < wanted && file->write_policy == RF_WRITE_WHILE_MAKING) {
         // A file being made gets exactly its spare blocks, written at once.
-        EngineContext& ctx = engine();
-        std::memset(ctx.zero_block, 0, sizeof ctx.zero_block);
         while (file->block_extent < wanted) {
             file->file_extended = 1;
-            if (blk_write_direct(file->file_handle, file->block_extent, ctx.zero_block) != RF_OK) {
+            if (blk_write_direct(file->file_handle, file->block_extent, BLK_ZERO) != RF_OK) {
                 result = RF_SHORT_WRITE;
                 break;
             }

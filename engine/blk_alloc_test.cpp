@@ -46,7 +46,7 @@ TEST_F(AllocTest, EveryCommitRaisesTheCounterByOne) {
     const struct { DosCall call; DosFaultKind kind; int16_t expected; } cases[] = {
         {DOS_CALL_WRITE, DOS_FAULT_FAIL, RF_IO_ERROR},
         {DOS_CALL_WRITE, DOS_FAULT_SHORT, RF_IO_ERROR},
-        {DOS_CALL_SYNC, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {DOS_CALL_SYNC_DATA, DOS_FAULT_FAIL, RF_IO_ERROR},
     };
     for (const auto& c : cases) {
         const int32_t before = file.change_counter;
@@ -141,7 +141,7 @@ TEST_F(AllocTest, ReserveGrowsTheFileInSteps) {
     EXPECT_EQ(file.block_extent, 3 + BLK_EXTEND_STEP);
     EXPECT_EQ(file_bytes(name).size(), 4u * 1024);
     ASSERT_EQ(op_end_change(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);  // the journal's: growing needs no sync of its own
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 1);  // the journal's: growing needs no sync of its own
     const auto bytes = file_bytes(name);
     ASSERT_EQ(bytes.size(), (4u + BLK_EXTEND_STEP) * 1024);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 4096, bytes.end()), std::vector<uint8_t>(BLK_EXTEND_STEP * 1024, 0));
@@ -186,7 +186,7 @@ TEST_F(AllocTest, RecordNumbersComeFromTheHeader) {
     EXPECT_EQ(file.write_depth, 0);
 
     // The number's commit fails: the number is not consumed.
-    fail_nth(DOS_CALL_SYNC, 1);
+    fail_nth(DOS_CALL_SYNC_DATA, 1);
     EXPECT_EQ(rec_alloc_number(&file), RF_IO_ERROR);
     dos_fault_clear();
     EXPECT_EQ(file.next_record, 3);

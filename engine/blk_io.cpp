@@ -10,6 +10,8 @@ int32_t block_position(int16_t block) { return (static_cast<int32_t>(block) + 1)
 
 }  // namespace
 
+const uint8_t BLK_ZERO[BLOCK_SIZE] = {};
+
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest) {
     EngineContext& ctx = engine();
     ctx.io_status = RF_OK;

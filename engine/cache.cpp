@@ -88,7 +88,9 @@ void reset_buffer(CacheBuffer* b) {
     b->prev = b->next = nullptr;
     b->hash_next = nullptr;
     b->held_next = nullptr;
-    b->committed = nullptr;
+    b->committed_copy = nullptr;
+    b->step_copy = nullptr;
+    b->held_since = 0;
 }
 
 // One more chunk of free buffers at the tail of the recency list, while the pool is below its
@@ -151,9 +153,9 @@ void make_spare(CacheBuffer* buf) {
 
 // Gives a held buffer's spare back to the pool as its next victim.
 void drop_committed(CacheBuffer* buf) {
-    CacheBuffer* spare = buf->committed;
+    CacheBuffer* spare = buf->committed_copy;
     if (spare == nullptr) return;
-    buf->committed = nullptr;
+    buf->committed_copy = nullptr;
     spare->held = 0;
     lru_push_tail(spare);
 }
@@ -170,13 +172,60 @@ int16_t keep_committed(CacheBuffer* buf) {
     }
     make_spare(spare);
     std::memcpy(spare->data, buf->data, BLOCK_SIZE);
-    buf->committed = spare;
+    buf->committed_copy = spare;
     buf->dirty = 0;
     return RF_OK;
 }
 
-int16_t disk_reset(const RecordFile* file) {
-    return dos_disk_reset(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
+// The batch's change `step` writes `buf`, which an earlier change of the batch holds: its bytes as
+// they are go to a spare buffer first (the least recently used one, written back first when dirty).
+// 0, or the write-back failure or RF_IO_ERROR without a buffer to spare, with nothing changed.
+int16_t keep_step_start(CacheBuffer* buf) {
+    CacheBuffer* spare = victim();
+    if (spare == nullptr) return engine().io_status = RF_IO_ERROR;
+    if (spare->owner != -1 && spare->dirty) {
+        const int16_t rc = write_back(spare);
+        if (rc != RF_OK) return rc;
+    }
+    make_spare(spare);
+    std::memcpy(spare->data, buf->data, BLOCK_SIZE);
+    buf->step_copy = spare;
+    return RF_OK;
+}
+
+void drop_step_copy(CacheBuffer* buf) {
+    CacheBuffer* spare = buf->step_copy;
+    if (spare == nullptr) return;
+    buf->step_copy = nullptr;
+    spare->held = 0;
+    lru_push_tail(spare);
+}
+
+// Ends the holding of one buffer taken off its file's held list: kept (committed: newer than the
+// file until written in place), or given up (the bytes last committed come back, still waiting for
+// their place, or the buffer is freed when the file has them).
+void release_held(CacheBuffer* buf, bool keep) {
+    buf->held = 0;
+    buf->held_next = nullptr;
+    buf->held_since = 0;
+    drop_step_copy(buf);
+    if (keep) {
+        buf->dirty = 1;
+        lru_push_head(buf);
+    } else if (buf->committed_copy != nullptr) {
+        std::memcpy(buf->data, buf->committed_copy->data, BLOCK_SIZE);
+        buf->dirty = 1;
+        buf->checked = 0;
+        lru_push_head(buf);
+    } else {
+        lru_push_tail(buf);
+        make_free(buf);
+    }
+    drop_committed(buf);
+}
+
+int16_t sync_data(const RecordFile* file) {
+    return dos_sync_data(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
 }
 
 // The buffer for one block of the file: the cached one (*found), or the least recently used one,
@@ -317,9 +366,14 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
         }
         lru_unlink(buf);
         buf->held = 1;
+        buf->held_since = file->step_open ? file->step : 0;
         buf->held_next = file->held_blocks;
         file->held_blocks = buf;
         file->held_count = static_cast<int16_t>(file->held_count + 1);
+    } else if (file->step_open && buf->held_since != file->step && buf->step_copy == nullptr) {
+        // Held by an earlier change of the batch: the bytes this one found are kept first.
+        const int16_t rc = keep_step_start(buf);
+        if (rc != RF_OK) return rc;
     }
     buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
@@ -333,38 +387,36 @@ void cache_unhold(RecordFile* file, bool keep) {
     CacheBuffer* buf = file->held_blocks;
     while (buf != nullptr) {
         CacheBuffer* next = buf->held_next;
-        buf->held = 0;
-        buf->held_next = nullptr;
-        if (keep) {
-            // Committed: newer than the file until written in place.
-            buf->dirty = 1;
-            lru_push_head(buf);
-        } else if (buf->committed != nullptr) {
-            // The bytes last committed come back, still waiting for their place.
-            std::memcpy(buf->data, buf->committed->data, BLOCK_SIZE);
-            buf->dirty = 1;
-            buf->checked = 0;
-            lru_push_head(buf);
-        } else {
-            lru_push_tail(buf);
-            make_free(buf);
-        }
-        drop_committed(buf);
+        release_held(buf, keep);
         buf = next;
     }
     file->held_blocks = nullptr;
     file->held_count = 0;
 }
 
-int16_t cache_flush(RecordFile* file) {
+void cache_end_step(RecordFile* file) {
+    for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) drop_step_copy(buf);
+}
+
+void cache_undo_step(RecordFile* file) {
     ready();
-    for (CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next) {
-        if (buf->owner != file->file_handle || !buf->dirty) continue;
-        const int16_t rc = write_back(buf);
-        if (rc != RF_OK) return rc;
+    pos_forget(file->file_handle);  // the summaries may count what the change did
+    CacheBuffer** at = &file->held_blocks;
+    while (*at != nullptr) {
+        CacheBuffer* buf = *at;
+        if (buf->held_since == file->step) {
+            *at = buf->held_next;
+            file->held_count = static_cast<int16_t>(file->held_count - 1);
+            release_held(buf, false);
+            continue;
+        }
+        if (buf->step_copy != nullptr) {
+            std::memcpy(buf->data, buf->step_copy->data, BLOCK_SIZE);
+            buf->checked = 0;
+            drop_step_copy(buf);
+        }
+        at = &buf->held_next;
     }
-    if (file->write_policy != RF_WRITE_WHILE_MAKING) return disk_reset(file);
-    return RF_OK;
 }
 
 int16_t cache_write_back(RecordFile* file) {
@@ -376,8 +428,8 @@ int16_t cache_write_back(RecordFile* file) {
     }
     // A change in progress holds these blocks; what they last committed goes to its place.
     for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) {
-        if (buf->committed == nullptr) continue;
-        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed->data);
+        if (buf->committed_copy == nullptr) continue;
+        const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->committed_copy->data);
         if (rc != RF_OK) return rc;
         drop_committed(buf);
     }
@@ -398,7 +450,7 @@ int16_t cache_release(RecordFile* file) {
         }
         buf = next;
     }
-    return disk_reset(file);
+    return sync_data(file);
 }
 
 void cache_forget(int16_t os_handle) {

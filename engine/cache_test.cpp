@@ -158,23 +158,21 @@ TEST_F(CacheTest, DeferredBlocksWaitForTheFlush) {
     EXPECT_EQ(file_bytes(name), before);
     EXPECT_FALSE(read_misses(&file, 1));
 
-    // The first failing write-back stops the walk; what is left stays dirty for the next flush.
+    // The first failing write-back stops the walk; what is left stays dirty for the next one.
     fail_nth(DOS_CALL_WRITE, 2);
-    EXPECT_EQ(cache_flush(&file), RF_IO_ERROR);
+    EXPECT_EQ(cache_write_back(&file), RF_IO_ERROR);
     dos_fault_clear();
-    EXPECT_EQ(cache_flush(&file), RF_OK);
+    EXPECT_EQ(cache_write_back(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);  // no flush of the system's buffers under policy 0
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 0);  // writing back never syncs
     for (int b = 0; b <= 2; ++b) EXPECT_EQ(block_on_disk(b), pattern(b)) << b;
-    EXPECT_EQ(cache_flush(&file), RF_OK);
+    EXPECT_EQ(cache_write_back(&file), RF_OK);
     EXPECT_EQ(dos_call_count(DOS_CALL_WRITE), 2);  // now all clean
     file.write_policy = 3;
 }
 
-TEST_F(CacheTest, FlushAndReleaseReportAFailingSync) {
-    fail_nth(DOS_CALL_SYNC, 1);
-    EXPECT_EQ(cache_flush(&file), RF_IO_ERROR);
-    fail_nth(DOS_CALL_SYNC, 1);
+TEST_F(CacheTest, ReleaseReportsAFailingSync) {
+    fail_nth(DOS_CALL_SYNC_DATA, 1);
     EXPECT_EQ(cache_release(&file), RF_IO_ERROR);
 }
 

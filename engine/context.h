@@ -1,6 +1,6 @@
 // The engine-wide state, one copy for every open file: the block cache and its recency list, the
-// two node work areas, the descent path, the status of the last direct transfer, the zero block and
-// the record layer's second image buffer, and the position summaries of indexes.
+// two node work areas, the descent path, the status of the last direct transfer, the journal's
+// staging area, the record layer's second image buffer, and the position summaries of indexes.
 // One operation at a time uses it.
 #pragma once
 
@@ -39,10 +39,16 @@ struct CacheBuffer {
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
     CacheBuffer* held_next;   // the next buffer held by the same file's change
-    CacheBuffer* committed;   // held: a spare buffer with the block's bytes as last committed when
-                              // they had not reached the file yet (put back if the change is given
-                              // up, written at a checkpoint); nullptr otherwise. A spare buffer has
-                              // no owner and is on neither the recency list nor a hash slot.
+    // The bytes a change given up goes back to (engine/undo.h), kept in spare buffers: a spare has no
+    // owner and is on neither the recency list nor a hash slot. For the whole change: the file's
+    // bytes (nothing to keep), or, when those are older than the last commit, committed_copy (put
+    // back if the change is given up, written at a checkpoint). For the batch's change in
+    // progress, number held_since: a block it first held goes back as for the whole change; a
+    // block an earlier change of the batch held goes back to step_copy, its bytes as the change
+    // found them, taken at its first write in that change.
+    CacheBuffer* committed_copy;
+    CacheBuffer* step_copy;
+    uint32_t held_since;      // the batch change (RecordFile::step) that first held it; 0 = none
     int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
                                         // while `checked` is not 0
     uint8_t data[BLOCK_SIZE];
@@ -62,7 +68,6 @@ struct EngineContext {
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
     int16_t io_status;                  // last direct block or header transfer: 0 or an RF_* I/O status
-    uint8_t zero_block[NODE_WORK_SIZE];
     uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is
                                               // still needed to change and roll back its keys

@@ -235,7 +235,7 @@ TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
     int runs = 0, failed = 0;
     std::string report;
     for (const Target& t : targets) {
-        for (const DosCall call : {DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT}) {
+        for (const DosCall call : {DOS_CALL_WRITE, DOS_CALL_SYNC_DATA, DOS_CALL_SYNC_ALL}) {
             const int n = calls_made(t, call);
             for (const bool lasting : {false, true}) {
                 for (int nth = 1; nth <= n; nth += (nth == n || nth + stride <= n) ? stride : n - nth) {
@@ -244,7 +244,7 @@ TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
                     if (fault.empty()) continue;
                     if (++failed <= 12)
                         report += "\n  " + t.what + " (step " + std::to_string(t.step + 1) + "), " +
-                                  (call == DOS_CALL_WRITE ? "write " : call == DOS_CALL_SYNC ? "sync " : "commit ") +
+                                  (call == DOS_CALL_WRITE ? "write " : call == DOS_CALL_SYNC_DATA ? "sync " : "commit ") +
                                   std::to_string(nth) + " of " + std::to_string(n) +
                                   (lasting ? " and later" : " once") + ": " + fault;
                 }

@@ -74,9 +74,7 @@ void delete_stale_journal(const char* name) {
 // block, two reserved blocks, the root leaf; the close writes them and syncs the file. On failure
 // the file is closed and deleted, and the result returned.
 int16_t build_catalogue(RecordFile* file, const char* built_as) {
-    EngineContext& ctx = engine();
-    uint8_t* block = ctx.zero_block;
-    std::memset(block, 0, sizeof ctx.zero_block);
+    uint8_t block[BLOCK_SIZE] = {};
     hdr_encode(NEW_FILE_HEADER, block);
     // Its identity, for its journals (engine/hdr.h); one that cannot be had now is given later.
     static const uint8_t none[HDR_ID_SIZE] = {};
@@ -97,8 +95,8 @@ int16_t build_catalogue(RecordFile* file, const char* built_as) {
 
     if (blk_reserve(file) != RF_OK) return create_failed(file, built_as, RF_SHORT_WRITE);
 
-    build_empty_leaf(ctx.zero_block);
-    rc = blk_write(file, ctx.zero_block, 0);
+    build_empty_leaf(block);
+    rc = blk_write(file, block, 0);
     if (rc != RF_OK) {
         file->detail_status = rc;
         return create_failed(file, built_as, RF_IO_ERROR);

@@ -37,6 +37,9 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->lock_slot = -1;
     file->read_only = 0;
     file->batch_open = 0;
+    file->positions_refused = 0;
+    file->counts_stale = 0;
+    file->counts_confirmed = 0;
     journal_reset_state(file);
     hdr_counts_forget(file);
 }

@@ -341,7 +341,7 @@ TEST_F(FileTest, EveryCreateFailureRemovesTheFile) {
         {"extension: block 2 short", DOS_CALL_WRITE, 5, DOS_FAULT_SHORT, RF_SHORT_WRITE},
         {"close: header write", DOS_CALL_WRITE, 6, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: root write-back", DOS_CALL_WRITE, 7, DOS_FAULT_FAIL, RF_IO_ERROR},
-        {"close: flush", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
+        {"close: flush", DOS_CALL_SYNC_DATA, 1, DOS_FAULT_FAIL, RF_IO_ERROR},
         {"close: operating system", DOS_CALL_CLOSE, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: cannot open", DOS_CALL_OPEN, 1, DOS_FAULT_FAIL, RF_NOT_FOUND},
         {"open: header short", DOS_CALL_READ, 1, DOS_FAULT_SHORT, RF_SHORT_READ},
@@ -414,7 +414,7 @@ TEST_F(FileTest, FailedWriteBackKeepsTheFileOpen) {
     const FaultCase cases[] = {
         {"journal refused", DOS_CALL_WRITE, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
         {"journal short", DOS_CALL_WRITE, 1, DOS_FAULT_SHORT, RF_IO_ERROR, RF_IO_ERROR},
-        {"commit sync", DOS_CALL_SYNC, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
+        {"commit sync", DOS_CALL_SYNC_DATA, 1, DOS_FAULT_FAIL, RF_IO_ERROR, RF_IO_ERROR},
     };
     for (const FaultCase& c : cases) {
         file.header_dirty = 1;

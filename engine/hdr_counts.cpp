@@ -4,14 +4,14 @@
 
 #include "engine/hdr.h"
 #include "engine/ix_node.h"
-#include "engine/journal_internal.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
 
 namespace {
 
 uint32_t area_checksum(const uint8_t* area) {
-    const uint32_t sum = jnl_checksum(area + HDR_COUNTS_STAMP, 4, HDR_COUNTS_SEED);
-    return jnl_checksum(area + HDR_COUNTS_FIRST, HDR_COUNTS_SIZE - HDR_COUNTS_FIRST, sum);
+    const uint32_t sum = checksum32(area + HDR_COUNTS_STAMP, 4, HDR_COUNTS_SEED);
+    return checksum32(area + HDR_COUNTS_FIRST, HDR_COUNTS_SIZE - HDR_COUNTS_FIRST, sum);
 }
 
 }  // namespace

@@ -173,9 +173,12 @@ int16_t ix_check(RecordFile* file, int64_t file_size, TreeCheck* out, EntryVisit
                 break;
             }
     if (sound && w.group_open) sound = damaged(w, "piece group without its last piece at the end of the tree");
+    // The stored counts are a cache: one that differs from the tree is put right in the handle
+    // (stored so by the next commit) and said, but is no damage.
     for (int i = 1; sound && i <= RF_MAX_INDEX; ++i)
-        if (file->index_count[i] >= 0 && file->index_count[i] != out->index_records[i])
-            sound = damaged(w, "index %d: stored record count %ld, the tree holds %ld", i,
-                            static_cast<long>(file->index_count[i]), static_cast<long>(out->index_records[i]));
+        if (file->index_count[i] >= 0 && file->index_count[i] != out->index_records[i]) {
+            out->counts_stale = true;
+            file->index_count[i] = out->index_records[i];
+        }
     return sound ? 0 : RF_TREE_DAMAGED;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -13,6 +14,8 @@
 #include "engine/journal_internal.h"
 #include "engine/le.h"
 #include "engine/pos.h"
+#include "engine/undo.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -79,9 +82,10 @@ int16_t ensure_journal(RecordFile* file) {
     const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
     if (identified != RF_OK) return identified;
     const bool shared = file->access_mode == RF_ACCESS_SHARED;
+    DosSideState state = DOS_SIDE_MISSING;
     if (shared) {
         JnlFileInfo info;
-        const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
+        const int16_t h = dos_open_side(name, false, &state);
         if (h >= 0) {
             if (jnl_read_info(h, file->file_name, id, &info) == RF_OK) {
                 j.handle = h;
@@ -92,26 +96,46 @@ int16_t ensure_journal(RecordFile* file) {
             }
             dos_close(h);  // another file's, or damaged: made afresh below
         }
+    } else {
+        state = dos_side_state(name);
     }
-    // A new file, never one that is still open somewhere.
-    dos_delete(name);
-    const int16_t made = dos_create_new(name);
+    // Whatever else stands at the journal's name is not ours to replace or to write through.
+    if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+        side_report(name, state, SIDE_CHANGES_REFUSED);
+        return RF_UNSAFE_JOURNAL;
+    }
+    // A new file, never one that is still open somewhere: made whole under a name of this
+    // process's own, then put in the place of any older journal, its name synced to disk.
+    char fresh[RF_FILE_NAME_SIZE + 40];
+    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    int16_t made = dos_create_side(fresh);
+    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
+        // Left by an earlier process of this number that stopped half-way.
+        dos_delete(fresh);
+        made = dos_create_side(fresh);
+    }
     if (made < 0) return RF_IO_ERROR;
     uint8_t head[JNL_REGIONS_START];
     std::memset(head, 0, sizeof head);
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
     jnl_header_bytes(head, file->file_name, id, frames);
     int16_t rc = write_at(made, 0, head, sizeof head);
+    if (rc == RF_OK) {
+        // Checked once more just before: something put there meanwhile stays where it is.
+        state = dos_side_state(name);
+        if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
+            side_report(name, state, SIDE_CHANGES_REFUSED);
+            rc = RF_UNSAFE_JOURNAL;
+        }
+    }
+    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
     if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
     if (rc != RF_OK) {
         dos_close(made);
-        dos_delete(name);
+        dos_delete(fresh);
         return rc;
     }
-    dos_close(made);
-    const int16_t h = dos_open(name, DOS_SHARE_UNGUARDED);
-    if (h < 0) return RF_IO_ERROR;
-    j.handle = h;
+    j.handle = made;
     j.frames = frames;
     j.prepared_frames = 0;
     j.generation = 0;
@@ -153,7 +177,7 @@ bool apply_due(const RecordFile* file) {
 // Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
 int16_t sync_catalogue(RecordFile* file) {
     int16_t rc = write_in_place(file);
-    if (rc == RF_OK && dos_disk_reset(file->file_handle) != 0) rc = failure_status();
+    if (rc == RF_OK && dos_sync_data(file->file_handle) != 0) rc = failure_status();
     return rc;
 }
 
@@ -163,7 +187,7 @@ void write_checkpoint_record(int16_t handle, uint32_t g) {
     uint8_t sector[JNL_SECTOR];
     std::memset(sector, 0, sizeof sector);
     le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
 }
 
@@ -223,10 +247,8 @@ int16_t extend_catalogue(RecordFile* file) {
     if (size < 0) return RF_IO_ERROR;
     int64_t have = size / BLOCK_SIZE - 1;
     if (have >= file->block_extent) return RF_OK;
-    uint8_t* zero = engine().zero_block;
-    std::memset(zero, 0, BLOCK_SIZE);
     for (; have < file->block_extent; ++have)
-        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), zero) != RF_OK) return failure_status();
+        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return failure_status();
     return RF_OK;
 }
 
@@ -266,59 +288,18 @@ void journal_reset_state(RecordFile* file) {
     file->held_blocks = nullptr;
     file->held_count = 0;
     file->batch_failure = 0;
-}
-
-void journal_snapshot(RecordFile* file) {
-    RfChangeSnapshot& s = file->snapshot;
-    s.root_block = file->root_block;
-    s.tree_height = file->tree_height;
-    s.next_free_block = file->next_free_block;
-    s.block_extent = file->block_extent;
-    s.next_record = file->next_record;
-    s.change_counter = file->change_counter;
-    s.header_dirty = file->header_dirty;
-    s.file_extended = file->file_extended;
-    std::memcpy(s.cursor_slot, file->cursor_slot, sizeof s.cursor_slot);
-    std::memcpy(s.cursor_block, file->cursor_block, sizeof s.cursor_block);
-    std::memcpy(s.cursor_index, file->cursor_index, sizeof s.cursor_index);
-    std::memcpy(s.cursor_deleted, file->cursor_deleted, sizeof s.cursor_deleted);
-    std::memcpy(s.cursor_piece, file->cursor_piece, sizeof s.cursor_piece);
-    std::memcpy(s.cursor_record, file->cursor_record, sizeof s.cursor_record);
-    std::memcpy(s.lock_state, file->lock_state, sizeof s.lock_state);
-    std::memcpy(s.cursor_key_text, file->cursor_key_text, sizeof s.cursor_key_text);
-    std::memcpy(s.index_count, file->index_count, sizeof s.index_count);
-}
-
-void journal_abandon(RecordFile* file) {
-    cache_unhold(file, false);
-    pos_forget(file->file_handle);  // summaries may count what the change did
-    const RfChangeSnapshot& s = file->snapshot;
-    file->root_block = s.root_block;
-    file->tree_height = s.tree_height;
-    file->next_free_block = s.next_free_block;
-    file->block_extent = s.block_extent;
-    file->next_record = s.next_record;
-    file->change_counter = s.change_counter;
-    file->header_dirty = s.header_dirty;
-    file->file_extended = s.file_extended;
-    std::memcpy(file->cursor_slot, s.cursor_slot, sizeof s.cursor_slot);
-    std::memcpy(file->cursor_block, s.cursor_block, sizeof s.cursor_block);
-    std::memcpy(file->cursor_index, s.cursor_index, sizeof s.cursor_index);
-    std::memcpy(file->cursor_deleted, s.cursor_deleted, sizeof s.cursor_deleted);
-    std::memcpy(file->cursor_piece, s.cursor_piece, sizeof s.cursor_piece);
-    std::memcpy(file->cursor_record, s.cursor_record, sizeof s.cursor_record);
-    std::memcpy(file->lock_state, s.lock_state, sizeof s.lock_state);
-    std::memcpy(file->cursor_key_text, s.cursor_key_text, sizeof s.cursor_key_text);
-    std::memcpy(file->index_count, s.index_count, sizeof s.index_count);
+    file->step_open = 0;
 }
 
 int16_t journal_commit(RecordFile* file) {
     if (file->held_count == 0 && !file->header_dirty) return RF_OK;
     RfJournalState& j = file->journal;
     if (j.broken) {
-        journal_abandon(file);
+        undo_change(file);
         return RF_IO_ERROR;
     }
+    // The counts this commit stores are the tree's, not a stale cache taken from the file.
+    if (file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
     const int32_t frames = file->held_count + 1;
     int16_t rc = ensure_journal(file);
     if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region
@@ -330,7 +311,7 @@ int16_t journal_commit(RecordFile* file) {
     // touches nothing a reader relies on.
     if (rc == RF_OK) rc = extend_catalogue(file);
     if (rc != RF_OK) {
-        journal_abandon(file);
+        undo_change(file);
         return rc;
     }
 
@@ -364,7 +345,7 @@ int16_t journal_commit(RecordFile* file) {
             staged = 0;
         }
     }
-    if (rc == RF_OK && dos_disk_reset(j.handle) != 0) {
+    if (rc == RF_OK && dos_sync_data(j.handle) != 0) {
         rc = failure_status();
         // The frames may or may not have reached the disk. Breaking the chain at the change's
         // first frame makes sure a later replay never finds it; if even that cannot be made
@@ -373,12 +354,12 @@ int16_t journal_commit(RecordFile* file) {
         std::memset(zero, 0, sizeof zero);
         const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
                                    static_cast<int32_t>(sizeof zero) &&
-                               dos_disk_reset(j.handle) == 0;
+                               dos_sync_data(j.handle) == 0;
         if (!cancelled) j.broken = 1;
     }
     if (rc != RF_OK) {
         j.chain = chain_before;
-        journal_abandon(file);
+        undo_change(file);
         return rc;
     }
 

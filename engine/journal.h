@@ -12,7 +12,9 @@
 // blocks already reached their place writes the same bytes again), extends the file to its header's
 // block_extent, and syncs the catalogue.
 //
-// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX). Its bytes, all numbers
+// The journal of catalogue NAME is the file NAME-journal (JOURNAL_SUFFIX): used only while it is a
+// regular file with one name (dos_open_side); anything else at that name is left alone, and a change
+// is then refused (RF_UNSAFE_JOURNAL) rather than made without a journal. Its bytes, all numbers
 // little-endian:
 //
 //   offset  width  the journal header, written once when the journal is made
@@ -82,6 +84,9 @@
 #include "engine/rf.h"
 
 constexpr const char* JOURNAL_SUFFIX = "-journal";
+// A new journal is made whole as NAME-journal.PID.new (this suffix after the process number) and
+// then renamed to NAME-journal, replacing an older journal, never anything that is not one.
+constexpr const char* JOURNAL_NEW_SUFFIX = ".new";
 constexpr int JNL_MAGIC_SIZE = 8;
 constexpr char JNL_MAGIC[JNL_MAGIC_SIZE + 1] = "SLJOURNL";
 constexpr uint16_t JNL_VERSION = 2;
@@ -121,16 +126,11 @@ bool journal_name(const char* name, char* out, int size);
 // (dirty) and go with the first commit after that, a checkpoint, an eviction or the close; the
 // journal holds them meanwhile. 0 when it committed (a failure to write in place afterwards is
 // kept in detail_status: the change stands); else the
-// failure (RF_DISK_FULL for a full device), with the change given up: the held blocks freed and the
-// handle's header copies and cursors put back as the change found them.
+// failure (RF_DISK_FULL for a full device), with the change given up (engine/undo.h).
 int16_t journal_commit(RecordFile* file);
 // The most blocks one commit of the handle can carry: a region of its journal (or of the journal it
 // will make) less the header's frame.
 int journal_room(const RecordFile* file);
-// Gives the held change up without writing anything (see journal_commit's failure).
-void journal_abandon(RecordFile* file);
-// Remembers the handle's state at the start of an outermost change, for journal_abandon.
-void journal_snapshot(RecordFile* file);
 
 // Recovery, by an opener that holds the catalogue (open, and in shared access each taking of the
 // file lock): finds the journal of the catalogue `file` has open under `name` and replays what it

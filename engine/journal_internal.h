@@ -3,11 +3,10 @@
 
 #include <cstdint>
 
+#include "engine/checksum.h"
 #include "engine/hdr.h"
 #include "engine/journal.h"
 
-// The checksum of `n` bytes, seeded: two running 32-bit sums over little-endian words.
-uint32_t jnl_checksum(const uint8_t* bytes, int n, uint32_t seed);
 // File offset of slot `slot` of region `region` in a journal of `frames` slots per region.
 int64_t jnl_slot_offset(uint32_t frames, int region, int32_t slot);
 // The journal header's 512 bytes for the catalogue `catalogue_name` (its directory left out),

@@ -7,6 +7,8 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/undo.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -65,8 +67,8 @@ int16_t walk(int16_t handle, uint32_t frames, int region, uint32_t generation, u
             uint8_t head[JNL_FRAME_HEAD];
             std::memcpy(head, f, sizeof head);
             const uint32_t stored = static_cast<uint32_t>(le_get32(f + 16));
-            uint32_t sum = jnl_checksum(f, 16, chain);
-            sum = jnl_checksum(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
+            uint32_t sum = checksum32(f, 16, chain);
+            sum = checksum32(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
             if (sum != stored) {
                 more = false;
                 break;
@@ -107,22 +109,6 @@ int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int1
 
 }  // namespace
 
-uint32_t jnl_checksum(const uint8_t* bytes, int n, uint32_t seed) {
-    uint32_t a = seed ^ 0x6A09E667u;
-    uint32_t b = seed;
-    int i = 0;
-    for (; i + 4 <= n; i += 4) {
-        a += static_cast<uint32_t>(bytes[i]) | static_cast<uint32_t>(bytes[i + 1]) << 8 |
-             static_cast<uint32_t>(bytes[i + 2]) << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24;
-        b += a;
-    }
-    for (; i < n; ++i) {
-        a += bytes[i];
-        b += a;
-    }
-    return a ^ (b * 0x9E3779B1u) ^ (b >> 15);
-}
-
 int64_t jnl_slot_offset(uint32_t frames, int region, int32_t slot) {
     return JNL_REGIONS_START + (static_cast<int64_t>(region) * frames + slot) * JNL_FRAME_SIZE;
 }
@@ -139,7 +125,7 @@ void jnl_header_bytes(uint8_t* sector, const char* catalogue_name, const uint8_t
     if (n > JNL_NAME_MAX) n = JNL_NAME_MAX;
     le_put16(sector + JNL_INFO_NAME_LENGTH, static_cast<int16_t>(n));
     std::memcpy(sector + JNL_INFO_NAME, base, n);
-    le_put32(sector + JNL_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(sector, JNL_HEADER_CHECKSUM, 0)));
+    le_put32(sector + JNL_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(sector, JNL_HEADER_CHECKSUM, 0)));
 }
 
 uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int16_t block, uint16_t flags,
@@ -150,8 +136,8 @@ uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int
     le_put16(f + 8, block);
     le_put16(f + 10, static_cast<int16_t>(flags));
     std::memcpy(f + JNL_FRAME_HEAD, data, BLOCK_SIZE);
-    uint32_t sum = jnl_checksum(f, 16, seed);
-    sum = jnl_checksum(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
+    uint32_t sum = checksum32(f, 16, seed);
+    sum = checksum32(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
     le_put32(f + 16, static_cast<int32_t>(sum));
     return sum;
 }
@@ -160,13 +146,12 @@ int16_t jnl_write_header_in_place(RecordFile* file, bool in_flight) {
     uint8_t bytes[HDR_STORED_SIZE];
     FileHeader h = hdr_from_handle(file);
     if (in_flight) {
-        const RfChangeSnapshot& s = file->snapshot;
-        h.root_block = s.root_block;
-        h.tree_height = s.tree_height;
-        h.next_free_block = s.next_free_block;
-        h.next_record = s.next_record;
-        h.block_extent = s.block_extent;
-        h.change_counter = s.change_counter;
+        // The header as the change found it: the handle's state put back for a moment.
+        RfChangeSnapshot now;
+        undo_save(file, &now);
+        undo_restore(file, file->snapshot);
+        h = hdr_from_handle(file);
+        undo_restore(file, now);
     }
     hdr_encode(h, bytes);
     hdr_counts_encode(file, !in_flight, bytes + HDR_COUNTS);
@@ -179,7 +164,7 @@ void jnl_region_header_bytes(uint8_t* sector, uint32_t generation, int32_t base,
     le_put32(sector + 4, base);
     le_put32(sector + 8, static_cast<int32_t>(salt));
     std::memcpy(sector + JNL_REGION_START_HEADER, start, HDR_STORED_SIZE);
-    le_put32(sector + JNL_REGION_CHECKSUM, static_cast<int32_t>(jnl_checksum(sector, JNL_REGION_CHECKSUM, 0)));
+    le_put32(sector + JNL_REGION_CHECKSUM, static_cast<int32_t>(checksum32(sector, JNL_REGION_CHECKSUM, 0)));
 }
 
 int16_t jnl_catalogue_id(int16_t catalogue, uint8_t* id) {
@@ -199,7 +184,7 @@ int16_t jnl_ensure_catalogue_id(int16_t catalogue, uint8_t* id) {
         if (dos_random(id, HDR_ID_SIZE) != 0) return RF_IO_ERROR;
     } while (std::memcmp(id, none, HDR_ID_SIZE) == 0);
     // Durable before a journal that carries it exists: a journal is applied only where it matches.
-    if (dos_write_at(catalogue, HDR_CATALOGUE_ID, id, HDR_ID_SIZE) != HDR_ID_SIZE || dos_disk_reset(catalogue) != 0) {
+    if (dos_write_at(catalogue, HDR_CATALOGUE_ID, id, HDR_ID_SIZE) != HDR_ID_SIZE || dos_sync_data(catalogue) != 0) {
         rc = failure_status();
         std::memset(id, 0, HDR_ID_SIZE);
         return rc;
@@ -213,7 +198,7 @@ int16_t jnl_read_info(int16_t handle, const char* catalogue_name, const uint8_t*
     const int32_t got = dos_read_at(handle, 0, sector, JNL_SECTOR);
     if (got < 0) return RF_IO_ERROR;
     if (got != JNL_SECTOR || std::memcmp(sector, JNL_MAGIC, JNL_MAGIC_SIZE) != 0 ||
-        static_cast<uint32_t>(le_get32(sector + JNL_HEADER_CHECKSUM)) != jnl_checksum(sector, JNL_HEADER_CHECKSUM, 0) ||
+        static_cast<uint32_t>(le_get32(sector + JNL_HEADER_CHECKSUM)) != checksum32(sector, JNL_HEADER_CHECKSUM, 0) ||
         le_get16(sector + 10) != JNL_FRAME_SIZE)
         return RF_BAD_HEADER;
     if (le_get16(sector + 8) == JNL_OLD_VERSION) info->verdict = RF_JOURNAL_OLD_LAYOUT;
@@ -242,7 +227,7 @@ int16_t jnl_read_regions(int16_t handle, JnlRegions* r) {
         const uint8_t* s = bytes + k * JNL_SECTOR;
         const uint32_t g = static_cast<uint32_t>(le_get32(s));
         if (g == 0 || g > JNL_LAST_GENERATION ||
-            static_cast<uint32_t>(le_get32(s + JNL_REGION_CHECKSUM)) != jnl_checksum(s, JNL_REGION_CHECKSUM, 0))
+            static_cast<uint32_t>(le_get32(s + JNL_REGION_CHECKSUM)) != checksum32(s, JNL_REGION_CHECKSUM, 0))
             continue;
         r->generation[k] = g;
         r->base[k] = le_get32(s + 4);
@@ -254,7 +239,7 @@ int16_t jnl_read_regions(int16_t handle, JnlRegions* r) {
         }
     }
     const uint8_t* c = bytes + 2 * JNL_SECTOR;
-    if (static_cast<uint32_t>(le_get32(c + 4)) == jnl_checksum(c, 4, 0)) r->checkpoint = static_cast<uint32_t>(le_get32(c));
+    if (static_cast<uint32_t>(le_get32(c + 4)) == checksum32(c, 4, 0)) r->checkpoint = static_cast<uint32_t>(le_get32(c));
     return RF_OK;
 }
 
@@ -265,9 +250,15 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     int16_t handle = j.handle;
     const bool own = handle < 0;
     if (own) {
-        if (!dos_exists(jname)) return RF_OK;
-        handle = dos_open(jname, file->read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_UNGUARDED);
-        if (handle < 0) return RF_IO_ERROR;
+        DosSideState state;
+        handle = dos_open_side(jname, file->read_only != 0, &state);
+        if (handle < 0) {
+            if (state == DOS_SIDE_MISSING) return RF_OK;
+            if (state == DOS_SIDE_FAILED) return RF_IO_ERROR;
+            // Not a file of ours: the catalogue opens without it (a change then refuses to begin).
+            side_report(jname, state, SIDE_LEFT_ALONE);
+            return RF_OK;
+        }
     }
     bool keep = false;
     auto finish = [&](int16_t rc) {
@@ -337,16 +328,14 @@ int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     FileHeader last;
     hdr_decode(scan.header, &last);
     const int64_t size = dos_file_size(catalogue);
-    uint8_t* zero = engine().zero_block;
-    std::memset(zero, 0, BLOCK_SIZE);
     for (int64_t have = size / BLOCK_SIZE - 1; have < last.block_extent && have < MAX_BLOCK_NUMBER + 1; ++have)
-        if (blk_write_direct(catalogue, static_cast<int16_t>(have), zero) != RF_OK) return finish(failure_status());
-    if (dos_disk_reset(catalogue) != 0) return finish(failure_status());
+        if (blk_write_direct(catalogue, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return finish(failure_status());
+    if (dos_sync_data(catalogue) != 0) return finish(failure_status());
     cache_forget(catalogue);
     uint8_t sector[JNL_SECTOR];
     std::memset(sector, 0, sizeof sector);
     le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(jnl_checksum(sector, 4, 0)));
+    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
     dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
     if (file->access_mode == RF_ACCESS_SHARED) {
         j.seen_generation = g;
@@ -363,7 +352,6 @@ const char* rf_journal_note(const RecordFile* file) {
         case RF_JOURNAL_FOREIGN: return "a journal beside it belongs to another file; left alone";
         case RF_JOURNAL_OLDER: return "a journal beside it is older than the catalogue; left alone";
         case RF_JOURNAL_OLD_LAYOUT: return "a journal beside it was written by an older version; left alone";
-        case RF_JOURNAL_NOT_A_FILE: return "a journal beside it is not a regular file; left alone";
         default: return "";
     }
 }

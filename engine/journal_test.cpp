@@ -20,7 +20,7 @@ using test_support::write_bytes;
 
 // Makes a journal header's checksum right again after a test changed its bytes.
 void reseal(std::vector<uint8_t>& j) {
-    le_put32(j.data() + JNL_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(j.data(), JNL_HEADER_CHECKSUM, 0)));
+    le_put32(j.data() + JNL_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(j.data(), JNL_HEADER_CHECKSUM, 0)));
 }
 
 class Journal : public test_support::JournalTest {
@@ -59,7 +59,7 @@ TEST_F(Journal, BytesAreAsDescribed) {
     EXPECT_NE(std::vector<uint8_t>(j.begin() + 16, j.begin() + 24), std::vector<uint8_t>(8, 0));
     EXPECT_EQ(le_get16(j.data() + 24), static_cast<int16_t>(name.size()));
     EXPECT_EQ(std::string(j.begin() + 26, j.begin() + 26 + static_cast<long>(name.size())), name);
-    EXPECT_EQ(static_cast<uint32_t>(le_get32(j.data() + 508)), jnl_checksum(j.data(), 508, 0));
+    EXPECT_EQ(static_cast<uint32_t>(le_get32(j.data() + 508)), checksum32(j.data(), 508, 0));
     // Region 0 holds generation 1, started at the counter the catalogue had, with the 116 header
     // bytes it had then.
     const uint8_t* r0 = j.data() + JNL_REGION_HEADER;
@@ -69,7 +69,7 @@ TEST_F(Journal, BytesAreAsDescribed) {
     FileHeader started;
     EXPECT_TRUE(hdr_decode(r0 + 12, &started));
     EXPECT_EQ(started.next_record, 1);
-    EXPECT_EQ(static_cast<uint32_t>(le_get32(r0 + 128)), jnl_checksum(r0, 128, 0));
+    EXPECT_EQ(static_cast<uint32_t>(le_get32(r0 + 128)), checksum32(r0, 128, 0));
     EXPECT_EQ(le_get32(j.data() + JNL_REGION_HEADER + JNL_SECTOR), 0);  // region 1 unused
     // Frames: consecutive sequence numbers, blocks, the header last with the commit flag.
     const uint8_t* f = j.data() + JNL_REGIONS_START;
@@ -236,7 +236,7 @@ TEST_F(Journal, FailureBeforeTheCommitLeavesEverythingAsItWas) {
     write_fails.call = DOS_CALL_WRITE;
     write_fails.nth = 1;
     DosFaultPlan sync_fails;
-    sync_fails.call = DOS_CALL_SYNC;
+    sync_fails.call = DOS_CALL_SYNC_DATA;
     sync_fails.nth = 1;
     const Case cases[] = {
         {"disk full", full, RF_DISK_FULL},
@@ -273,7 +273,7 @@ TEST_F(Journal, RegionsTakeTurns) {
     dos_fault_clear();
     const int changes = 60;
     for (int i = 0; i < changes; ++i) ASSERT_EQ(add("c" + std::to_string(100 + i)), RF_OK);
-    const int syncs = dos_call_count(DOS_CALL_SYNC);
+    const int syncs = dos_call_count(DOS_CALL_SYNC_DATA);
     EXPECT_GT(syncs, changes);            // checkpoints came on top
     EXPECT_LT(syncs, changes + changes / 4);
     EXPECT_GE(file.journal.generation, 3u);
@@ -313,7 +313,7 @@ TEST_F(Journal, ARegionTurnWritesTheCommittedHeaderNotTheOneInFlight) {
     const int32_t committed_next_record = file.next_record;
     // The next add turns the region (the catalogue is synced), then fails before its commit point;
     // the process dies there.
-    fail_from_nth(DOS_CALL_SYNC, 2);
+    fail_from_nth(DOS_CALL_SYNC_DATA, 2);
     EXPECT_NE(add("zulu"), RF_OK);
     dos_fault_clear();
     EXPECT_GT(file.journal.generation, generation);
@@ -334,10 +334,10 @@ TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     dos_fault_clear();
     for (int i = 0; i < 20; ++i) ASSERT_EQ(add("b" + std::to_string(100 + i)), RF_OK);
     EXPECT_EQ(add("alpha"), RF_NOT_FOUND);  // refused inside the batch, which goes on
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 0);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 0);
     EXPECT_EQ(codes().size(), 21u);  // the batch's changes are seen by its own handle
     ASSERT_EQ(rf_end_batch(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 1);
 
     ASSERT_EQ(rf_begin_batch(&file), RF_OK);
     ASSERT_EQ(add("c100"), RF_OK);

@@ -23,10 +23,6 @@ inline void le_put32(uint8_t* p, int32_t v) {
     p[2] = static_cast<uint8_t>(u >> 16);
     p[3] = static_cast<uint8_t>(u >> 24);
 }
-inline int64_t le_get64(const uint8_t* p) {
-    return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(le_get32(p))) |
-                                (static_cast<uint64_t>(static_cast<uint32_t>(le_get32(p + 4))) << 32));
-}
 inline void le_put64(uint8_t* p, int64_t v) {
     const auto u = static_cast<uint64_t>(v);
     le_put32(p, static_cast<int32_t>(static_cast<uint32_t>(u)));

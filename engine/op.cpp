@@ -1,13 +1,13 @@
-// Operation brackets, key locks and commit. In exclusive access the brackets only count nesting
-// and flush at the end of the outermost change, and key locks are letters in the handle; in shared
-// access the brackets take and release the file lock and write everything back, and key locks are
-// entries of the lock table (engine/lock.h).
+// Operation brackets and key locks. The brackets count nesting; the outermost change snapshots the
+// handle at its start and commits through the journal at its end (engine/journal.h), or is given
+// up. In shared access the brackets also take and release the file lock. Key locks are letters in
+// the handle in exclusive access, entries of the lock table in shared access (engine/lock.h).
 #include "engine/op.h"
 
 #include "engine/blk.h"
 #include "engine/journal.h"
 #include "engine/lock.h"
-#include "platform/dos/dos.h"
+#include "engine/undo.h"
 
 namespace {
 
@@ -41,13 +41,15 @@ int16_t op_begin_change(RecordFile* file) {
         const int16_t rc = file_lock_take(file, true);
         if (rc != RF_OK) return rc;
     }
-    if (file->write_depth == 0) journal_snapshot(file);
+    if (file->write_depth == 0) undo_begin_change(file);
+    else if (file->write_depth == 1 && file->batch_open) undo_begin_step(file);
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
 
 int16_t op_end_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->write_depth == 1 && file->step_open) undo_end_step(file);
     if (file->write_depth != 0) return RF_OK;
     const int16_t status = file->status;
     int16_t rc = file->write_policy != RF_WRITE_WHILE_MAKING && rf_is_open(file) ? journal_commit(file) : int16_t{RF_OK};
@@ -61,8 +63,9 @@ int16_t op_end_change(RecordFile* file) {
 
 int16_t op_abort_change(RecordFile* file) {
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
+    if (file->write_depth == 1 && file->step_open) undo_step(file);
     if (file->write_depth != 0) return RF_OK;
-    if (file->write_policy != RF_WRITE_WHILE_MAKING) journal_abandon(file);
+    if (file->write_policy != RF_WRITE_WHILE_MAKING) undo_change(file);
     if (shared(file) && file->read_depth == 0) return file_lock_release(file);
     return RF_OK;
 }
@@ -112,8 +115,3 @@ int16_t key_lock_test(RecordFile* file, int16_t index) {
     return file->lock_state[index] == RF_LOCK_FREE ? RF_NOT_LOCKED : RF_LOCKED_BY_SELF;
 }
 
-// The platform always offers the commit-file call, so a commit is one call that forces the
-// file's data and directory entry to disk; no close-and-reopen or duplicate-handle fallback.
-int16_t file_commit(RecordFile* file) {
-    return dos_commit(file->file_handle) == 0 ? RF_OK : RF_IO_ERROR;
-}

@@ -43,9 +43,9 @@ TEST_F(OpTest, OnlyTheOutermostChangeFlushes) {
     EXPECT_EQ(op_end_change(&file), RF_OK);
     EXPECT_EQ(file_calls(), 0);
     EXPECT_EQ(op_end_change(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 1);
 
-    fail_nth(DOS_CALL_SYNC, 1);
+    fail_nth(DOS_CALL_SYNC_DATA, 1);
     op_begin_change(&file);
     EXPECT_EQ(blk_write(&file, block, 1), RF_OK);
     EXPECT_EQ(op_end_change(&file), RF_IO_ERROR);
@@ -101,14 +101,6 @@ TEST_F(OpTest, CloseReleasesKeyLocks) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     EXPECT_EQ(file.lock_state[3], 'U');
     EXPECT_EQ(file.lock_state[20], 'U');
-}
-
-TEST_F(OpTest, CommitIsOneCall) {
-    EXPECT_EQ(file_commit(&file), RF_OK);
-    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 1);
-    EXPECT_EQ(file_calls(), 1);
-    fail_nth(DOS_CALL_COMMIT, 1);
-    EXPECT_EQ(file_commit(&file), RF_IO_ERROR);
 }
 
 }  // namespace

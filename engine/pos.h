@@ -9,6 +9,14 @@
 // change was undone), when a change fails, and when the file is closed; the next use builds it
 // again. Invariant of a summary: its leaves are consecutive in the leaf chain, their counts are
 // exact, and no record of its index lies in a leaf outside the run.
+//
+// A summary taken from the position file (engine/pos_file.h) is only believed as far as the tree
+// confirms it: its first leaf must be where a descent for the index's first entry arrives, and each
+// leaf, when it is first read, must be a leaf with the listed count whose links lead to its listed
+// neighbours (pos_leaf_agrees). At the first disagreement the summary is dropped and built from the
+// tree, and the position file is not read again for that index while the file stays open.
+// A summary built from the tree is the truth about the record count: a stored count (engine/hdr.h)
+// that differs is corrected in the handle, and so stored right by the next commit.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +37,8 @@ struct PosSummary {
     int16_t count[POS_MAX_LEAVES];    // records of the index in each
     int32_t before[POS_MAX_LEAVES];   // records in the leaves before each
     int16_t at[POS_MAX_LEAVES];       // at[b]: position of block b in the run, when block[at[b]] == b
+    bool from_file;                   // taken from the position file: leaves not yet confirmed
+    uint8_t confirmed[POS_MAX_LEAVES];  // from_file: 1 once leaf j was read and agreed
 };
 
 struct PosState {
@@ -40,6 +50,17 @@ struct PosState {
 // The summary of `index` for the open file, built when there is none: null with *status set to the
 // failure (RF_TREE_DAMAGED, a read failure) when it cannot be built.
 PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status);
+// Whether the leaf `leaf`, read as the run's leaf `p`, agrees with the summary (its count; for a
+// summary from the position file also its level and its links). A leaf that does not makes the
+// summary dropped, and a summary from the position file makes that file unused for the index
+// until the catalogue is closed.
+bool pos_leaf_agrees(RecordFile* file, PosSummary* s, int32_t p, const uint8_t* leaf);
+// Before the first commit of an exclusive handle stores the record counts again: makes sure the
+// counts it took from the file are the tree's. They are when the position file still describes
+// the catalogue exactly as this engine closed it; otherwise each known count is checked by building
+// its index's summary from the tree (a stale one is corrected, one that cannot be checked becomes
+// not known). Once per handle.
+void pos_confirm_counts(RecordFile* file);
 // Records of the summarised index in all of its leaves.
 int32_t pos_total(PosSummary* s);
 // The position in the run of the leaf holding record `position` (0 <= position < pos_total), and

@@ -7,8 +7,9 @@
 
 #include "engine/context.h"
 #include "engine/hdr.h"
-#include "engine/journal_internal.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
+#include "engine/side_report.h"
 #include "platform/dos/dos.h"
 
 namespace {
@@ -27,7 +28,7 @@ void put_stamp(uint8_t* h, const DosFileStamp& stamp) {
     le_put64(h + 36, static_cast<int64_t>(stamp.number));
     le_put64(h + 44, stamp.size);
     le_put64(h + 52, stamp.changed_ns);
-    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(jnl_checksum(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
+    le_put32(h + POS_FILE_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(h, POS_FILE_HEADER_CHECKSUM, POS_FILE_SEED)));
 }
 
 // The header's bytes for the catalogue as `file` has it, with the stamp of its file and the
@@ -72,8 +73,9 @@ bool take_leaves(RecordFile* file, int16_t index, const uint8_t* leaves, int32_t
     s.prefix_valid = 0;
     int64_t total = 0;
     for (int32_t j = 0; j < count; ++j) total += s.count[j];
+    // Only a summary that adds up to the index's stored count is taken.
     const int32_t known = file->index_count[index];
-    return known < 0 || total == known;
+    return known >= 0 && total == known;
 }
 
 }  // namespace
@@ -123,10 +125,21 @@ void pos_file_write(const char* name, PosFileImage* image) {
     for (size_t at = POS_FILE_HEADER; at + POS_FILE_SUMMARY_HEAD <= bytes.size();) {
         uint8_t* p = bytes.data() + at;
         const int body = POS_FILE_SUMMARY_HEAD + 4 * le_get32(p + 4);
-        le_put32(p + body, static_cast<int32_t>(jnl_checksum(p, body, seed)));
+        le_put32(p + body, static_cast<int32_t>(checksum32(p, body, seed)));
         at += static_cast<size_t>(body) + 4;
     }
-    const int16_t out = dos_create(fresh);
+    // Made under its own name with nothing there before, never through a link; a leftover of an
+    // earlier close that stopped half-way goes first, anything else there is left alone.
+    int16_t out = dos_create_side(fresh);
+    if (out == DOS_FILE_EXISTS) {
+        const DosSideState there = dos_side_state(fresh);
+        if (there != DOS_SIDE_OK) {
+            side_report(fresh, there, SIDE_IGNORED);
+            return;
+        }
+        dos_delete(fresh);
+        out = dos_create_side(fresh);
+    }
     if (out < 0) return;
     bool written = true;
     for (size_t at = 0; at < bytes.size() && written;) {
@@ -136,14 +149,41 @@ void pos_file_write(const char* name, PosFileImage* image) {
         at += chunk;
     }
     if (dos_close(out) != 0) written = false;
+    // It replaces an older position file, never anything else that stands at the name.
+    const DosSideState there = dos_side_state(path);
+    if (there == DOS_SIDE_NOT_REGULAR || there == DOS_SIDE_SYMLINK || there == DOS_SIDE_LINKED) {
+        side_report(path, there, SIDE_IGNORED);
+        written = false;
+    }
     if (!written || dos_rename(fresh, path) != 0) dos_delete(fresh);
+}
+
+bool pos_file_describes(const RecordFile* file) {
+    char path[RF_FILE_NAME_SIZE + 24];
+    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    DosSideState state;
+    const int16_t h = dos_open_side(path, true, &state);
+    if (h < 0) return false;
+    uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
+    DosFileStamp stamp;
+    bool same = false;
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+        header_bytes(file, le_get16(found + 10), stamp, want);
+        same = std::memcmp(found, want, POS_FILE_HEADER) == 0;
+    }
+    dos_close(h);
+    return same;
 }
 
 bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
     char path[RF_FILE_NAME_SIZE + 24];
-    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path) || !dos_exists(path)) return false;
-    const int16_t h = dos_open(path, DOS_SHARE_READ_ONLY);
-    if (h < 0) return false;
+    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    DosSideState state;
+    const int16_t h = dos_open_side(path, true, &state);
+    if (h < 0) {
+        side_report(path, state, SIDE_IGNORED);
+        return false;
+    }
     bool taken = false;
     uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
     std::memset(want, 0xFF, sizeof want);  // unlike anything read, unless made from the file below
@@ -166,7 +206,7 @@ bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
             if (at + length + 4 > size) break;
             body.resize(static_cast<size_t>(length) + 4);
             if (!read_exactly(h, at, body.data(), length + 4)) break;
-            if (static_cast<uint32_t>(le_get32(body.data() + length)) != jnl_checksum(body.data(), length, seed)) break;
+            if (static_cast<uint32_t>(le_get32(body.data() + length)) != checksum32(body.data(), length, seed)) break;
             if (le_get16(head) == index) {
                 for (int16_t& a : s.at) a = -1;
                 taken = take_leaves(file, index, body.data() + POS_FILE_SUMMARY_HEAD, leaves, s);

@@ -5,7 +5,10 @@
 // ignored and replaced at the next close. Deleting it loses nothing.
 //
 // The position file of catalogue NAME is NAME-positions (POS_FILE_SUFFIX), written whole under
-// NAME-positions-new and renamed into place. Its bytes, all numbers little-endian:
+// NAME-positions-new (made new, never through a link) and renamed into place. Either name is used
+// only while it is a regular file with one name; anything else there is left alone and reported
+// (engine/side_report.h), and the catalogue works without a position file. Its bytes, all numbers
+// little-endian:
 //
 //   offset  width  the header
 //   0       8      "SLPOSITN"                                     POS_FILE_MAGIC
@@ -33,8 +36,8 @@
 //
 // A summary is taken only when the header's checksum and every number in it match the catalogue
 // as opened, its own checksum is right, its blocks are distinct block numbers in use, its counts
-// are possible for a leaf, and their sum is the index's record count where the header's stored
-// counts know it. rf_position still compares the count of the leaf it reads with the summary's.
+// are possible for a leaf, and their sum is the index's record count the header's stored counts
+// give. Even then it is confirmed against the tree leaf by leaf as they are read (engine/pos.h).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +70,10 @@ void pos_file_write(const char* name, PosFileImage* image);
 // Fills `s` with the summary of `index` from the file's position file: true when there is one that
 // passes every check (engine/pos_file.h), false otherwise (`s` is then left for a walk).
 bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s);
+// True when the file's position file has a header that describes the catalogue exactly as the
+// handle has it open (its counter, its numbers, the stamp of its file): nothing changed the file
+// since the close that wrote it.
+bool pos_file_describes(const RecordFile* file);
 // Deletes the position file of catalogue `name` and its half-written successor (a new catalogue
 // of that name must not meet an old one's).
 void pos_file_delete(const char* name);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/context.h"
+#include "engine/checksum.h"
 #include "engine/le.h"
 #include "engine/pos_file.h"
 #include "engine/test_support.h"
@@ -135,6 +137,51 @@ TEST_F(PositionFile, OneThatDoesNotDescribeTheCatalogueIsNeverUsed) {
         const int reads = first_position_reads(&right);
         EXPECT_TRUE(right);
         EXPECT_GE(reads, leaves());
+        ASSERT_EQ(rf_close(&file), RF_OK);
+    }
+}
+
+// Position files with every checksum right that still do not tell the truth about the leaves (two
+// leaves swapped; a record counted in the wrong one of two neighbours): the tree does not confirm
+// them, so the summary is built from the tree and every position lands on its own record.
+TEST_F(PositionFile, OneTheTreeDoesNotConfirmIsReplacedByTheTreesOwn) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    const std::vector<int32_t> order = stepped();
+    ASSERT_EQ(order.size(), static_cast<size_t>(BOOKS));
+    close_with_summary();
+    const auto good = file_bytes(positions);
+    ASSERT_EQ(le_get16(good.data() + POS_FILE_HEADER), BY_NAME);
+    const int32_t leaves_listed = le_get32(good.data() + POS_FILE_HEADER + 4);
+    ASSERT_GE(leaves_listed, 20);
+    const size_t first = POS_FILE_HEADER + POS_FILE_SUMMARY_HEAD;
+    auto entry = [&](std::vector<uint8_t>& p, int j) { return p.data() + first + 4 * static_cast<size_t>(j); };
+    const int j = leaves_listed / 2;
+    for (const char* what : {"two leaves swapped", "a count moved to the next leaf"}) {
+        SCOPED_TRACE(what);
+        auto p = good;
+        if (std::string(what) == "two leaves swapped") {
+            uint8_t a[4];
+            std::memcpy(a, entry(p, j), 4);
+            std::memcpy(entry(p, j), entry(p, j + 1), 4);
+            std::memcpy(entry(p, j + 1), a, 4);
+        } else {
+            le_put16(entry(p, j) + 2, static_cast<int16_t>(le_get16(entry(p, j) + 2) - 1));
+            le_put16(entry(p, j + 1) + 2, static_cast<int16_t>(le_get16(entry(p, j + 1) + 2) + 1));
+        }
+        const uint32_t seed = static_cast<uint32_t>(le_get32(p.data() + POS_FILE_HEADER_CHECKSUM));
+        const size_t body = POS_FILE_SUMMARY_HEAD + 4 * static_cast<size_t>(leaves_listed);
+        le_put32(p.data() + POS_FILE_HEADER + body,
+                 static_cast<int32_t>(checksum32(p.data() + POS_FILE_HEADER, static_cast<int>(body), seed)));
+        write_bytes(positions, p);
+        cache_setup();
+        ASSERT_EQ(reopen(), RF_OK);
+        int wrong = 0;
+        for (int k = 0; k < BOOKS; ++k) {
+            const int16_t r = rf_position(&file, BY_NAME, k);
+            if (r != RF_OK || file.current_record != order[static_cast<size_t>(k)]) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
         ASSERT_EQ(rf_close(&file), RF_OK);
     }
 }

@@ -59,14 +59,38 @@ void bring_prefix_up_to_date(PosSummary& s) {
     s.prefix_valid = s.leaves;
 }
 
+// Whether `leaf`, the run's leaf p, is what the summary says of it: a leaf holding the listed count
+// of the index's records, linked to the listed neighbours, the last one ending the index.
+bool leaf_matches(const PosSummary& s, int32_t p, const uint8_t* leaf) {
+    if (node_level(leaf) != 0) return false;
+    bool beyond = false;
+    if (pos_leaf_records(leaf, s.index, &beyond) != s.count[p]) return false;
+    if (p > 0 && node_left(leaf) != s.block[p - 1]) return false;
+    if (p + 1 < s.leaves) return !beyond && node_right(leaf) == s.block[p + 1];
+    return beyond || node_right(leaf) == NO_BLOCK;
+}
+
+uint32_t index_bit(int16_t index) { return uint32_t{1} << (index & 31); }
+
 // Walks the index's leaves from the leaf where its first entry would go, into `s`.
 int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
-    // What the last close saved, when it still describes the file.
-    if (pos_file_load(file, index, s)) return RF_OK;
     uint8_t key[2] = {static_cast<uint8_t>(index), 0};
     IxPosition where{};
     const int16_t r = ix_descend(file, key, sizeof key, 0, 0, &where);
     if (r != 0) return r;
+    s.index = index;
+    // What the last close saved, when it still describes the file and starts at the leaf the
+    // descent found (which is in the work area now); the rest is confirmed leaf by leaf.
+    if ((file->positions_refused & index_bit(index)) == 0 && pos_file_load(file, index, s)) {
+        s.from_file = true;
+        std::memset(s.confirmed, 0, static_cast<size_t>(s.leaves));
+        if (s.block[0] == where.block && leaf_matches(s, 0, engine().work)) {
+            s.confirmed[0] = 1;
+            return RF_OK;
+        }
+        file->positions_refused |= index_bit(index);
+    }
+    s.from_file = false;
     // The first leaf is in the work area; the others are read in place.
     const uint8_t* leaf = engine().work;
     int16_t block = where.block;
@@ -87,6 +111,12 @@ int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
         block = right;
     }
     s.prefix_valid = 0;
+    // The tree's count is the truth; a stored one that differs is stale (another program changed
+    // the leaves without the header) and is put right here, and stored so by the next commit.
+    int64_t total = 0;
+    for (int32_t j = 0; j < s.leaves; ++j) total += s.count[j];
+    if (file->index_count[index] >= 0 && file->index_count[index] != total) file->counts_stale = 1;
+    file->index_count[index] = static_cast<int32_t>(total);
     return RF_OK;
 }
 
@@ -147,6 +177,33 @@ PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status) {
     victim->index = index;
     victim->used = state.clock;
     return victim;
+}
+
+bool pos_leaf_agrees(RecordFile* file, PosSummary* s, int32_t p, const uint8_t* leaf) {
+    if (s->from_file && s->confirmed[p] == 0) {
+        if (leaf_matches(*s, p, leaf)) {
+            s->confirmed[p] = 1;
+            return true;
+        }
+        file->positions_refused |= index_bit(s->index);
+        pos_drop(s);
+        return false;
+    }
+    bool beyond = false;
+    if (pos_leaf_records(leaf, s->index, &beyond) == s->count[p]) return true;
+    pos_drop(s);
+    return false;
+}
+
+void pos_confirm_counts(RecordFile* file) {
+    if (file->counts_confirmed) return;
+    file->counts_confirmed = 1;
+    if (pos_file_describes(file)) return;
+    for (int16_t i = 1; i <= HDR_COUNTED_INDEXES; ++i) {
+        if (file->index_count[i] < 0) continue;
+        int16_t status = RF_OK;
+        if (pos_get(file, i, &status) == nullptr) file->index_count[i] = -1;
+    }
 }
 
 int32_t pos_total(PosSummary* s) {

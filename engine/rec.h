@@ -107,12 +107,8 @@ int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, con
 // Checks the image first (RF_DICT_MISMATCH, RF_BAD_CHECKSUM); a key already absent counts as removed.
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record);
-// Stores every key of a checked image that is missing, ignoring failures: the way back from a
-// removal that failed halfway.
-void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
-                      int32_t record);
-// Replaces the keys of `old_image` whose values differ in `new_image` (same dictionary); on a failure
-// the keys changed so far are put back.
+// Replaces the keys of `old_image` whose values differ in `new_image` (same dictionary); a failure
+// leaves the keys changed so far for the change's undo (engine/undo.h).
 int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_length,
                         const uint8_t* new_image, int new_length, const FieldDesc* fields, int32_t record);
 

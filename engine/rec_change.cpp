@@ -7,6 +7,7 @@
 #include "engine/pos.h"
 #include "engine/rec.h"
 #include "engine/search.h"
+#include "engine/undo.h"
 
 int16_t rec_begin_current_change(RecordFile* file) {
     if (file->current_record == -1) return file->status = RF_NO_CURRENT;
@@ -26,10 +27,10 @@ int16_t rec_read_current_image(RecordFile* file, int& length) {
 
 namespace {
 
-// Failures that may leave a change half done (a block that could not be read or kept, a tree found
-// damaged), as opposed to a change refused before it did anything lasting or one the record layer
-// undid itself (a full file, a unique key taken).
-bool half_done(int16_t result) {
+// Failures of the disk or the file (a block that could not be read or kept, a tree found damaged),
+// which give the whole batch up, as opposed to a change refused for what it asks (a full file, a
+// unique key taken), after which the batch goes on. Either is undone whole first.
+bool fails_the_batch(int16_t result) {
     switch (result) {
     case RF_IO_ERROR: case RF_SEEK_ERROR: case RF_SHORT_WRITE: case RF_SHORT_READ: case RF_PIECE_GAP:
     case RF_TREE_DAMAGED: case RF_DISK_FULL: case RF_LOCK_FAILED:
@@ -43,18 +44,17 @@ bool half_done(int16_t result) {
 
 int16_t rec_end_change(RecordFile* file, int16_t result) {
     file->internal_access = 0;
-    const bool outermost = file->write_depth == 1;
-    if (result < 0 && outermost) {
-        // A failed change leaves nothing: its blocks never reach the file.
-        const int16_t aborted = op_abort_change(file);
-        if (aborted != RF_OK && result == RF_OK) result = aborted;
+    const bool in_batch = file->batch_open && file->write_depth == 2;
+    if (result < 0 && (file->write_depth == 1 || in_batch)) {
+        // A failed change leaves nothing: it is given up whole (engine/undo.h). Its own failure is
+        // the one reported, whatever releasing the file lock afterwards says.
+        if (in_batch && fails_the_batch(result) && file->batch_failure == RF_OK) file->batch_failure = result;
+        op_abort_change(file);
         return file->status = result;
     }
-    const bool in_batch = file->batch_open && file->write_depth == 2;
-    if (in_batch && result < 0 && half_done(result) && file->batch_failure == RF_OK) file->batch_failure = result;
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
-    // A change that failed may have been undone in part: the summaries are built afresh.
+    // A change that failed to commit was given up: the summaries are built afresh.
     if (result != RF_OK) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
@@ -64,7 +64,7 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
         // A batch larger than the cache or one commit of the journal can hold commits the part
         // done so far.
         const int16_t part = journal_commit(file);
-        if (part == RF_OK) journal_snapshot(file);
+        if (part == RF_OK) undo_begin_change(file);
         else file->batch_failure = result = part;
     }
     return file->status = result;

@@ -52,22 +52,9 @@ bool next_changed_key(const uint8_t* old_image, int old_length, const uint8_t* n
     return false;
 }
 
-// Puts back the old keys of the keyed items before `stop` (a position in the old image) whose value
-// changed. Failures are ignored: this is the way back from a failure already being reported.
-void roll_back(RecordFile* file, const uint8_t* old_image, int old_length, const uint8_t* new_image,
-               int new_length, const FieldDesc* fields, int32_t record, int stop) {
-    int pos = REC_ITEMS;
-    ChangedKey change;
-    while (next_changed_key(old_image, old_length, new_image, new_length, fields, pos, stop, change)) {
-        if (change.in_new) drop_key(file, *change.field, change.new_key, record);
-        store_key(file, *change.field, change.old_key, record);
-    }
-}
-
-// Calls `visit` with the key of every keyed item of a checked image; stops at the first failure
-// unless `keep_going`.
+// Calls `visit` with the key of every keyed item of a checked image; stops at the first failure.
 int16_t walk_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields, int32_t record,
-                  RecKeyVisit visit, bool keep_going) {
+                  RecKeyVisit visit) {
     int pos = REC_ITEMS;
     RecItem item;
     char key[REC_KEY_WORK_SIZE];
@@ -77,7 +64,7 @@ int16_t walk_keys(RecordFile* file, const uint8_t* image, int length, const Fiel
         if (!rec_keyed(f)) continue;
         rec_item_key(image, item, f, key);
         const int16_t r = visit(file, f, key, record);
-        if (r != RF_OK && !keep_going) return r;
+        if (r != RF_OK) return r;
     }
     return RF_OK;
 }
@@ -86,19 +73,14 @@ int16_t walk_keys(RecordFile* file, const uint8_t* image, int length, const Fiel
 
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                         int32_t record) {
-    return walk_keys(file, image, length, fields, record, store_key, false);
-}
-
-void rec_restore_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
-                      int32_t record) {
-    walk_keys(file, image, length, fields, record, store_key, true);
+    return walk_keys(file, image, length, fields, record, store_key);
 }
 
 int16_t rec_for_each_key(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
                          int32_t record, RecKeyVisit visit) {
     const int16_t checked = rec_check_image(image, length, fields);
     if (checked != RF_OK) return checked;
-    return walk_keys(file, image, length, fields, record, visit, false);
+    return walk_keys(file, image, length, fields, record, visit);
 }
 
 int16_t rec_remove_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,
@@ -115,14 +97,10 @@ int16_t rec_change_keys(RecordFile* file, const uint8_t* old_image, int old_leng
     while (next_changed_key(old_image, old_length, new_image, new_length, fields, pos, old_length, change)) {
         // Every keyed field has an item in an image packed with this dictionary.
         if (!change.in_new) continue;
-        // A failed removal may still have taken effect in the cache, so the way back always includes
-        // this field: its old key is stored again unless it is still there.
+        // A failure gives the whole change up (engine/undo.h), the keys changed so far included.
         int16_t r = drop_key(file, *change.field, change.old_key, record);
         if (r == RF_OK) r = store_key(file, *change.field, change.new_key, record);
-        if (r != RF_OK) {
-            roll_back(file, old_image, old_length, new_image, new_length, fields, record, pos);
-            return r;
-        }
+        if (r != RF_OK) return r;
     }
     return RF_OK;
 }

@@ -44,6 +44,8 @@ enum RfStatus : int16_t {
     RF_NO_BLOCKS = -31,
     RF_DISK_FULL = -32,        // the device, quota or file-size limit is full; the change is not applied
     RF_NEEDS_RECOVERY = -33,   // read-only open: a crash left a journal that must be applied first
+    RF_UNSAFE_JOURNAL = -34,   // something that is not a regular file with one name stands at the
+                               // journal's name: no change can be made safely, none is made
     RF_OPEN_LOCK_FAILED = -101,
     RF_LOCK_FAILED = -102,
     RF_KEY_LOCKED = -104,
@@ -89,7 +91,8 @@ constexpr int16_t RF_MAX_FIELD_LENGTH = 10240;
 // ---- The open-file handle. Owned by the caller, never allocated by the engine. Members are in the
 // engine's declared order; the eight validity letters V A L I D A T E are spread through it and are
 // checked, with `state`, before any operation touches the file.
-constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: commit may re-open by name
+constexpr int RF_FILE_NAME_SIZE = 4096;  // the whole name is kept: the journal and the position
+                                         // file are named after it
 constexpr int RF_FOUND_KEY_SIZE = 256;
 constexpr int RF_CURSOR_KEY_SIZE = 102;
 
@@ -112,17 +115,24 @@ struct RfJournalState {
                                       // -1 = none yet
 };
 
-// What an outermost change found in the handle, put back when the change is given up.
+// The handle's state that a change alters besides its blocks, and that giving the change up puts
+// back (engine/undo.h): the header copies, the cursors, the key locks and the record counts. The
+// one list of it: RfChangeSnapshot's members and the copying both ways are made from it, and each
+// member is checked to have the type of the RecordFile member of its name.
+#define RF_CHANGE_STATE(X)                                                                          \
+    X(int16_t, root_block, ) X(int16_t, tree_height, ) X(int16_t, next_free_block, )                \
+    X(int16_t, block_extent, ) X(int32_t, next_record, ) X(int32_t, change_counter, )              \
+    X(uint16_t, header_dirty, ) X(uint16_t, file_extended, )                                        \
+    X(int16_t, cursor_slot, [RF_CURSORS]) X(int16_t, cursor_block, [RF_CURSORS])                    \
+    X(int16_t, cursor_index, [RF_CURSORS]) X(uint8_t, cursor_deleted, [RF_CURSORS])                 \
+    X(uint8_t, cursor_piece, [RF_CURSORS]) X(int32_t, cursor_record, [RF_CURSORS])                  \
+    X(char, lock_state, [RF_CURSORS]) X(char, cursor_key_text, [RF_CURSORS][RF_CURSOR_KEY_SIZE])    \
+    X(int32_t, index_count, [RF_CURSORS])
+
 struct RfChangeSnapshot {
-    int16_t root_block, tree_height, next_free_block, block_extent;
-    int32_t next_record, change_counter;
-    uint16_t header_dirty, file_extended;
-    int16_t cursor_slot[RF_CURSORS], cursor_block[RF_CURSORS], cursor_index[RF_CURSORS];
-    uint8_t cursor_deleted[RF_CURSORS], cursor_piece[RF_CURSORS];
-    int32_t cursor_record[RF_CURSORS];
-    char lock_state[RF_CURSORS];
-    char cursor_key_text[RF_CURSORS][RF_CURSOR_KEY_SIZE];
-    int32_t index_count[RF_CURSORS];
+#define RF_SNAPSHOT_MEMBER(type, name, dims) type name dims;
+    RF_CHANGE_STATE(RF_SNAPSHOT_MEMBER)
+#undef RF_SNAPSHOT_MEMBER
 };
 
 // The letters and numbers of a handle's state.
@@ -191,13 +201,22 @@ struct RecordFile {
     // Members past the validity letters: the handle's access and batching state.
     uint8_t read_only;                // opened with rf_open_readonly: changes are refused
     uint8_t batch_open;               // between rf_begin_batch and rf_end_batch
-    int16_t batch_failure;            // a change of the open batch failed half-way: its status
+    int16_t batch_failure;            // a change of the open batch failed for the disk or the file:
+                                      // its status
     CacheBuffer* held_blocks;         // blocks the change in progress wrote, not yet committed
     int16_t held_count;
     RfJournalState journal;
-    RfChangeSnapshot snapshot;
+    RfChangeSnapshot snapshot;        // the state as the outermost change (or batch) found it
+    RfChangeSnapshot step_snapshot;   // the state as the batch's change in progress found it
+    uint32_t step;                    // the number of that change, counting the handle's batch
+                                      // changes (0: none yet)
+    uint8_t step_open;                // a change of the open batch is in progress
     int32_t index_count[RF_CURSORS];  // records of each index as far as known, -1 = not known
     uint8_t journal_found;            // what the open found of a journal beside the file (RfJournalFound)
+    uint32_t positions_refused;       // bit i: index i's summary in the position file disagreed with
+                                      // the tree; it is built from the tree until the file is closed
+    uint8_t counts_stale;             // a walk found a stored record count stale and corrected it here
+    uint8_t counts_confirmed;         // the record counts were borne out by the tree (pos_confirm_counts)
 };
 
 // ---- The nine operations. Each returns a status (0 success) and leaves it in the handle.
@@ -239,20 +258,27 @@ enum RfJournalFound : uint8_t {
     RF_JOURNAL_FOREIGN,      // belongs to another file (another catalogue, a namesake, not a journal)
     RF_JOURNAL_OLDER,        // the catalogue was changed since by another program: never applied
     RF_JOURNAL_OLD_LAYOUT,   // written by an older version, which cannot be told from another file's
-    RF_JOURNAL_NOT_A_FILE,   // not a regular file with one name (a directory, a pipe, a link)
 };
 // The sentence a tool shows for what the open found, "" when there is nothing to say:
 // "a journal beside it belongs to another file; left alone" and the like.
 const char* rf_journal_note(const RecordFile* file);
+// Side files (the journal NAME-journal, the position files NAME-positions and NAME-positions-new)
+// are used only when they are regular files with one name; anything else standing at such a name
+// (a directory, a pipe, a device, a symbolic or hard link) is left alone, and the catalogue works
+// without it (a journal that cannot be made safely refuses changes with RF_UNSAFE_JOURNAL). Each
+// such finding is reported once per run: true with the next report in `out` ("x.db-positions is
+// not a regular file; ignored"), false when there is none.
+bool rf_take_side_report(char* out, int size);
 
 // Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
 // commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before
 // the batch began. A batch larger than the block cache can hold commits in parts, each at the end
 // of one of its changes, so what a crash leaves is always the changes up to some point of the batch.
 // rf_close with a batch open commits it. Changes outside a batch are durable one by one, each when
-// its call returns. A change of the batch that fails the way a single change would be refused
-// (a key taken, a full file) leaves the batch going; one that fails half-way (a block that cannot
-// be read) makes rf_end_batch give the batch up since its last commit and return that failure.
+// its call returns. A change of the batch that fails is undone whole (engine/undo.h), the batch's
+// other changes standing; when it failed for the disk or the file (a block that cannot be read, a
+// damaged tree) rather than for what it asked (a key taken, a full file), rf_end_batch gives the
+// batch up since its last commit and returns that failure.
 // RF_BAD_ARGUMENT for a batch already open (begin), none open (end), or a read-only handle;
 // otherwise rf_end_batch returns the commit's result: 0 exactly when the batch is durable.
 int16_t rf_begin_batch(RecordFile* file);

@@ -2,12 +2,6 @@
 #include "engine/op.h"
 #include "engine/rec.h"
 
-namespace {
-
-char empty_key[1] = "";
-
-}  // namespace
-
 int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (file->read_only) return file->status = RF_BAD_ARGUMENT;
@@ -24,24 +18,12 @@ int16_t rf_add(RecordFile* file, FieldDesc* fields) {
     int16_t r = rec_take_number(file, number);
     if (r != RF_OK) return rec_end_change(file, r);
 
+    // A failure gives the whole change up (engine/undo.h): nothing of the record stays behind.
     r = rec_insert_keys(file, image, length, fields, number);
-    if (r == RF_OK) {
-        const int16_t stored = rec_store_data(file, RF_DATA_INDEX, number, image, length);
-        if (stored != RF_OK) {
-            // A store that failed writing its block may still stand in the cache; it must not stay
-            // behind under a number that is about to be free again.
-            rec_target(file, RF_DATA_INDEX, empty_key, number);
-            ix_remove_key(file);
-            // A full file says so; any other failure of the store is a record without its data.
-            r = stored == RF_NO_BLOCKS ? int16_t{RF_NO_BLOCKS} : int16_t{RF_NO_DATA};
-        }
-    }
-    if (r != RF_OK) {
-        // Nothing of the record stays behind: its keys go and its number is free again.
-        rec_remove_keys(file, image, length, fields, number);
-        rec_free_number(file, number);
-        return rec_end_change(file, r);
-    }
+    if (r != RF_OK) return rec_end_change(file, r);
+    const int16_t stored = rec_store_data(file, RF_DATA_INDEX, number, image, length);
+    // A full file says so; any other failure of the store is a record without its data.
+    if (stored != RF_OK) return rec_end_change(file, stored == RF_NO_BLOCKS ? int16_t{RF_NO_BLOCKS} : int16_t{RF_NO_DATA});
     file->current_record = number;
     return rec_end_change(file, RF_OK);
 }

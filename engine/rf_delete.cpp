@@ -22,14 +22,10 @@ int16_t rf_delete(RecordFile* file, FieldDesc* fields) {
         file->locked_record = -1;
         return rec_end_change(file, r);
     }
+    // A failure gives the whole change up (engine/undo.h): the record keeps its keys.
     if (r == RF_OK) r = key_lock(file, RF_DATA_INDEX);
     if (r == RF_OK) r = rec_remove_at_cursor(file, RF_DATA_INDEX);
-    if (r == RF_OK) {
-        r = rec_free_number(file, record);
-    } else if (rec_search(file, RF_DATA_INDEX, "", record, nullptr, 0) == 0) {
-        // The record is still there: it gets back the keys that a failed removal took away.
-        rec_restore_keys(file, image, length, fields, record);
-    }
+    if (r == RF_OK) r = rec_free_number(file, record);
     file->current_record = -1;
     file->locked_record = -1;
     return rec_end_change(file, r);

@@ -24,8 +24,8 @@ int16_t begin(RecordFile* file, int16_t index) {
 }
 
 // Reads the leaf holding record `position` of the summarised index into the work area: its slot,
-// -1 when the leaf does not hold as many records as the summary says (the summary is then
-// dropped), or a read failure below -1.
+// -1 when the leaf is not what the summary says (the summary is then dropped; one from the position
+// file is built from the tree next), or a read failure below -1.
 int16_t load_record(RecordFile* file, PosSummary* s, int32_t position, int16_t* block) {
     int32_t before = 0;
     const int32_t p = pos_find_leaf(s, position, &before);
@@ -36,10 +36,8 @@ int16_t load_record(RecordFile* file, PosSummary* s, int32_t position, int16_t* 
         pos_drop(s);
         return r;
     }
-    bool beyond = false;
-    const int slot = pos_leaf_records(work, s->index, &beyond) == s->count[p]
-                         ? pos_leaf_slot(work, s->index, static_cast<int>(position - before))
-                         : -1;
+    if (!pos_leaf_agrees(file, s, p, work)) return -1;
+    const int slot = pos_leaf_slot(work, s->index, static_cast<int>(position - before));
     if (slot < 0) pos_drop(s);
     return static_cast<int16_t>(slot);
 }

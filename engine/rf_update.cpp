@@ -39,13 +39,6 @@ int16_t rf_update(RecordFile* file, FieldDesc* fields) {
     int16_t r = rec_change_keys(file, old_image, old_length, new_image, new_length, fields, record);
     if (r != RF_OK) return rec_end_change(file, r);
 
-    r = replace_image(file, record, new_image, new_length);
-    if (r != RF_OK) {
-        // Keys and image must agree: put the old keys back, and the old image over whatever the failed
-        // replacement left (the new image, or none).
-        rec_change_keys(file, new_image, new_length, old_image, old_length, fields, record);
-        if (replace_image(file, record, old_image, old_length) == RF_NOT_FOUND)
-            rec_store_data(file, RF_DATA_INDEX, record, old_image, old_length);
-    }
-    return rec_end_change(file, r);
+    // A failure gives the whole change up (engine/undo.h): the old keys and image stay.
+    return rec_end_change(file, replace_image(file, record, new_image, new_length));
 }

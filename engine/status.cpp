@@ -30,6 +30,7 @@ const char* rf_status_name(int16_t status) {
     case RF_NO_BLOCKS: return "RF_NO_BLOCKS";
     case RF_DISK_FULL: return "RF_DISK_FULL";
     case RF_NEEDS_RECOVERY: return "RF_NEEDS_RECOVERY";
+    case RF_UNSAFE_JOURNAL: return "RF_UNSAFE_JOURNAL";
     case RF_OPEN_LOCK_FAILED: return "RF_OPEN_LOCK_FAILED";
     case RF_LOCK_FAILED: return "RF_LOCK_FAILED";
     case RF_KEY_LOCKED: return "RF_KEY_LOCKED";

@@ -13,7 +13,7 @@ TEST(Status, NamesAndValues) {
         {-24, "RF_BAD_DUP_RULE"}, {-25, "RF_BAD_LENGTH"}, {-26, "RF_STRING_TOO_LONG"},
         {-27, "RF_BAD_KEY_NUMBER"}, {-28, "RF_RECORD_TOO_LONG"}, {-29, "RF_FILE_EXISTS"},
         {-30, "RF_TREE_DAMAGED"}, {-31, "RF_NO_BLOCKS"}, {-32, "RF_DISK_FULL"},
-        {-33, "RF_NEEDS_RECOVERY"}, {-101, "RF_OPEN_LOCK_FAILED"},
+        {-33, "RF_NEEDS_RECOVERY"}, {-34, "RF_UNSAFE_JOURNAL"}, {-101, "RF_OPEN_LOCK_FAILED"},
         {-102, "RF_LOCK_FAILED"}, {-104, "RF_KEY_LOCKED"}, {-105, "RF_LOCKED_BY_SELF"},
         {-106, "RF_NOT_LOCKED"}, {-107, "RF_RECORD_LOCKED"}, {-108, "RF_SLOT_LOST"},
     };

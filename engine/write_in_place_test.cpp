@@ -80,7 +80,7 @@ TEST_F(WritesInPlace, CommittedChangesReachTheCatalogueAsTheSettingSays) {
 TEST_F(WritesInPlace, AChangeGivenUpKeepsWhatWaitedForItsPlace) {
     ASSERT_EQ(add("a", "one"), RF_OK);
     ASSERT_EQ(set_note("a", "two"), RF_OK);
-    fail_nth(DOS_CALL_SYNC, 1);  // the commit of the next change
+    fail_nth(DOS_CALL_SYNC_DATA, 1);  // the commit of the next change
     EXPECT_NE(set_note("a", "three"), RF_OK);
     dos_fault_clear();
     EXPECT_EQ(note_of("a"), "two");
@@ -104,7 +104,7 @@ TEST_F(WritesInPlace, DeathWhileWritesWaitLosesNothingCommitted) {
         ASSERT_EQ(set_note("a", "v" + std::to_string(++v)), RF_OK);
     const uint32_t generation = file.journal.generation;
     // The catalogue is synced at the turn; the commit's own sync then fails: the change is given up.
-    fail_nth(DOS_CALL_SYNC, 2);
+    fail_nth(DOS_CALL_SYNC_DATA, 2);
     EXPECT_NE(set_note("a", "lost"), RF_OK);
     EXPECT_EQ(file.journal.generation, generation + 1) << "the failed change turned the region";
     EXPECT_EQ(note_of("a"), "v" + std::to_string(v));

@@ -78,6 +78,7 @@ intptr_t Open_Add_Dialog(Window* owner) {
         message_box(owner, "You Must OPEN or CREATE a DataBase First", "ADD Error", MB_ICONSTOP);
         return 1;
     }
+    if (Refuse_Read_Only(owner)) return 1;
     Point_Fields_At(&current_book);
     return Run_Dialog(owner, ADD_TEMPLATE, BLD_MF_ADDDLGPROC, 0, MB_ICONSTOP);
 }

@@ -42,8 +42,6 @@ bool show_book(const HighlightedBookDialog& kind, Window* dialog) {
 
 }  // namespace
 
-int Book_Edit_Field(int offset) { return edit_fields[offset]; }
-
 void Limit_Book_Edits(Window* dialog, int first_id) {
     for (int i = 0; i < BOOK_EDITS; ++i) edit_limit_text(dialog, first_id + i, edit_limits[i]);
 }
@@ -136,7 +134,8 @@ intptr_t Highlighted_Book_Dialog_Proc(const HighlightedBookDialog& kind, Window*
         if (!show_book(kind, dialog)) return 0;
     } else if (message == WM_COMMAND && command_from_control(lparam)) {
         if (wparam == static_cast<uintptr_t>(kind.confirm_id)) {
-            kind.confirm(dialog);
+            // A catalogue that can only be read still shows its books here; the change is refused.
+            if (!Refuse_Read_Only(dialog)) kind.confirm(dialog);
             return 1;
         }
         if (wparam == IDCANCEL) {

@@ -14,9 +14,6 @@
 constexpr int BOOK_EDITS = 8;
 static_assert(IDC_BOOK_COMMENTS - IDC_BOOK_TITLE + 1 == BOOK_EDITS && IDC_ADD_COMMENTS - IDC_ADD_TITLE + 1 == BOOK_EDITS);
 
-// The record field (0..7, record order) that the edit box at `offset` from the first id shows.
-int Book_Edit_Field(int offset);
-
 // Limits each edit box to its field's longest text.
 void Limit_Book_Edits(Window* dialog, int first_id);
 // Copies each edit box into `book`, at most as much as its field holds.

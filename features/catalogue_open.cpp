@@ -21,9 +21,6 @@ namespace {
 
 char pending_name[CATALOGUE_NAME_SIZE];
 
-void show_open_error(Window* owner) {
-    message_box(owner, "Error Opening File: Select a valid DataBase", "Open Error", MB_ICONERROR);
-}
 
 // A name longer than a catalogue's name may be (current_file and config.dat hold it) is refused
 // with its cause; nothing is closed and the dialog stays open for a shorter one.
@@ -119,8 +116,9 @@ void Show_Opened_Grid() {
 
 bool Open_Catalogue_Named(Window* owner, const char* name) {
     if (!Close_Before_Reuse(owner)) return false;
-    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
-        show_open_error(owner);
+    const int16_t opened = Open_Catalogue_File(name);
+    if (opened != RF_OK) {
+        Show_Open_Error(owner, "Error Opening File: Select a valid DataBase", "Open Error", name, opened);
         if (Catalogue_Is_Open() && Reopen_Previous_Catalogue() != RF_OK) {
             message_box(owner, "FATAL ERROR in OpenDLGProc:Re-OPENING FILE", "FATAL ERROR", MB_ICONEXCLAMATION);
             set_cursor(CURSOR_ARROW);

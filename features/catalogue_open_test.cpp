@@ -1,13 +1,25 @@
 #include "features/catalogue_open.h"
 
 #include <fstream>
+#include <functional>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "features/add_dialog.h"
+#include "features/delete_dialog.h"
+#include "features/modify_dialog.h"
 #include "platform/dos/dos.h"
 #include "session/grid_fixture.h"
 
 namespace {
 
-const char* const OPEN_ERROR = "Open Error|Error Opening File: Select a valid DataBase";
+const std::string OPEN_ERROR = "Open Error|Error Opening File: Select a valid DataBase";
+// The box with its second line, the cause.
+const std::string NOT_A_CATALOGUE = OPEN_ERROR + "\rThe file is not a DataBase, or it was cut short.";
+const std::string NO_SUCH_FILE = OPEN_ERROR + "\rThere is no such file.";
 
 class OpenTest : public GridTest {
 protected:
@@ -72,7 +84,7 @@ TEST_F(OpenTest, AFileThatIsNoCatalogueFallsBackToThePreviousOne) {
     paint();
     std::ofstream("notes.db") << "shopping list: bread, milk\n";
     load({"notes.db"});
-    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR});
+    EXPECT_EQ(boxes(), std::vector<std::string>{NOT_A_CATALOGUE});
     EXPECT_STREQ(current_file, "six.db");
     EXPECT_EQ(books_in_catalogue(), 6);
     EXPECT_EQ(grid.count, 6);
@@ -109,7 +121,7 @@ TEST_F(OpenTest, AnAccentedNameOpensTheFileListedUnderIt) {
     // A failed open falls back to it as well.
     std::ofstream("notes.db") << "not a catalogue\n";
     load({"notes.db"});
-    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR});
+    EXPECT_EQ(boxes(), std::vector<std::string>{NOT_A_CATALOGUE});
     EXPECT_STREQ(current_file, listed);
     EXPECT_EQ(books_in_catalogue(), 2);
 }
@@ -160,7 +172,7 @@ TEST_F(OpenTest, BrowsingIntoAFolderThenFailingReopensThePreviousCatalogueByItsA
     });
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_TRUE(holds(lists[0], "inner.db"));
-    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR});
+    EXPECT_EQ(boxes(), std::vector<std::string>{NO_SUCH_FILE});
     EXPECT_STREQ(current_file, "six.db") << "the name stays as typed";
     EXPECT_EQ(books_in_catalogue(), 6);
     EXPECT_FALSE(quit_posted());
@@ -170,7 +182,7 @@ TEST_F(OpenTest, APreviousCatalogueThatCannotBeReopenedEndsTheProgram) {
     open("six.db");
     ASSERT_EQ(std::rename("six.db", "moved.db"), 0);
     load({"nothing.db"});
-    EXPECT_EQ(boxes(), (std::vector<std::string>{OPEN_ERROR, "FATAL ERROR|FATAL ERROR in OpenDLGProc:Re-OPENING FILE"}));
+    EXPECT_EQ(boxes(), (std::vector<std::string>{NO_SUCH_FILE, "FATAL ERROR|FATAL ERROR in OpenDLGProc:Re-OPENING FILE"}));
     EXPECT_TRUE(quit_posted());
     EXPECT_EQ(current_cursor(), CURSOR_ARROW);
 }
@@ -247,6 +259,145 @@ TEST_F(OpenTest, FailedCloseAbandonsTheOpen) {
     EXPECT_EQ(boxes(), std::vector<std::string>{"DataBase Error|Error -1 Closing Database"});
     EXPECT_STREQ(current_file, "six.db");
     EXPECT_EQ(grid.count, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs `check` as a user without the rights of root (nobody), in a child process when the tests run
+// as root: the permissions below mean nothing to root. True when the check held.
+bool as_plain_user(const std::function<bool()>& check) {
+    if (::geteuid() != 0) return check();
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class OpenCauseTest : public OpenTest {
+protected:
+    void SetUp() override {
+        OpenTest::SetUp();
+        ASSERT_EQ(::chmod(scratch, 0755), 0);   // the plain user reaches the test's folder
+    }
+    void TearDown() override {
+        ::chmod(scratch, 0755);
+        ::chmod("six.db", 0644);
+        OpenTest::TearDown();
+    }
+    // Opens six.db as the Open dialog's Load does; true when the box texts are `want`.
+    bool open_says(const std::vector<std::string>& want) {
+        const bool opened = Open_Catalogue_Named(window, "six.db");
+        const std::vector<std::string> got = boxes();
+        if (got != want) std::fprintf(stderr, "boxes: %s\n", testing::PrintToString(got).c_str());
+        return got == want && opened == want.empty();
+    }
+};
+
+const std::string READ_ONLY_REFUSAL =
+    "Read-Only DataBase|This DataBase can only be read: its books can be viewed and printed, not added, changed or deleted.";
+
+// What the plain user's open finds; the child process touches no window.
+bool plain_open(const char* name, int16_t want_status, CatalogueAccess want_access, const char* want_cause) {
+    const int16_t status = Open_Catalogue_File(name);
+    const bool ok = status == want_status && (status != RF_OK || catalogue_access == want_access) &&
+                    std::string(status == RF_OK ? "" : Open_Failure_Cause(name, status)) == want_cause;
+    if (!ok) std::fprintf(stderr, "open %s: %d, access %d, cause %s\n", name, status, catalogue_access, Open_Failure_Cause(name, status));
+    if (status == RF_OK) rf_close(&catalogue);
+    return ok;
+}
+
+TEST_F(OpenCauseTest, AFileThatMayOnlyBeReadOpensReadOnly) {
+    ASSERT_EQ(::chmod("six.db", 0444), 0);
+    EXPECT_TRUE(as_plain_user([] { return plain_open("six.db", RF_OK, CATALOGUE_READ_ONLY_FILE, ""); }));
+    ASSERT_EQ(::chmod("six.db", 0), 0);
+    EXPECT_TRUE(as_plain_user([] {
+        return plain_open("six.db", RF_NOT_FOUND, CATALOGUE_WRITABLE, "Permission denied: the file cannot be read.");
+    }));
+    // A writable file in a folder no one may write: it opens, but no journal can be made for a change.
+    ASSERT_EQ(::chmod("six.db", 0666), 0);
+    ASSERT_EQ(::chmod(scratch, 0555), 0);
+    EXPECT_TRUE(as_plain_user([] { return plain_open("six.db", RF_OK, CATALOGUE_READ_ONLY_FOLDER, ""); }));
+}
+
+// A catalogue that can only be read shows its books and refuses every change with its reason.
+TEST_F(OpenCauseTest, AReadOnlyCatalogueRefusesEveryChange) {
+    open("six.db");
+    for (const CatalogueAccess access : {CATALOGUE_READ_ONLY_FILE, CATALOGUE_READ_ONLY_FOLDER}) {
+        catalogue_access = access;
+        const std::string refusal = access == CATALOGUE_READ_ONLY_FILE
+            ? READ_ONLY_REFUSAL
+            : "Read-Only DataBase|The folder of this DataBase cannot be written, so no change can be kept safe: its books "
+              "can be viewed and printed, not added, changed or deleted.";
+        Open_Add_Dialog(window);
+        EXPECT_EQ(boxes(), std::vector<std::string>{refusal});
+        // Delete and Modify show the book and refuse at their buttons; the dialog stays.
+        using Launcher = intptr_t (*)(Window*);
+        const std::pair<Launcher, int> book_dialogs[] = {{Open_Delete_Dialog, IDC_DELETE_RECORD}, {Open_Modify_Dialog, IDC_MODIFY_RECORD}};
+        for (const auto& [launcher, button] : book_dialogs) {
+            bool stayed = false;
+            std::string title;
+            run_dialog(launcher, [&, button = button](Window* dialog) {
+                char text[TITLE_SIZE];
+                get_dlg_item_text(dialog, IDC_BOOK_TITLE, text, sizeof text);
+                title = text;
+                test_click(get_dlg_item(dialog, button));
+                stayed = active_modal_dialog() == dialog;
+                end_dialog(dialog, IDCANCEL);
+            });
+            EXPECT_EQ(title, "Anna Karenina");
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(boxes(), std::vector<std::string>{refusal});
+        }
+        EXPECT_EQ(books_in_catalogue(), 6);
+    }
+}
+
+TEST_F(OpenCauseTest, EachFailedOpenNamesItsCause) {
+    ASSERT_EQ(::mkdir("folder.db", 0755), 0);
+    EXPECT_FALSE(Open_Catalogue_Named(window, "folder.db"));
+    EXPECT_EQ(boxes(), std::vector<std::string>{OPEN_ERROR + "\rThat name is a folder."});
+    // A file another program holds.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        RecordFile held{};
+        char work[CATALOGUE_WORK_SIZE];
+        const char opened = rf_open(&held, "six.db", work, CATALOGUE_WORK_SIZE) == RF_OK ? 'y' : 'n';
+        if (::write(ready[1], &opened, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char opened = 0;
+    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 'y');
+    EXPECT_TRUE(open_says({OPEN_ERROR + "\rThe file is in use by another program."}));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+// Were a change tried in a folder that cannot be written, its failure names the folder.
+TEST_F(OpenCauseTest, AJournalThatCannotBeMadeNamesTheFolder) {
+    open("six.db");
+    ASSERT_EQ(::chmod(scratch, 0555), 0);
+    const bool folder_refuses = !dos_folder_writable(current_path);
+    Show_DataBase_Error(window, RF_IO_ERROR);
+    const std::vector<std::string> shown = boxes();
+    ASSERT_EQ(shown.size(), 1u);
+    if (folder_refuses)
+        EXPECT_NE(shown[0].find("\rThe folder of the DataBase cannot be written, so the journal"), std::string::npos) << shown[0];
+    else
+        EXPECT_EQ(shown[0], "DataBase Error|DataBase Error -4, refer to ERROR APPENDIX");   // root may write it all the same
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ int Save_Config_Blocks(Window* owner, const ConfigBlocks& blocks) {
         failure = "Error Writing Filename";
     }
     // The new file's bytes reach the disk before its name replaces the old one's, and the name after.
-    if (failure == nullptr && dos_commit(handle) != 0) failure = "Error creating Configuration file";
+    if (failure == nullptr && dos_sync_all(handle) != 0) failure = "Error creating Configuration file";
     const bool closed = dos_close(handle) == 0;
     if (failure == nullptr && (!closed || dos_rename(CONFIG_TEMP_NAME, CONFIG_FILE_NAME) != 0)) {
         failure = "Error creating Configuration file";
@@ -255,8 +255,9 @@ void Load_Configuration() {
     if (applied >= 3) grid_font_chosen = 1;
     if (name[0] == '\0') return;
     Forget_Catalogue();
-    if (rf_open(&catalogue, Disk_Name(name).text, catalogue_work, CATALOGUE_WORK_SIZE) != RF_OK) {
-        message_box(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, MB_ICONERROR);
+    const int16_t opened = Open_Catalogue_File(name);
+    if (opened != RF_OK) {
+        Show_Open_Error(main_window, OPEN_FAILED_TEXT, OPEN_FAILED_CAPTION, name, opened);
         return;
     }
     Remember_Catalogue(name);

@@ -347,7 +347,7 @@ TEST_F(ConfigTest, ASavedCatalogueThatIsGoneIsReportedAndNothingIsOpen) {
     std::remove("gone.db");
 
     ASSERT_NE(start_program(), nullptr);
-    expect_one_box("Error Opening Filename specified in Save Configuration", "Open Error", MB_ICONERROR);
+    expect_one_box("Error Opening Filename specified in Save Configuration\rThere is no such file.", "Open Error", MB_ICONERROR);
     EXPECT_STREQ(current_file, "");
     EXPECT_FALSE(Catalogue_Handle_Open());
 }

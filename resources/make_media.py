@@ -3,7 +3,8 @@
 
 Writes into media/: shelflog.ico (32 x 32, 16 colours, and the same in 2 colours), the same
 picture as shelflog.png for the desktop entry and, drawn again at 48, 64, 128 and 256 pixels,
-shelflog-48.png .. shelflog-256.png for the desktop's larger icon sizes, welcome.bmp
+shelflog-48.png .. shelflog-256.png for the desktop's larger icon sizes, shelflog.svg (the
+32 x 32 picture as a scalable image, one square per pixel), welcome.bmp
 (128 x 57, 16 colours), books.bmp (200 x 175, 16 colours) and vorante.wav (a short chime,
 22050 Hz, 16-bit mono). The output is the same at every run; the files are committed, so that
 the build never needs to run this.
@@ -273,6 +274,32 @@ def write_png(path, canvas):
         f.write(chunk(b"IEND", b""))
 
 
+def write_svg(path, canvas):
+    """The picture as SVG on a grid of its own pixels: each run of one colour along a row becomes a
+    rectangle, drawn with crisp edges so that every size shows the same squares."""
+    rects = []
+    for y, row in enumerate(canvas.pixels):
+        x = 0
+        while x < canvas.width:
+            colour = row[x]
+            end = x
+            while end < canvas.width and row[end] == colour:
+                end += 1
+            if colour is not None:
+                r, g, b = PALETTE[colour]
+                rects.append('<rect x="%d" y="%d" width="%d" height="1" fill="#%02x%02x%02x"/>'
+                             % (x, y, end - x, r, g, b))
+            x = end
+    with open(path, "w", encoding="ascii", newline="\n") as f:
+        f.write('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+                'shape-rendering="crispEdges">\n' % (canvas.width * 4, canvas.height * 4,
+                                                      canvas.width, canvas.height))
+        f.write("<title>SHELFLog</title>\n")
+        for r in rects:
+            f.write(r + "\n")
+        f.write("</svg>\n")
+
+
 def write_wav(path):
     """A rising chime of four bell notes and a last, longer one: about 1.3 seconds."""
     rate = 22050
@@ -308,6 +335,7 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     write_ico(os.path.join(OUT, "shelflog.ico"), draw_icon())
     write_png(os.path.join(OUT, "shelflog.png"), draw_icon())
+    write_svg(os.path.join(OUT, "shelflog.svg"), draw_icon())
     for size in ICON_SIZES:
         write_png(os.path.join(OUT, "shelflog-%d.png" % size), draw_icon(size))
     write_bmp(os.path.join(OUT, "welcome.bmp"), draw_welcome())

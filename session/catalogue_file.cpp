@@ -12,6 +12,75 @@ char current_path[RF_FILE_NAME_SIZE];
 RecordFile catalogue;
 char catalogue_work[CATALOGUE_WORK_SIZE];
 bool catalogue_damaged = false;
+CatalogueAccess catalogue_access = CATALOGUE_WRITABLE;
+
+namespace {
+
+int16_t open_disk_name(const char* disk) {
+    catalogue_access = CATALOGUE_WRITABLE;
+    int16_t status = rf_open(&catalogue, disk, catalogue_work, CATALOGUE_WORK_SIZE);
+    if (status != RF_OK && dos_name_state(disk) == DOS_NAME_READ_ONLY) {
+        // A file this user may only read can still be viewed and printed.
+        status = rf_open_readonly(&catalogue, disk, catalogue_work, CATALOGUE_WORK_SIZE);
+        if (status == RF_OK) catalogue_access = CATALOGUE_READ_ONLY_FILE;
+    } else if (status == RF_OK && !dos_folder_writable(disk)) {
+        catalogue_access = CATALOGUE_READ_ONLY_FOLDER;
+    }
+    return status;
+}
+
+}  // namespace
+
+int16_t Open_Catalogue_File(const char* name) { return open_disk_name(Disk_Name(name).text); }
+
+namespace {
+
+// The second line of a failed open: what stands under the name, else what the engine found.
+const char* open_cause(const char* disk_name, int16_t status) {
+    switch (dos_name_state(disk_name)) {
+    case DOS_NAME_MISSING: return "There is no such file.";
+    case DOS_NAME_NO_ACCESS: return "Permission denied: the file cannot be read.";
+    case DOS_NAME_DIRECTORY: return "That name is a folder.";
+    case DOS_NAME_NOT_A_FILE: return "The file is not a DataBase (not a regular file).";
+    case DOS_NAME_READ_ONLY:
+    case DOS_NAME_READ_WRITE: break;
+    }
+    switch (status) {
+    // A file this user may open that is refused is held by another opener.
+    case RF_NOT_FOUND:
+    case RF_OPEN_LOCK_FAILED:
+    case RF_LOCK_FAILED: return "The file is in use by another program.";
+    case RF_NEEDS_RECOVERY:
+        return "The DataBase needs recovery: a crash left changes to apply first, which needs write access to the file and its folder.";
+    case RF_BAD_HEADER: return "The file is not a DataBase, or its header is damaged.";
+    case RF_SHORT_READ: return "The file is not a DataBase, or it was cut short.";
+    case RF_TREE_DAMAGED:
+    case RF_PIECE_GAP:
+    case RF_BAD_CHECKSUM:
+    case RF_IO_ERROR: return "The DataBase is damaged. Run shelfdb recover to save its books.";
+    default: return "";
+    }
+}
+
+}  // namespace
+
+const char* Open_Failure_Cause(const char* name, int16_t status) { return open_cause(Disk_Name(name).text, status); }
+
+void Show_Open_Error(Window* owner, const char* first_line, const char* caption, const char* name, int16_t status) {
+    const char* cause = Open_Failure_Cause(name, status);
+    std::string text = first_line;
+    if (cause[0] != '\0') text += std::string("\r") + cause;
+    message_box(owner, text.c_str(), caption, MB_ICONERROR);
+}
+
+bool Refuse_Read_Only(Window* owner) {
+    if (!Catalogue_Is_Open() || catalogue_access == CATALOGUE_WRITABLE) return false;
+    const char* text = catalogue_access == CATALOGUE_READ_ONLY_FILE
+                           ? "This DataBase can only be read: its books can be viewed and printed, not added, changed or deleted."
+                           : "The folder of this DataBase cannot be written, so no change can be kept safe: its books can be viewed and printed, not added, changed or deleted.";
+    message_box(owner, text, "Read-Only DataBase", MB_ICONEXCLAMATION);
+    return true;
+}
 
 void Note_Catalogue_Damage(int16_t status) {
     switch (status) {
@@ -30,13 +99,18 @@ void Note_Catalogue_Damage(int16_t status) {
 }
 
 namespace {
-constexpr int MESSAGE_SIZE = 96;
+constexpr int MESSAGE_SIZE = 192;
 
 // The statuses whose cause the user can do something about are named on a second line.
 const char* cause_of(int status) {
     switch (status) {
     case RF_NO_BLOCKS: return "\rThe catalogue is full: 32,767 blocks.";
     case RF_DISK_FULL: return "\rThe disk is full.";
+    case RF_IO_ERROR:
+        // The journal that every change goes through is made beside the catalogue.
+        if (Catalogue_Is_Open() && !dos_folder_writable(current_path))
+            return "\rThe folder of the DataBase cannot be written, so the journal that keeps changes safe cannot be made.";
+        return "";
     default: return "";
     }
 }
@@ -90,13 +164,14 @@ void Remember_Catalogue(const char* name) {
 void Forget_Catalogue() {
     current_file[0] = '\0';
     current_path[0] = '\0';
+    catalogue_access = CATALOGUE_WRITABLE;
 }
 
 int16_t Reopen_Previous_Catalogue() {
     if (!Catalogue_Is_Open()) return RF_NOT_OPEN;
     const DiskName typed = Disk_Name(current_file);
     const char* name = current_path[0] != '\0' ? current_path : typed.text;
-    return rf_open(&catalogue, name, catalogue_work, CATALOGUE_WORK_SIZE);
+    return open_disk_name(name);
 }
 
 bool Copy_Bounded(char* dest, int size, const char* text) {

@@ -57,6 +57,25 @@ void Forget_Catalogue();
 // Returns the engine's status; RF_NOT_OPEN when no catalogue had been open.
 int16_t Reopen_Previous_Catalogue();
 
+// Why the open catalogue's books cannot be changed: CATALOGUE_WRITABLE, or the file may only be read
+// (it was opened read-only), or the folder that holds it cannot be written (no journal can be
+// made beside it, and without one no change is kept safe).
+enum CatalogueAccess : int { CATALOGUE_WRITABLE, CATALOGUE_READ_ONLY_FILE, CATALOGUE_READ_ONLY_FOLDER };
+extern CatalogueAccess catalogue_access;
+
+// Opens `name` (as the program holds it) into `catalogue`: for writing, or read-only when this user
+// may only read the file; sets catalogue_access. The engine's status.
+int16_t Open_Catalogue_File(const char* name);
+// Why `name` could not be opened with `status` (no such file, permission denied, a folder, in use
+// by another program, not a catalogue, damaged, needs recovery); "" when no cause can be told.
+const char* Open_Failure_Cause(const char* name, int16_t status);
+// `first_line` and, on a second line, why `name` could not be opened with `status`: no such file,
+// permission denied, a folder, in use by another program, not a catalogue, damaged, needs recovery.
+void Show_Open_Error(Window* owner, const char* first_line, const char* caption, const char* name, int16_t status);
+// For the commands that change books: false when the catalogue's books can be changed; otherwise
+// says why not in a box owned by `owner` and returns true.
+bool Refuse_Read_Only(Window* owner);
+
 // Set when a count, a positioning, a step or a read of the open catalogue met damage (a block that
 // fails its checks or cannot be read); cleared when a catalogue is opened or made.
 extern bool catalogue_damaged;

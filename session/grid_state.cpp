@@ -97,6 +97,8 @@ int16_t Count_Records() {
     if (status == RF_OK && count > 0) {
         const int16_t last = rf_position(&catalogue, KEY_TITLE, count - 1);
         if (last != RF_OK && last != RF_NOT_FOUND) status = last;
+        // The walk that placed it counts the tree: a stale stored count is put right by it.
+        else status = rf_count(&catalogue, KEY_TITLE, &count);
     }
     if (status == RF_OK) {
         grid.count = count;

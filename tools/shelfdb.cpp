@@ -17,7 +17,7 @@ const ShelfdbCommand shelfdb_commands[] = {
     {"create", "FILE", "create a new, empty catalogue file (never overwrites one)", shelfdb_create},
     {"info", "FILE", "print the number of books, how full the file is and its header fields", shelfdb_info},
     {"list", "FILE [--key K]", "print the books in the order of key K (1 title .. 7 location)", shelfdb_list},
-    {"find", "FILE TEXT [--field F] [--csv]", "print the books whose fields contain TEXT (any case)",
+    {"find", "FILE TEXT [--field F] [--csv]", "print the books whose fields contain TEXT (any case); exit 1 when none does",
      shelfdb_find},
     {"import", "FILE CSV [OPTIONS]", "add the books of a CSV or TSV file, '-' for standard input (creates FILE)",
      shelfdb_import},
@@ -33,11 +33,13 @@ const int shelfdb_command_count = sizeof shelfdb_commands / sizeof shelfdb_comma
 const ShelfdbExitCode shelfdb_exit_codes[] = {
     {SHELFDB_OK, "success"},
     {SHELFDB_FAILED, "the command failed (a write, a full disk or catalogue, damage found), with one line on "
-                     "standard error naming what failed and why"},
+                     "standard error naming what failed and why; find: no book matched"},
     {SHELFDB_USAGE, "the command line is wrong"},
     {SHELFDB_REFUSED, "import: some rows were refused; every other row was stored"},
     {SHELFDB_CANNOT_OPEN, "the catalogue could not be opened: no such file, permission denied, is a directory, "
                           "not a catalogue, in use by another program, damaged or needs recovery"},
+    {SHELFDB_INTERRUPTED, "import: stopped by Ctrl+C (or SIGTERM, SIGHUP); the books of the rows before the stop "
+                          "are stored and safe"},
 };
 const int shelfdb_exit_code_count = sizeof shelfdb_exit_codes / sizeof shelfdb_exit_codes[0];
 
@@ -93,9 +95,9 @@ bool is_damage(int16_t status) {
            status == RF_SHORT_READ || status == RF_SLOT_LOST || status == RF_BAD_HEADER;
 }
 
-// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
-// letters, 2 a catalogue's header (whatever its numbers).
-int header_kind(const char* name) {
+}  // namespace
+
+int shelfdb_header_kind(const char* name) {
     FILE* f = std::fopen(name, "rb");
     if (f == nullptr) return -1;
     unsigned char bytes[HEADER_SIZE];
@@ -107,8 +109,6 @@ int header_kind(const char* name) {
         if (bytes[hdr_marker_offset[i]] != static_cast<unsigned char>(hdr_marker_letter[i])) return 1;
     return 2;
 }
-
-}  // namespace
 
 bool shelfdb_shared = false;
 
@@ -133,12 +133,19 @@ int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buff
     return opened;
 }
 
+void shelfdb_side_reports() {
+    char report[RF_FILE_NAME_SIZE + 128];
+    while (rf_take_side_report(report, sizeof report)) std::fprintf(stderr, "shelfdb: %s\n", report);
+}
+
 void shelfdb_journal_note(const RecordFile* file, const char* name) {
+    shelfdb_side_reports();
     const char* note = rf_journal_note(file);
     if (note[0] != '\0') std::fprintf(stderr, "shelfdb: %s: %s\n", name, note);
 }
 
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
+    shelfdb_side_reports();
     std::string cause;
     switch (dos_name_state(file_name)) {
         case DOS_NAME_MISSING: cause = "no such file"; break;
@@ -152,7 +159,7 @@ int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write) {
         case DOS_NAME_READ_WRITE: break;
     }
     if (cause.empty()) {
-        const int kind = header_kind(file_name);
+        const int kind = shelfdb_header_kind(file_name);
         // An open refused on a file that this process may use is refused by the lock of another
         // opener: the file services report it as a failed open.
         if (status == RF_OPEN_LOCK_FAILED || status == RF_LOCK_FAILED || (status == RF_NOT_FOUND && kind == 2))
@@ -179,10 +186,13 @@ std::string shelfdb_status_text(int16_t status) {
     const std::string number = std::to_string(status);
     if (status == RF_NO_BLOCKS) return "the catalogue is full: 32,767 blocks (" + name + " " + number + ")";
     if (status == RF_DISK_FULL) return "the disk is full (" + name + " " + number + ")";
+    if (status == RF_UNSAFE_JOURNAL)
+        return "its journal cannot be made safely, so no change is made (" + name + " " + number + ")";
     return name + " (" + number + ")";
 }
 
 int shelfdb_fail(const char* what, const char* file_name, int16_t status) {
+    shelfdb_side_reports();
     std::fprintf(stderr, "shelfdb: %s %s: %s\n", what, file_name, shelfdb_status_text(status).c_str());
     return SHELFDB_FAILED;
 }
@@ -251,6 +261,7 @@ int shelfdb_main(int argc, char** argv) {
     // the failure is reported and the catalogue closed.
     signal(SIGXFSZ, SIG_IGN);
     const int rc = run(argc, argv);
+    shelfdb_side_reports();
     // Whatever a command printed must have reached its destination for it to have succeeded.
     const int flushed = shelfdb_flush_output();
     return rc == SHELFDB_OK ? flushed : rc;

@@ -13,6 +13,7 @@ constexpr int SHELFDB_FAILED = 1;       // one line "shelfdb: <what failed> FILE
 constexpr int SHELFDB_USAGE = 2;        // the command line itself is wrong
 constexpr int SHELFDB_REFUSED = 3;      // import: some rows were refused, the others stored
 constexpr int SHELFDB_CANNOT_OPEN = 4;  // the catalogue could not be opened; the message names why
+constexpr int SHELFDB_INTERRUPTED = 130;  // import stopped by Ctrl+C (128 + SIGINT, as shells report it)
 
 struct ShelfdbExitCode {
     int code;
@@ -48,6 +49,8 @@ void shelfdb_print_help_entry(const char* head, const char* text);
 extern bool shelfdb_shared;
 // Opens an existing catalogue, in shared access when shelfdb_shared: the engine status.
 int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+// Prints each report about a side file left alone (rf_take_side_report) on standard error, once.
+void shelfdb_side_reports();
 // Says on standard error what the open found of a journal it left alone, when there is anything to say.
 void shelfdb_journal_note(const RecordFile* file, const char* name);
 // Opens an existing catalogue for a command that only reads it, so that a read-only file can be
@@ -60,6 +63,10 @@ int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buff
 // itself (no such file, permission denied, is a directory, ...) or from the engine's status (not a
 // catalogue, in use by another program, damaged, needs recovery); returns SHELFDB_CANNOT_OPEN.
 int shelfdb_open_failed(const char* file_name, int16_t status, bool to_write);
+
+// What the first bytes of a file say it is: -1 cannot be read, 0 empty, 1 not our header's marker
+// letters, 2 a catalogue's header (whatever its numbers).
+int shelfdb_header_kind(const char* name);
 
 // Why a catalogue could not be created under `name`: "is a directory", "no such directory" or
 // "permission denied".

@@ -2,11 +2,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "books/book_record.h"
 #include "engine/node.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
+#include "tools/shelfdb_options.h"
 
 namespace {
 
@@ -21,31 +23,28 @@ int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image) {
     return shelfdb_open_to_read(file, name, work_buffer, sizeof work_buffer);
 }
 
-bool shelfdb_key_option(const char* command, int argc, char** argv, int first, int16_t& key) {
-    char message[160];
-    for (int i = first; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--key") == 0 && i + 1 < argc) {
-            const char* k = argv[++i];
-            if (std::strlen(k) == 1 && k[0] >= '1' && k[0] < '1' + BOOK_KEYS) {
-                key = static_cast<int16_t>(k[0] - '0');
-                continue;
-            }
-            std::snprintf(message, sizeof message, "%s: --key takes a key number 1 to %d, not '%.40s'",
-                          command, BOOK_KEYS, k);
-        } else {
-            std::snprintf(message, sizeof message, "%s: unknown argument '%.60s'", command, argv[i]);
-        }
-        shelfdb_usage_error(message);
-        return false;
+bool shelfdb_key_value(const char* command, const char* value, int16_t& key) {
+    if (std::strlen(value) == 1 && value[0] >= '1' && value[0] < '1' + BOOK_KEYS) {
+        key = static_cast<int16_t>(value[0] - '0');
+        return true;
     }
-    return true;
+    char message[160];
+    std::snprintf(message, sizeof message, "%s: --key takes a key number 1 to %d, not '%.40s'", command, BOOK_KEYS,
+                  value);
+    shelfdb_usage_error(message);
+    return false;
 }
 
 int shelfdb_walk_books(const char* command, int argc, char** argv, const BookWalk& walk) {
-    if (argc < 1) return shelfdb_usage_error((std::string(command) + " takes a catalogue file").c_str());
     int16_t key = KEY_TITLE;
-    if (!shelfdb_key_option(command, argc, argv, 1, key)) return SHELFDB_USAGE;
-    return shelfdb_walk_catalogue(argv[0], key, walk);
+    std::vector<char*> operands;
+    int rc = SHELFDB_OK;
+    if (!shelfdb_options(command, argc, argv, {{"key", true, 'k'}},
+                         [&](int, const char* value) { return shelfdb_key_value(command, value, key); }, operands, rc))
+        return rc;
+    if (operands.empty()) return shelfdb_usage_error((std::string(command) + " takes a catalogue file").c_str());
+    if (operands.size() > 1) return shelfdb_expect_arguments(command, static_cast<int>(operands.size()), 1);
+    return shelfdb_walk_catalogue(operands[0], key, walk);
 }
 
 int shelfdb_walk_catalogue(const char* file_name, int16_t key, const BookWalk& walk) {

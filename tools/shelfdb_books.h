@@ -12,11 +12,10 @@
 // for check, with one that holds the longest image the tree can store; the engine status.
 int16_t shelfdb_open_books(RecordFile* file, const char* name, bool any_image = false);
 
-// Reads "--key K" (K = 1..7) from argv[first..argc); `key` keeps its default when absent. False
-// (after a usage message) for anything it does not know.
-bool shelfdb_key_option(const char* command, int argc, char** argv, int first, int16_t& key);
+// The key number of a --key value (1..7): false after a usage message for anything else.
+bool shelfdb_key_value(const char* command, const char* value, int16_t& key);
 
-// What list and export share: "COMMAND FILE [--key K]" read from argv, the catalogue opened, `begin`
+// What list shares with the others: "COMMAND FILE [--key K]" read from argv, the catalogue opened, `begin`
 // called, each book read into current_book in the order of key K and handed to `book` with its record
 // number, `end` called once the walk is over (not after a failed read), the file closed. The exit
 // code, after the message of whatever failed.

@@ -108,7 +108,7 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
                    "\"multi\r\nline\",\"Name, With Comma\",y,,,,,\"a \"\"quoted\"\" note\"\r\n"
                    "short,row\r\n"
                    "\xE6\x97\xA5\xE6\x9C\xAC,x,y,,,,,\r\n");
-    const Outcome r = shelfdb("import " + db + " " + csv);
+    const Outcome r = shelfdb("import " + db + " " + csv + " --strict");
     EXPECT_EQ(r.exit_code, 3);
     EXPECT_EQ(r.out, "imported 2 books, truncated 0, refused 5\n");
     const std::string at = "shelfdb: " + csv + " line ";
@@ -118,10 +118,22 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
               at + "5: refused: Total Pages [10000] is above 9999\n" +
               at + "6: refused: Author Last: 16 characters, longer than 15\n" +
               at + "8: refused: 2 fields, the header has 8\n" +
-              at + "9: warning: Title: 2 character(s) Windows-1252 cannot hold became \"?\"\n");
+              at + "9: warning: Title: 2 character(s) Windows-1252 cannot hold became \"?\"\n" +
+              "shelfdb: 2 rows refused for a text longer than its field; without --strict they are stored, the "
+              "text cut after a word and kept whole in the comments\n");
     EXPECT_EQ(shelfdb("export " + db).out, HEADER +
                                               "??,X,Y,,,0000,,\r\n"
                                               "The Hobbit,Tolkien,J.R.R.,,Fantasy,0310,,\r\n");
+    // By default they are: cut after a word, the whole text in the comments.
+    std::remove(db.c_str());
+    const Outcome kept = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(kept.exit_code, 3);
+    EXPECT_EQ(kept.out, "imported 4 books, truncated 2, refused 3\n");
+    EXPECT_EQ(shelfdb("export " + db).out,
+              HEADER + "??,X,Y,,,0000,,\r\n"
+                       "An Extraordinarily Long Title Of Forty,X,Y,,,0000,,Title: An Extraordinarily Long Title Of Forty One\r\n"
+                       "\"Multi\r\nline\",\"Name, With\",Y,,,0000,,\"Author Last: Name, With Comma; A \"\"quoted\"\" Note\"\r\n"
+                       "The Hobbit,Tolkien,J.R.R.,,Fantasy,0310,,\r\n");
 
     // --raw stores the text as given; --truncate cuts instead of refusing.
     std::remove(db.c_str());
@@ -137,9 +149,12 @@ TEST_F(ShelfdbBooks, BadInputFailsAndNamesItsCause) {
     spill(csv, "Name,Writer\r\nx,y\r\n");
     const Outcome header = shelfdb("import " + db + " " + csv);
     EXPECT_EQ(header.exit_code, 1);
-    EXPECT_EQ(header.err, "shelfdb: " + csv + " line 1: the header is none that import knows: our own "
-                          "(Title,Author Last,...), a Goodreads, LibraryThing or calibre export; name the program "
-                          "with --from or the columns with --map\n");
+    EXPECT_EQ(header.err, "shelfdb: " + csv + " line 1: the header is none that import knows: its columns are "
+                          "\"Name\", \"Writer\"; import knows shelflog (Title, Author Last); goodreads (Book Id, "
+                          "Author l-f); librarything (Title, Primary Author|AUTHOR (last, first)); calibre (title, author_sort); tellico "
+                          "(Title, Author, ISBN#); gcstar (Title, Authors, Publication); storygraph (Title, Authors, "
+                          "ISBN/UID); libib (item_type, title, creators); name the program with --from or the columns "
+                          "with --map\n");
     EXPECT_EQ(slurp(db), "");                      // no catalogue made for nothing
     const Outcome missing = shelfdb("import " + db + " " + prefix + ".none");
     EXPECT_EQ(missing.exit_code, 1);
@@ -191,7 +206,8 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     EXPECT_EQ(shelfdb("check " + db).out, "damaged: next_record 2 is not above book 2\n");
 
-    // A record count stored with the header that the tree does not bear out.
+    // A record count stored with the header that the tree does not bear out: a cache gone stale,
+    // said, no damage; it is put right by the next change.
     std::remove(db.c_str());
     ASSERT_EQ(shelfdb("import " + db + " " + csv).exit_code, 0);
     ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
@@ -199,6 +215,18 @@ TEST_F(ShelfdbBooks, CheckNamesTheFirstBookInconsistency) {
     file.header_dirty = 1;
     ASSERT_EQ(rf_close(&file), RF_OK);
     const Outcome r = shelfdb("check " + db);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "damaged: index 1: stored record count 3, the tree holds 2\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out.substr(r.out.find(';')), "; stored counts stale (repaired at the next change)\n") << r.out;
+    ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
+    int32_t count = 0;
+    EXPECT_EQ(rf_count(&file, KEY_TITLE, &count), RF_OK);
+    EXPECT_EQ(count, 3);  // the stored count answers without a walk ...
+    EXPECT_EQ(rf_position(&file, KEY_TITLE, 2), RF_NOT_FOUND);
+    EXPECT_EQ(rf_count(&file, KEY_TITLE, &count), RF_OK);
+    EXPECT_EQ(count, 2);  // ... until a walk finds it stale
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);  // any commit stores the counts again
+    file.header_dirty = 1;
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_EQ(shelfdb("check " + db).out.find("stale"), std::string::npos);
 }

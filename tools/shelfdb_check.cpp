@@ -1,17 +1,21 @@
 // shelfdb check: walks a catalogue's whole tree, then its books, and reports the first inconsistency
 // it meets.
 #include <cstdio>
+#include <vector>
 
 #include "engine/ix_check.h"
 #include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 #include "tools/shelfdb_books.h"
 
 // ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("check", argc, 1); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("check", argc, argv, 1, operands, rc)) return rc;
+    argv = operands.data();
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);
@@ -41,6 +45,7 @@ int shelfdb_check(int argc, char** argv) {
     std::printf("ok: %d blocks, %d entries, %d records", static_cast<int>(result.blocks),
                 static_cast<int>(result.entries), static_cast<int>(result.records));
     if (books.catalogue) std::printf(", %ld books", books.books);
+    if (result.counts_stale) std::printf("; stored counts stale (repaired at the next change)");
     std::printf("\n");
     return SHELFDB_OK;
 }

@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/ix_check.h"
 #include "engine/op.h"
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 
 namespace {
 
@@ -37,15 +39,21 @@ void print_entry(const EntryView& e, void* context) {
 
 int shelfdb_dump(int argc, char** argv) {
     DumpFilter filter{0};
-    if (argc == 3 && std::strcmp(argv[1], "--index") == 0) {
+    std::vector<char*> operands;
+    int rc = SHELFDB_OK;
+    const auto take = [&](int, const char* value) {
         char* end = nullptr;
-        const long n = std::strtol(argv[2], &end, 10);
-        if (*argv[2] == 0 || *end != 0 || n < 1 || n > RF_MAX_INDEX)
-            return shelfdb_usage_error("--index takes an index number from 1 to 20");
+        const long n = std::strtol(value, &end, 10);
+        if (*value == 0 || *end != 0 || n < 1 || n > RF_MAX_INDEX) {
+            shelfdb_usage_error("--index takes an index number from 1 to 20");
+            return false;
+        }
         filter.index = static_cast<int>(n);
-    } else if (const int rc = shelfdb_expect_arguments("dump", argc, 1); rc != SHELFDB_OK) {
-        return rc;
-    }
+        return true;
+    };
+    if (!shelfdb_options("dump", argc, argv, {{"index", true, 'i'}}, take, operands, rc)) return rc;
+    if (rc = shelfdb_expect_arguments("dump", static_cast<int>(operands.size()), 1); rc != SHELFDB_OK) return rc;
+    argv = operands.data();
     RecordFile file{};
     const int16_t opened = shelfdb_open_to_read(&file, argv[0], work_buffer, sizeof work_buffer);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);

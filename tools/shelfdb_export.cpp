@@ -9,74 +9,43 @@
 
 #include "platform/text/text1252.h"
 #include "books/book_csv.h"
+#include "books/book_json.h"
 #include "books/book_record.h"
-#include "books/page_count.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
+#include "tools/shelfdb_options.h"
 
 namespace {
 
 enum Format { FORMAT_CSV, FORMAT_TSV, FORMAT_JSON };
 
-void append_json_string(std::string& out, const std::string& utf8) {
-    out += '"';
-    for (const char c : utf8) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", u);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-}
-
-void append_json_book(std::string& out, const BookRecord& book, bool first) {
-    const std::vector<std::string> fields = Book_Csv_Fields(book);
-    out += first ? "\n  {" : ",\n  {";
-    for (int i = 0; i < BOOK_FIELDS; ++i) {
-        if (i > 0) out += ", ";
-        append_json_string(out, BOOK_CSV_COLUMNS[i]);
-        out += ": ";
-        if (i == KEY_PAGES - 1) out += std::to_string(Page_Count_Value(book.pages));
-        else append_json_string(out, fields[i]);
-    }
-    out += "}";
-}
-
 }  // namespace
 
 int shelfdb_export(int argc, char** argv) {
-    if (argc < 1) return shelfdb_usage_error("export takes a catalogue file");
     Format format = FORMAT_CSV;
     bool salvage = false;
-    std::vector<char*> rest{argv[0]};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--salvage") == 0) {
-            salvage = true;
-        } else if (std::strcmp(argv[i], "--format") == 0 && i + 1 < argc) {
-            const std::string f = argv[++i];
-            if (f == "csv") format = FORMAT_CSV;
-            else if (f == "tsv") format = FORMAT_TSV;
-            else if (f == "json") format = FORMAT_JSON;
-            else return shelfdb_usage_error("export: --format takes csv, tsv or json");
-        } else {
-            rest.push_back(argv[i]);
-        }
-    }
     int16_t key = KEY_TITLE;
-    if (!shelfdb_key_option("export", static_cast<int>(rest.size()), rest.data(), 1, key)) return SHELFDB_USAGE;
+    std::vector<char*> operands;
+    int rc = SHELFDB_OK;
+    const auto take = [&](int id, const char* value) {
+        if (id == 'k') return shelfdb_key_value("export", value, key);
+        if (id == 's') {
+            salvage = true;
+            return true;
+        }
+        const std::string f = value;
+        if (f == "csv") format = FORMAT_CSV;
+        else if (f == "tsv") format = FORMAT_TSV;
+        else if (f == "json") format = FORMAT_JSON;
+        else return shelfdb_usage_error("export: --format takes csv, tsv or json") == SHELFDB_OK;
+        return true;
+    };
+    if (!shelfdb_options("export", argc, argv, {{"key", true, 'k'}, {"format", true, 'f'}, {"salvage", false, 's'}},
+                         take, operands, rc))
+        return rc;
+    if (operands.empty()) return shelfdb_usage_error("export takes a catalogue file");
+    if (operands.size() > 1) return shelfdb_expect_arguments("export", static_cast<int>(operands.size()), 1);
+    argv = operands.data();
 
     const char delimiter = format == FORMAT_TSV ? '\t' : ',';
     std::string out;
@@ -89,17 +58,17 @@ int shelfdb_export(int argc, char** argv) {
     };
     long skipped = 0;
     BookWalk walk{[&] {
-                     if (format == FORMAT_JSON) out += "[";
+                     if (format == FORMAT_JSON) Book_Json_Begin(out);
                      else Book_Csv_Append_Header(out, delimiter);
                  },
                  [&](int32_t) {
-                     if (format == FORMAT_JSON) append_json_book(out, current_book, first);
+                     if (format == FORMAT_JSON) Book_Json_Append(out, current_book, first);
                      else Book_Csv_Append(out, current_book, delimiter);
                      first = false;
                      if (out.size() > 1 << 16) flush();
                  },
                  [&] {
-                     if (format == FORMAT_JSON) out += first ? "]\n" : "\n]\n";
+                     if (format == FORMAT_JSON) Book_Json_End(out, first);
                      flush();
                  }};
     // --salvage: a book that cannot be read is named on standard error and left out; the books

@@ -1,6 +1,7 @@
 // shelfdb create and info: a new empty catalogue, and the header of an existing one.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/hdr.h"
 #include "engine/node.h"
@@ -8,6 +9,7 @@
 #include "engine/rf.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 
 namespace {
 
@@ -25,7 +27,9 @@ const char* shelfdb_create_cause(const char* name) {
 
 // A new file has no other users yet: it is made exclusively, with --shared too.
 int shelfdb_create(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("create", argc, 1); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("create", argc, argv, 1, operands, rc)) return rc;
+    argv = operands.data();
     RecordFile file{};
     const int16_t created = rf_create(&file, argv[0], work_buffer, sizeof work_buffer);
     if (created == RF_NOT_FOUND || (created == RF_FILE_EXISTS && dos_name_state(argv[0]) == DOS_NAME_DIRECTORY)) {
@@ -40,7 +44,9 @@ int shelfdb_create(int argc, char** argv) {
 
 // Opening and closing an unchanged file writes nothing, so info leaves the file as it was.
 int shelfdb_info(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("info", argc, 1); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("info", argc, argv, 1, operands, rc)) return rc;
+    argv = operands.data();
     RecordFile file{};
     const int16_t opened = shelfdb_open_to_read(&file, argv[0], work_buffer, sizeof work_buffer);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/text/text1252.h"
 #include "books/book_csv.h"
 #include "books/book_record.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
+#include "tools/shelfdb_options.h"
 
 namespace {
 
@@ -47,27 +49,28 @@ int field_named(const std::string& name) {
 }  // namespace
 
 int shelfdb_find(int argc, char** argv) {
-    if (argc < 2) return shelfdb_usage_error("find takes a catalogue file and a text");
     int field = -1;
     bool csv = false;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--field") == 0 && i + 1 < argc) {
-            field = field_named(argv[++i]);
-            if (field < 0) {
-                char message[200];
-                std::snprintf(message, sizeof message,
-                              "find: --field takes a field name (Title, Author Last, ...) or number 1 to 8, not "
-                              "'%.60s'", argv[i]);
-                return shelfdb_usage_error(message);
-            }
-        } else if (std::strcmp(argv[i], "--csv") == 0) {
+    std::vector<char*> operands;
+    int rc = SHELFDB_OK;
+    const auto take = [&](int id, const char* value) {
+        if (id == 'c') {
             csv = true;
-        } else {
-            char message[160];
-            std::snprintf(message, sizeof message, "find: unknown argument '%.60s'", argv[i]);
-            return shelfdb_usage_error(message);
+            return true;
         }
-    }
+        field = field_named(value);
+        if (field >= 0) return true;
+        char message[200];
+        std::snprintf(message, sizeof message,
+                      "find: --field takes a field name (Title, Author Last, ...) or number 1 to 8, not '%.60s'", value);
+        shelfdb_usage_error(message);
+        return false;
+    };
+    if (!shelfdb_options("find", argc, argv, {{"field", true, 'f'}, {"csv", false, 'c'}}, take, operands, rc))
+        return rc;
+    if (operands.size() < 2) return shelfdb_usage_error("find takes a catalogue file and a text");
+    if (operands.size() > 2) return shelfdb_expect_arguments("find", static_cast<int>(operands.size()), 2);
+    argv = operands.data();
     int unmapped = 0;
     const std::string text = utf8_to_cp1252(argv[1], unmapped);
     const std::string wanted = lowered(text.data(), text.size());
@@ -81,17 +84,22 @@ int shelfdb_find(int argc, char** argv) {
         return false;
     };
     std::string out;
-    return shelfdb_walk_catalogue(argv[0], KEY_TITLE,
+    long found = 0;
+    const int walked = shelfdb_walk_catalogue(argv[0], KEY_TITLE,
                                   BookWalk{[&] {
                                                if (csv) Book_Csv_Append_Header(out);
                                                else shelfdb_print_list_heading();
                                            },
                                            [&](int32_t record) {
                                                if (!matches()) return;
+                                               ++found;
                                                if (!csv) return shelfdb_print_list_line(record);
                                                Book_Csv_Append(out, current_book);
                                                std::fwrite(out.data(), 1, out.size(), stdout);
                                                out.clear();
                                            },
                                            [&] { std::fwrite(out.data(), 1, out.size(), stdout); }});
+    // As grep does: 1 when no book matches, so that a script can tell.
+    if (walked == SHELFDB_OK && found == 0) return SHELFDB_FAILED;
+    return walked;
 }

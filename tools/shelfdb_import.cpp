@@ -1,48 +1,56 @@
-// shelfdb import FILE CSV [OPTIONS]: adds every row of a CSV or TSV file as a book, creating the
+// shelfdb import FILE CSV [OPTIONS]: adds every row of a CSV, TSV or JSON file as a book, creating the
 // catalogue when it does not exist. The file's columns are matched by name: our own export, the
 // exports of other catalogue programs (detected from the header, or named with --from), or the
-// user's --map. Rows are normalised as the Add dialog normalises typed text unless --raw. The books
-// are committed in batches, so that an interrupted import leaves every book of the batches before
-// it stored. Problems go to standard error (the first few) and to --report FILE (all); the summary
-// goes to standard output.
+// user's --map. The import itself (books/import_run) is the program's own: rows normalised as the
+// Add dialog normalises typed text unless --raw, committed in batches, so that an interrupted import
+// leaves every book of the batches before it stored. Problems go to standard error (the first few)
+// and to --report FILE (all); the summary goes to standard output, a progress line to standard error
+// when it is a terminal.
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "books/book_csv.h"
 #include "books/book_import.h"
 #include "books/book_record.h"
-#include "books/csv.h"
 #include "books/import_run.h"
 #include "books/import_text.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
 #include "tools/shelfdb_books.h"
+#include "tools/shelfdb_options.h"
 
 const ShelfdbOption shelfdb_import_options[] = {
-    {"--from P", "the program that wrote the file: shelflog, goodreads, librarything or calibre "
-                 "(default: told from the header)"},
+    {"--from P", "the program that wrote the file: shelflog, goodreads, librarything, calibre, tellico, gcstar, "
+                 "storygraph or libib (default: told from the header)"},
     {"--map MAP", "the columns for anything else: 'Title=Book,Author=Writer,Comments=Notes' (FIELD=COLUMN; "
-                  "FIELD is one of our eight columns or Author, a \"First Last\" or \"Last, First\" column)"},
+                  "FIELD is one of our eight columns or Author, a \"First Last\" or \"Last, First\" column; a "
+                  "COLUMN holding a comma in double quotes: 'Author=\"AUTHOR (last, first)\"')"},
     {"-d C, --delimiter C", "fields separated by C (default: told from the header: comma, tab or semicolon)"},
     {"--tab", "fields separated by tabs"},
-    {"--encoding E", "the file's encoding: utf-8 (default), cp1252 or latin1"},
-    {"--truncate", "cut a text longer than its field (default: refuse the row)"},
-    {"--overflow comments", "cut a text longer than its field and keep its whole text in the comments"},
+    {"--quote Q", "double: fields may be in double quotes; none: a quote is text (default: as the program that "
+                  "wrote the file does; none for GCstar and LibraryThing's tab-separated files)"},
+    {"--encoding E", "the file's encoding: auto (default: UTF-8, or Windows-1252 when the bytes say so), utf-8, "
+                     "cp1252 or latin1; a byte that does not decode is read as Windows-1252, with a warning"},
+    {"--overflow O", "a text longer than its field: comments (default) cuts it after a word and keeps its whole "
+                     "text in the comments; truncate cuts it; refuse refuses the row"},
+    {"--truncate", "the same as --overflow truncate"},
+    {"--strict", "the same as --overflow refuse"},
     {"--raw", "store the texts as given: no capitalisation, no page-count check"},
-    {"--skip-duplicates", "leave out a book whose title and author last name (as stored) a book has already"},
+    {"--skip-duplicates", "leave out a book whose whole title and author last name a book has already"},
     {"--dry-run", "do everything but store the books, and print the same summary"},
-    {"--quiet", "print no problems on standard error, only the summary"},
+    {"-q, --quiet", "print no problems on standard error, only the summary"},
     {"--report FILE", "write every problem to FILE"},
     {"--batch N", "commit after every N books (default 500) and at the end"},
+    {"--progress, --no-progress", "show or hide the progress line on standard error (default: shown when it is "
+                                  "a terminal)"},
 };
 const int shelfdb_import_option_count = sizeof shelfdb_import_options / sizeof shelfdb_import_options[0];
 
@@ -52,8 +60,10 @@ namespace {
 // the maker's writes and flush wait their turn.
 constexpr int SHARED_CREATE_RETRIES = 1500;
 constexpr int SHARED_CREATE_PAUSE_MS = 20;
+constexpr int SHARED_HELD_RETRIES = 10;   // 200 ms for a whole file that is refused
 constexpr long DEFAULT_BATCH = 500;
 constexpr long SHOWN_PROBLEMS = 10;  // on standard error; --report has them all
+constexpr double PROGRESS_EVERY = 0.25;  // seconds between two progress lines
 
 char work_buffer[BOOK_WORK_BUFFER_SIZE];
 
@@ -61,96 +71,189 @@ volatile sig_atomic_t interrupted = 0;
 void on_interrupt(int) { interrupted = 1; }
 
 struct Options {
-    BookImportOptions book{false, false};
+    BookImportOptions book{false, false, true};
     ImportFormat format;
     bool skip_duplicates = false;
     bool dry_run = false;
     bool quiet = false;
     const char* report = nullptr;
     long batch = DEFAULT_BATCH;
+    int progress = -1;  // -1: when standard error is a terminal
 };
 
 void print_import_help() {
     std::printf("Usage: shelfdb [--shared] import FILE CSV [OPTIONS]\n"
                 "\n"
-                "Adds the books of CSV ('-' for standard input) to the catalogue FILE, creating it\n"
-                "when it does not exist. Columns are matched by name; unknown columns are ignored.\n"
+                "Adds the books of CSV ('-' for standard input; CSV, TSV or our own JSON export) to the\n"
+                "catalogue FILE, creating it when it does not exist. Columns are matched by name;\n"
+                "unknown columns are ignored. Options may stand anywhere, as --name VALUE or --name=VALUE.\n"
                 "\n");
     for (int i = 0; i < shelfdb_import_option_count; ++i)
         shelfdb_print_help_entry(shelfdb_import_options[i].name, shelfdb_import_options[i].summary);
 }
 
-// False after the usage message.
-bool parse_options(int argc, char** argv, Options& o, int& rc) {
+enum OptionId : int {
+    OPT_FROM = 256, OPT_MAP, OPT_TAB, OPT_QUOTE, OPT_ENCODING, OPT_OVERFLOW, OPT_TRUNCATE, OPT_STRICT, OPT_RAW,
+    OPT_SKIP_DUPLICATES, OPT_DRY_RUN, OPT_REPORT, OPT_BATCH, OPT_PROGRESS, OPT_NO_PROGRESS, OPT_HELP,
+    OPT_DELIMITER = 'd', OPT_QUIET = 'q',
+};
+
+const std::vector<ShelfdbOptionDef> option_defs = {
+    {"from", true, OPT_FROM},         {"map", true, OPT_MAP},
+    {"delimiter", true, OPT_DELIMITER}, {"tab", false, OPT_TAB},
+    {"quote", true, OPT_QUOTE},       {"encoding", true, OPT_ENCODING},
+    {"overflow", true, OPT_OVERFLOW}, {"truncate", false, OPT_TRUNCATE},
+    {"strict", false, OPT_STRICT},    {"raw", false, OPT_RAW},
+    {"skip-duplicates", false, OPT_SKIP_DUPLICATES}, {"dry-run", false, OPT_DRY_RUN},
+    {"quiet", false, OPT_QUIET},      {"report", true, OPT_REPORT},
+    {"batch", true, OPT_BATCH},       {"progress", false, OPT_PROGRESS},
+    {"no-progress", false, OPT_NO_PROGRESS}, {"help", false, OPT_HELP},
+};
+
+// False after the usage message (or the help, with rc 0).
+bool parse_options(int argc, char** argv, Options& o, std::vector<char*>& operands, int& rc) {
     char message[300];
+    bool help = false;
     const auto fail = [&](const char* text) {
-        rc = shelfdb_usage_error(text);
+        shelfdb_usage_error(text);
         return false;
     };
-    for (int i = 2; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (a == "--truncate") {
-            o.book.truncate = true;
-        } else if (a == "--raw") {
-            o.book.raw = true;
-        } else if (a == "--overflow" && has_value) {
-            const std::string v = argv[++i];
-            if (v == "comments") o.book.overflow_to_comments = true;
-            else if (v == "truncate") o.book.truncate = true;
-            else if (v != "refuse") return fail("import: --overflow takes comments, truncate or refuse");
-        } else if (a == "--from" && has_value) {
-            if (!Book_Source_By_Name(argv[++i], o.format.source)) {
-                std::snprintf(message, sizeof message,
-                              "import: --from takes shelflog, goodreads, librarything or calibre, not '%.60s'",
-                              argv[i]);
-                return fail(message);
+    const auto take = [&](int id, const char* value) {
+        const std::string v = value != nullptr ? value : "";
+        switch (id) {
+            case OPT_FROM:
+                if (!Book_Source_By_Name(v, o.format.source)) {
+                    std::snprintf(message, sizeof message, "import: --from takes %s, not '%.60s'",
+                                  Book_Source_Names().c_str(), value);
+                    return fail(message);
+                }
+                o.format.have_source = true;
+                return true;
+            case OPT_MAP: o.format.map = v; return true;
+            case OPT_DELIMITER:
+                if (v == "\\t" || v == "tab") o.format.delimiter = '\t';
+                else if (v.size() == 1 && v != "\"" && v != "\r" && v != "\n") o.format.delimiter = v[0];
+                else return fail("import: --delimiter takes one character (or \\t)");
+                return true;
+            case OPT_TAB: o.format.delimiter = '\t'; return true;
+            case OPT_QUOTE:
+                if (v == "double") o.format.quote = QUOTE_DOUBLE;
+                else if (v == "none") o.format.quote = QUOTE_NONE;
+                else return fail("import: --quote takes double or none");
+                return true;
+            case OPT_ENCODING:
+                if (!Import_Encoding_By_Name(v, o.format.encoding))
+                    return fail("import: --encoding takes auto, utf-8, cp1252 or latin1");
+                return true;
+            case OPT_OVERFLOW:
+                if (v == "comments") o.book = BookImportOptions{false, o.book.raw, true};
+                else if (v == "truncate") o.book = BookImportOptions{true, o.book.raw, false};
+                else if (v == "refuse") o.book = BookImportOptions{false, o.book.raw, false};
+                else return fail("import: --overflow takes comments, truncate or refuse");
+                return true;
+            case OPT_TRUNCATE: o.book = BookImportOptions{true, o.book.raw, false}; return true;
+            case OPT_STRICT: o.book = BookImportOptions{false, o.book.raw, false}; return true;
+            case OPT_RAW: o.book.raw = true; return true;
+            case OPT_SKIP_DUPLICATES: o.skip_duplicates = true; return true;
+            case OPT_DRY_RUN: o.dry_run = true; return true;
+            case OPT_QUIET: o.quiet = true; return true;
+            case OPT_REPORT: o.report = value; return true;
+            case OPT_BATCH: {
+                char* end = nullptr;
+                o.batch = std::strtol(value, &end, 10);
+                if (*value == 0 || *end != 0 || o.batch < 1) return fail("import: --batch takes a number from 1 up");
+                return true;
             }
-            o.format.have_source = true;
-        } else if (a == "--map" && has_value) {
-            o.format.map = argv[++i];
-        } else if ((a == "-d" || a == "--delimiter") && has_value) {
-            const std::string v = argv[++i];
-            if (v == "\\t" || v == "tab") o.format.delimiter = '\t';
-            else if (v.size() == 1 && v != "\"" && v != "\r" && v != "\n") o.format.delimiter = v[0];
-            else return fail("import: --delimiter takes one character (or \\t)");
-        } else if (a == "--tab") {
-            o.format.delimiter = '\t';
-        } else if (a == "--encoding" && has_value) {
-            if (!Import_Encoding_By_Name(argv[++i], o.format.encoding))
-                return fail("import: --encoding takes utf-8, cp1252 or latin1");
-        } else if (a == "--skip-duplicates") {
-            o.skip_duplicates = true;
-        } else if (a == "--dry-run") {
-            o.dry_run = true;
-        } else if (a == "--quiet" || a == "-q") {
-            o.quiet = true;
-        } else if (a == "--report" && has_value) {
-            o.report = argv[++i];
-        } else if (a == "--batch" && has_value) {
-            char* end = nullptr;
-            o.batch = std::strtol(argv[++i], &end, 10);
-            if (*argv[i] == 0 || *end != 0 || o.batch < 1) return fail("import: --batch takes a number from 1 up");
-        } else {
-            std::snprintf(message, sizeof message, "import: unknown or incomplete argument '%.60s'", argv[i]);
-            return fail(message);
+            case OPT_PROGRESS: o.progress = 1; return true;
+            case OPT_NO_PROGRESS: o.progress = 0; return true;
+            case OPT_HELP: help = true; return true;
         }
+        return false;
+    };
+    if (!shelfdb_options("import", argc, argv, option_defs, take, operands, rc)) return false;
+    if (help) {
+        print_import_help();
+        rc = SHELFDB_OK;
+        return false;
     }
-    if (o.format.have_source && !o.format.map.empty()) return fail("import: give --from or --map, not both");
+    if (operands.size() != 2) {
+        rc = operands.size() < 2 ? shelfdb_usage_error("import takes a catalogue file and a CSV file")
+                                 : shelfdb_expect_arguments("import", static_cast<int>(operands.size()), 2);
+        return false;
+    }
+    if (o.format.have_source && !o.format.map.empty()) {
+        rc = shelfdb_usage_error("import: give --from or --map, not both");
+        return false;
+    }
     return true;
 }
+
+double now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// "12,345"
+std::string grouped(long n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// The progress line on standard error: rows, rate and time left, written over itself; cleared
+// before anything else goes to standard error.
+class Progress {
+public:
+    explicit Progress(bool on) : on_(on), start_(now()) {}
+    void show(const ImportProgress& p) {
+        if (!on_) return;
+        const double t = now();
+        if (t - last_ < PROGRESS_EVERY) return;
+        last_ = t;
+        const double elapsed = t - start_;
+        const long rate = elapsed > 0 ? static_cast<long>(static_cast<double>(p.rows) / elapsed) : 0;
+        std::string line = "shelfdb: " + grouped(p.rows) + " rows, " + grouped(rate) + " rows/s";
+        if (p.done_bytes > 0 && p.done_bytes < p.total_bytes) {
+            const double left = elapsed * static_cast<double>(p.total_bytes - p.done_bytes) /
+                                static_cast<double>(p.done_bytes);
+            line += ", " + grouped(static_cast<long>(left + 0.5)) + " s left";
+        }
+        clear();
+        std::fprintf(stderr, "\r%s", line.c_str());
+        std::fflush(stderr);
+        width_ = line.size();
+    }
+    void clear() {
+        if (width_ == 0) return;
+        std::fprintf(stderr, "\r%*s\r", static_cast<int>(width_), "");
+        width_ = 0;
+    }
+
+private:
+    bool on_;
+    double start_, last_ = 0;
+    size_t width_ = 0;
+};
 
 // The problems of the rows: the first few on standard error, every one in the report file.
 class Problems {
 public:
-    Problems(const char* csv, bool quiet, FILE* report) : csv_(csv), quiet_(quiet), report_(report) {}
+    Problems(const char* csv, bool quiet, FILE* report, Progress& progress)
+        : csv_(csv), quiet_(quiet), report_(report), progress_(progress) {}
     void add(long line, const std::string& text) {
         ++count_;
         char head[64];
         std::snprintf(head, sizeof head, " line %ld: ", line);
         const std::string full = "shelfdb: " + csv_ + head + text + "\n";
         if (report_ != nullptr) std::fputs(full.c_str() + 9, report_);
-        if (!quiet_ && count_ <= SHOWN_PROBLEMS) std::fputs(full.c_str(), stderr);
+        if (!quiet_ && count_ <= SHOWN_PROBLEMS) {
+            progress_.clear();
+            std::fputs(full.c_str(), stderr);
+        }
     }
     void finish(const char* report_name) const {
         if (quiet_ || count_ <= SHOWN_PROBLEMS) return;
@@ -162,6 +265,7 @@ private:
     std::string csv_;
     bool quiet_;
     FILE* report_;
+    Progress& progress_;
     long count_ = 0;
 };
 
@@ -205,7 +309,11 @@ int16_t open_or_create(RecordFile* file, const char* name) {
     // shared. Another import may be making the file at the same moment: while its maker holds it,
     // the file is refused (and where the directory gives no second names, so that it is built
     // under its own name, it may read short), and the open is tried again for a while.
+    // A file that already holds a whole catalogue header and is refused is held by another program
+    // (exclusively): its maker, if it is one, is only closing it, so the wait for it is short and
+    // the open is then refused as in use instead of waiting for the other program to end.
     int16_t r = RF_NOT_FOUND;
+    int refused_whole = 0;
     for (int attempt = 0; attempt < SHARED_CREATE_RETRIES; ++attempt) {
         if (!dos_exists(name)) {
             r = rf_create(file, name, work_buffer, sizeof work_buffer);
@@ -214,18 +322,26 @@ int16_t open_or_create(RecordFile* file, const char* name) {
         }
         r = shelfdb_open(file, name, work_buffer, sizeof work_buffer);
         if (r != RF_NOT_FOUND && r != RF_SHORT_READ && r != RF_BAD_HEADER) return r;
+        if (r == RF_NOT_FOUND && shelfdb_header_kind(name) == 2 && ++refused_whole > SHARED_HELD_RETRIES) return r;
         const timespec pause{0, SHARED_CREATE_PAUSE_MS * 1000000L};
         nanosleep(&pause, nullptr);
     }
     return r;
 }
 
-void print_summary(const Options& o, const ImportTally& t) {
-    std::printf("%s%ld books, truncated %ld, refused %ld", o.dry_run ? "dry run, nothing stored: would import "
-                                                                     : "imported ",
-                t.imported, t.truncated, t.refused);
-    if (o.skip_duplicates) std::printf(", duplicates skipped %ld", t.duplicates);
-    std::printf("\n");
+// The summary on standard output. It counts only what is stored: after a stop, the books of the
+// rows before it, and the rows not imported with why.
+void print_summary(const Options& o, const ImportTally& t, const std::string& stop_cause) {
+    std::string counts = "truncated " + std::to_string(t.truncated) + ", refused " + std::to_string(t.refused);
+    if (o.skip_duplicates) counts += ", duplicates skipped " + std::to_string(t.duplicates);
+    if (o.dry_run) {
+        std::printf("dry run, nothing stored: would import %ld books, %s\n", t.imported, counts.c_str());
+    } else if (!stop_cause.empty()) {
+        std::printf("imported %ld books (stored and safe), %ld rows not imported: %s; %s\n", t.imported,
+                    t.not_imported, stop_cause.c_str(), counts.c_str());
+    } else {
+        std::printf("imported %ld books, %s\n", t.imported, counts.c_str());
+    }
 }
 
 }  // namespace
@@ -235,12 +351,12 @@ int shelfdb_import(int argc, char** argv) {
         print_import_help();
         return SHELFDB_OK;
     }
-    if (argc < 2) return shelfdb_usage_error("import takes a catalogue file and a CSV file");
     Options o;
     int rc = SHELFDB_OK;
-    if (!parse_options(argc, argv, o, rc)) return rc;
-    const char* db = argv[0];
-    const char* csv = argv[1];
+    std::vector<char*> operands;
+    if (!parse_options(argc, argv, o, operands, rc)) return rc;
+    const char* db = operands[0];
+    const char* csv = operands[1];
     const char* csv_shown = std::strcmp(csv, "-") == 0 ? "standard input" : csv;
 
     std::string bytes, error;
@@ -259,7 +375,8 @@ int shelfdb_import(int argc, char** argv) {
         std::fprintf(stderr, "shelfdb: import: cannot write the report %s: %s\n", o.report, std::strerror(errno));
         return SHELFDB_FAILED;
     }
-    Problems problems(csv_shown, o.quiet, report);
+    Progress progress(o.progress == 1 || (o.progress == -1 && isatty(STDERR_FILENO) == 1));
+    Problems problems(csv_shown, o.quiet, report, progress);
 
     Build_Field_Table();
     RecordFile file{};
@@ -303,45 +420,56 @@ int shelfdb_import(int argc, char** argv) {
     settings.batch = o.batch;
     ImportEvents events;
     events.problem = [&](long at, const std::string& text) { problems.add(at, text); };
-    events.progress = [](const ImportProgress&) { return interrupted == 0; };
+    events.progress = [&](const ImportProgress& p) {
+        progress.show(p);
+        return interrupted == 0;
+    };
     const ImportTally tally = Import_Run(open ? &file : nullptr, input, settings, events);
     int16_t failure = tally.failure;
     const char* failed_step = tally.failed_step;
-    int16_t closed = RF_OK;
     if (open) {
         // The program shows a catalogue in title order first: with the positions of that order in
         // hand, the close leaves them beside the catalogue, and the first screen of even a large
         // one needs no count through the titles.
         if (tally.imported > 0 && file.access_mode == RF_ACCESS_EXCLUSIVE) rf_position(&file, KEY_TITLE, 0);
-        closed = rf_close(&file);
+        const int16_t closed = rf_close(&file);
         if (closed != RF_OK && failure == RF_OK) {
             failure = closed;
             failed_step = "close";
         }
     }
-    const long safe = tally.imported;
-    const long stopped_at = tally.stopped_at;
+    progress.clear();
     problems.finish(o.report);
     const bool report_lost = report != nullptr && (std::ferror(report) != 0) + (std::fclose(report) != 0) > 0;
     if (report_lost) std::fprintf(stderr, "shelfdb: import: the report %s was not written whole\n", o.report);
-    print_summary(o, tally);
+    const bool stopped = failure != RF_OK || tally.cancelled;
+    std::string cause;
+    if (failure != RF_OK && tally.stopped_at > 0) cause = shelfdb_status_text(failure);
+    else if (tally.cancelled) cause = "interrupted";
+    print_summary(o, tally, cause);
+    const long safe = tally.imported;
     if (failure != RF_OK) {
         std::fprintf(stderr, "shelfdb: %s %s: %s\n", failed_step, db, shelfdb_status_text(failure).c_str());
         if (o.dry_run) return SHELFDB_FAILED;
-        if (stopped_at > 0)
+        if (tally.stopped_at > 0)
             std::fprintf(stderr, "shelfdb: %ld books are stored and safe; the rows from line %ld on were not imported\n",
-                         safe, stopped_at);
+                         safe, tally.stopped_at);
         else
             std::fprintf(stderr, "shelfdb: %ld books are stored and safe\n", safe);
         return SHELFDB_FAILED;
     }
-    if (tally.cancelled) {
-        if (o.dry_run) std::fprintf(stderr, "shelfdb: interrupted at line %ld\n", stopped_at);
+    if (stopped) {
+        if (o.dry_run) std::fprintf(stderr, "shelfdb: interrupted at line %ld\n", tally.stopped_at);
         else
             std::fprintf(stderr, "shelfdb: interrupted: %ld books are stored and safe; the rows from line %ld on "
-                                 "were not imported\n", safe, stopped_at);
-        return SHELFDB_FAILED;
+                                 "were not imported\n", safe, tally.stopped_at);
+        return SHELFDB_INTERRUPTED;
     }
     if (report_lost) return SHELFDB_FAILED;
+    // Rows refused under --strict have a way on; say it.
+    if (tally.refused_for_length > 0 && !o.quiet)
+        std::fprintf(stderr, "shelfdb: %ld rows refused for a text longer than its field; without --strict they are "
+                             "stored, the text cut after a word and kept whole in the comments\n",
+                     tally.refused_for_length);
     return tally.refused == 0 ? SHELFDB_OK : SHELFDB_REFUSED;
 }

@@ -50,14 +50,17 @@ TEST_F(ShelfdbImport, PresetsReadEachProgramsExport) {
         {"goodreads-export.csv", "goodreads", "imported 5 books, truncated 3, refused 0\n",
          "imported 2 books, truncated 0, refused 3\n",
          HEADER +
-             "A Game Of Thrones (a Song Of Ice And Fir,Martin,George R.R.,Bantam Spectra,\"Fantasy, To-buy\",0835,,"
-             "\"Title: A Game Of Thrones (a Song Of Ice And Fire, #1); Isbn13: 9780553588484; Year: 2005\"\r\n"
-             "Pride And Prejudice,Austen,Jane,Modern Library,Classics,0279,,Isbn13: 9780679783268; Year: 2000\r\n"
-             "The Fault In Our Stars,Green,John,Dutton Books,,0313,,Isbn13: 9780525478812; Year: 2012\r\n"
-             "The Hobbit,Tolkien,J.R.R.,Houghton Miffli,\"Fantasy, Classics\",0366,,"
-             "Publisher: Houghton Mifflin; Isbn13: 9780618260300; Year: 2002\r\n"
-             "\"The Hunger Games (the Hunger Games, #1)\",Collins,Suzanne,Scholastic Pres,Young-adult,0374,,"
-             "Publisher: Scholastic Press; Isbn13: 9780439023481; Year: 2008\r\n"},
+             "A Game Of Thrones (a Song Of Ice And,Martin,George R.R.,Bantam Spectra,\"Fantasy, To-buy\",0835,,"
+             "\"Title: A Game Of Thrones (a Song Of Ice And Fire, #1); Isbn13: 9780553588484; Year: 2005; Shelf: "
+             "To-read\"\r\n"
+             "Pride And Prejudice,Austen,Jane,Modern Library,Classics,0279,,Isbn13: 9780679783268; Year: 2000; "
+             "Shelf: Read; Read: 2015/07/01\r\n"
+             "The Fault In Our Stars,Green,John,Dutton Books,,0313,,Isbn13: 9780525478812; Year: 2012; Shelf: Read; "
+             "Read: 2021/06/01\r\n"
+             "The Hobbit,Tolkien,J.R.R.,Houghton,\"Fantasy, Classics\",0366,,"
+             "Publisher: Houghton Mifflin; Isbn13: 9780618260300; Year: 2002; Shelf: Read; Read: 2019/03/02\r\n"
+             "\"The Hunger Games (the Hunger Games, #1)\",Collins,Suzanne,Scholastic,Young-adult,0374,,"
+             "Publisher: Scholastic Press; Isbn13: 9780439023481; Year: 2008; Shelf: To-read\r\n"},
         {"librarything-export.tsv", "librarything", "imported 3 books, truncated 1, refused 0\n",
          "imported 2 books, truncated 0, refused 1\n",
          HEADER +
@@ -65,14 +68,14 @@ TEST_F(ShelfdbImport, PresetsReadEachProgramsExport) {
              "The Left Hand Of Darkness,Le Guin,Ursula K.,Ace,\"Science Fiction, Classics\",0304,"
              "\"Your Library, Study Shelf\",\"Isbn: 0441478123; Year: 1969; My Favourite \"\"hainish\"\" Novel\"\r\n"
              "The Name Of The Rose,Eco,Umberto,Harcourt Brace,\"Mystery, Historical\",0512,Wishlist,"
-             "Publisher: Harcourt Brace Jovanovich; Isbn: 0151446474; Year: 1980\r\n"},
+             "\"Publisher: Harcourt Brace Jovanovich; Other Authors: Weaver, William; Isbn: 0151446474; Year: 1980\"\r\n"},
         {"calibre-catalogue.csv", "calibre", "imported 2 books, truncated 1, refused 0\n",
          "imported 1 books, truncated 0, refused 1\n",
          HEADER +
              "And Then There Were None,Christie,Agatha,William Morrow,Mystery,0000,,"
              "Publisher: William Morrow Paperbacks; Isbn: 9780062073488; Ten Strangers & An Island.\r\n"
-             "Good Omens,Pratchett,Terry,Harpertorch,\"Fantasy, Humor\",0000,,\"Isbn: 9780060853983; The World "
-             "Will End On A Saturday. Next Saturday, In Fact. Just Before Dinner.\"\r\n"},
+             "Good Omens,Pratchett,Terry,Harpertorch,\"Fantasy, Humor\",0000,,\"Other Authors: Neil Gaiman; Isbn: "
+             "9780060853983; The World Will End On A Saturday. Next Saturday, In Fact. Just Before Dinner.\"\r\n"},
     };
     for (const auto& c : cases) {
         for (const std::string& from : {" --from " + c.from, std::string()}) {
@@ -89,9 +92,9 @@ TEST_F(ShelfdbImport, PresetsReadEachProgramsExport) {
         const std::string books = c.summary.substr(9, c.summary.find(' ', 9) - 9);
         EXPECT_EQ(again.out, "imported 0 books, truncated 0, refused 0, duplicates skipped " + books + "\n");
         EXPECT_EQ(shelfdb("export " + db).out, c.exported);
-        // By default a text that does not fit refuses its row; nothing else is lost.
+        // With --strict a text that does not fit refuses its row; nothing else is lost.
         std::remove(db.c_str());
-        const Outcome strict = shelfdb("import " + db + " " + DATA + c.file);
+        const Outcome strict = shelfdb("import " + db + " " + DATA + c.file + " --strict");
         EXPECT_EQ(strict.exit_code, 3) << c.file;
         EXPECT_EQ(strict.out, c.refused_summary) << c.file;
     }
@@ -145,7 +148,7 @@ TEST_F(ShelfdbImport, TwoHundredBookGoodreadsExport) {
     // The Goodreads columns land where the eight-column file puts them (the comments aside).
     const std::string other = prefix + ".out.db";
     std::remove(other.c_str());
-    ASSERT_EQ(shelfdb("import " + other + " " + eight + " --truncate").exit_code, 0);
+    ASSERT_EQ(shelfdb("import " + other + " " + eight).exit_code, 0);
     const auto mapped = rows_of(shelfdb("export " + db).out), plain = rows_of(shelfdb("export " + other).out);
     std::remove(other.c_str());
     ASSERT_EQ(mapped.size(), plain.size());
@@ -156,21 +159,32 @@ TEST_F(ShelfdbImport, TwoHundredBookGoodreadsExport) {
     }
     EXPECT_NE(mapped[1][7].find("Isbn13: 9780547773742; Year: 2001"), std::string::npos) << mapped[1][7];
 
-    // Without --overflow the titles over 40 characters are refused, and said to be.
+    // With --strict the titles over 40 characters are refused, and said to be, with the way on.
     std::remove(db.c_str());
-    const Outcome strict = shelfdb("import " + db + " " + csv);
+    const Outcome strict = shelfdb("import " + db + " " + csv + " --strict");
     EXPECT_EQ(strict.exit_code, 3);
     EXPECT_NE(strict.err.find("refused: Title: "), std::string::npos);
+    EXPECT_NE(strict.err.find(" rows refused for a text longer than its field; without --strict"), std::string::npos)
+        << strict.err;
 }
 
 TEST_F(ShelfdbImport, EncodingsDelimitersAndStandardInput) {
-    // Latin-1 bytes are not UTF-8: the file is refused whole, with the line and the byte.
-    spill(csv, HEADER + "Dune,Herbert,Frank,,,,,\r\nLes Mis\xE9rables,Hugo,Victor,,,,,\r\n");
-    const Outcome bad = shelfdb("import " + db + " " + csv);
-    EXPECT_EQ(bad.exit_code, 1);
-    EXPECT_EQ(bad.err, "shelfdb: " + csv + ": not UTF-8: line 3, byte 8 of the line is 0xE9; for a file written in "
-                       "Windows-1252 or Latin-1 give --encoding cp1252 or --encoding latin1\n");
-    EXPECT_EQ(slurp(db), "");
+    // A UTF-8 file with one stray Windows-1252 byte is not refused: the byte is read as what it
+    // means there, with a warning naming its line and column, and every accent around it stays.
+    spill(csv, HEADER + "R\xC3\xA9\x63it,Hugo,Victor,,,,,\r\nLes Mis\xE9rables,Hugo,Victor,,,,,\r\n");
+    const Outcome stray = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(stray.exit_code, 0);
+    EXPECT_EQ(stray.err, "shelfdb: " + csv + " line 3: warning: column 8: the byte 0xE9 is not UTF-8; read as "
+                         "\"\xC3\xA9\" (Windows-1252)\n");
+    EXPECT_EQ(shelfdb("export " + db).out, HEADER + "Les Mis\xC3\xA9rables,Hugo,Victor,,,0000,,\r\n"
+                                                    "R\xC3\xA9\x63it,Hugo,Victor,,,0000,,\r\n");
+    // A file in Windows-1252 throughout is told from its bytes.
+    std::remove(db.c_str());
+    spill(csv, HEADER + "R\xE9\x63it,Hugo,Victor,,,,,\r\nLes Mis\xE9rables,Hugo,Victor,,,,,\r\n");
+    const Outcome legacy = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(legacy.exit_code, 0);
+    EXPECT_EQ(legacy.err, "");
+    EXPECT_EQ(rows_of(shelfdb("export " + db).out)[2][0], "R\xC3\xA9\x63it");
     const struct {
         std::string text, options, title;
     } cases[] = {
@@ -344,7 +358,7 @@ TEST_F(ShelfdbImport, AnInterruptedImportKeepsTheBooksBeforeIt) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 0) GTEST_SKIP() << "the import ended before it could be interrupted";
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
     const std::string said = slurp(err);
     const std::string head = "shelfdb: interrupted: ";
     ASSERT_EQ(said.rfind(head, 0), 0u) << said;
@@ -379,7 +393,8 @@ TEST_F(ShelfdbImport, FindLooksInTheFieldsWithoutRegardToCase) {
     };
     for (const auto& c : cases) {
         const Outcome r = shelfdb("find " + db + " " + c.arguments);
-        EXPECT_EQ(r.exit_code, 0) << c.arguments;
+        EXPECT_EQ(r.exit_code, c.titles.empty() ? 1 : 0) << c.arguments;  // as grep: 1 when none matches
+        EXPECT_EQ(r.err, "");
         std::vector<std::string> titles;
         for (size_t at = r.out.find('\n') + 1; at < r.out.size(); at = r.out.find('\n', at) + 1) {
             const size_t tab = r.out.find('\t', at);

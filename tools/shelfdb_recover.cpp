@@ -12,6 +12,7 @@
 #include "engine/rec.h"
 #include "platform/dos/dos.h"
 #include "tools/shelfdb.h"
+#include "tools/shelfdb_options.h"
 #include "tools/shelfdb_salvage.h"
 
 namespace {
@@ -41,7 +42,9 @@ std::string ranges(const std::vector<int32_t>& numbers) {
 }  // namespace
 
 int shelfdb_recover(int argc, char** argv) {
-    if (const int rc = shelfdb_expect_arguments("recover", argc, 2); rc != SHELFDB_OK) return rc;
+    std::vector<char*> operands;
+    if (int rc = SHELFDB_OK; !shelfdb_operands("recover", argc, argv, 2, operands, rc)) return rc;
+    argv = operands.data();
     const char* from = argv[0];
     const char* to = argv[1];
     // The new file is made afresh, so it can never be FILE itself.

@@ -95,8 +95,10 @@ TEST_F(Shelfdb, EveryCommandNamesWhyACatalogueCannotBeOpened) {
     RecordFile held{};
     char buffer[400];
     ASSERT_EQ(rf_open(&held, db.c_str(), buffer, sizeof buffer), RF_OK);
-    for (const std::string command : {"info ", "export ", "import "}) {
-        const Outcome r = shelfdb(command + db + (command == "import " ? " " + csv : ""));
+    // Shared access is refused by a file held exclusively as well, an import's too (which waits
+    // only for a file that another import is still making).
+    for (const std::string command : {"info ", "export ", "import ", "--shared import ", "--shared list "}) {
+        const Outcome r = shelfdb(command + db + (command.find("import") != std::string::npos ? " " + csv : ""));
         EXPECT_EQ(r.exit_code, 4) << command;
         EXPECT_EQ(r.err, "shelfdb: open " + db + ": in use by another program\n") << command;
     }
@@ -209,6 +211,52 @@ TEST_F(Shelfdb, ACatalogueLeftByACrashNeedsRecovery) {
     for (const std::string& f : {before, before + "-journal", after, after + "-journal"}) std::remove(f.c_str());
     rmdir(crashed.c_str());
     rmdir(live.c_str());
+}
+
+// A pipe or a directory where a side file goes never makes a command wait or fail: it is left
+// alone and named once; the catalogue works without a position file, and without a journal only
+// for reading (a change is refused, the file untouched).
+TEST_F(Shelfdb, SideFilesThatAreNotFilesAreLeftAloneAndNamed) {
+    const std::string csv = prefix + ".csv", positions = db + "-positions", journal = db + "-journal";
+    spill(csv, "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n"
+               "Dune,Herbert,Frank,,,,,\r\nEmma,Austen,Jane,,,,,\r\n");
+    ASSERT_EQ(shelfdb("create " + db).exit_code, 0);
+    ASSERT_EQ(mkfifo(positions.c_str(), 0644), 0);
+    const Outcome imported = shelfdb("import " + db + " " + csv);
+    EXPECT_EQ(imported.exit_code, 0) << imported.err;
+    EXPECT_EQ(imported.err, "shelfdb: " + positions + " is not a regular file; ignored\n");
+    const Outcome listed = shelfdb("list " + db);
+    EXPECT_EQ(listed.exit_code, 0);
+    EXPECT_NE(listed.out.find("Dune"), std::string::npos);
+    EXPECT_NE(listed.out.find("Emma"), std::string::npos);
+    struct stat st;
+    EXPECT_TRUE(lstat(positions.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+    unlink(positions.c_str());
+
+    for (const bool fifo : {true, false}) {
+        ASSERT_EQ(fifo ? mkfifo(journal.c_str(), 0644) : mkdir(journal.c_str(), 0755), 0);
+        const std::string said = "shelfdb: " + journal + " is not a regular file; left alone\n";
+        for (const std::string command : {"info ", "check "}) {
+            const Outcome r = shelfdb(command + db);
+            EXPECT_EQ(r.exit_code, 0) << command << r.err;
+            EXPECT_EQ(r.err, said) << command;
+        }
+        const std::string before = slurp(db);
+        const Outcome refused = shelfdb("import " + db + " " + csv);
+        EXPECT_NE(refused.exit_code, 0);
+        EXPECT_NE(refused.err.find("shelfdb: " + journal +
+                                   " is not a regular file; left alone, and changes are refused until it is moved away\n"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("its journal cannot be made safely, so no change is made (RF_UNSAFE_JOURNAL -34)"),
+                  std::string::npos)
+            << refused.err;
+        EXPECT_EQ(slurp(db), before);
+        EXPECT_TRUE(lstat(journal.c_str(), &st) == 0 && (fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode)));
+        if (fifo) unlink(journal.c_str());
+        else rmdir(journal.c_str());
+    }
+    std::remove(positions.c_str());
 }
 
 TEST_F(Shelfdb, VersionAndAFullOutputDevice) {

@@ -10,8 +10,9 @@
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
 //   second name, never replacing        link
 //   read or write at a position         pread, pwrite (one call, the file position untouched)
-//   disk reset                          fdatasync of the given file
-//   commit file                         fsync
+//   disk reset                          dos_sync_data: fdatasync of the given file (its bytes and
+//                                       what reading them back needs, such as its size)
+//   commit file                         dos_sync_all: fsync (the bytes and every attribute)
 //   duplicate handle                    dup
 //   byte-range lock / unlock            OFD locks (F_OFD_SETLK, never waiting)
 //   byte-range lock, waiting            F_OFD_SETLKW: the kernel queues the request and grants it when
@@ -96,8 +97,11 @@ int16_t dos_link_new(const char* from, const char* to);
 // DOS_NOT_SUPPORTED when the file system cannot rename without replacing, or DOS_FAIL. Counted as
 // a create; a planned SHORT fault there gives DOS_NOT_SUPPORTED.
 int16_t dos_rename_new(const char* from, const char* to);
-int16_t dos_disk_reset(int16_t handle);  // 0 or DOS_FAIL
-int16_t dos_commit(int16_t handle);      // 0 or DOS_FAIL
+// The file's bytes durable on the disk: dos_sync_data those a reader needs (fdatasync: the data and
+// the size, the commit point of a change), dos_sync_all every attribute as well (fsync). 0 or
+// DOS_FAIL.
+int16_t dos_sync_data(int16_t handle);
+int16_t dos_sync_all(int16_t handle);
 // Forces the directory that holds `name` to disk (fsync of the directory), so that a file made,
 // renamed or deleted there stays so after a power loss: 0 or DOS_FAIL. Counted as a commit.
 int16_t dos_sync_directory(const char* name);
@@ -132,9 +136,32 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
 // thread only.
 int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
 
+// ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
+// under names anybody may have put something else at. They are opened without following a symbolic
+// link and without waiting on a pipe or a device (O_NOFOLLOW, O_NONBLOCK, then back to blocking),
+// and used only when they are a regular file with one name (fstat after the open): whatever else
+// stands at the name is left alone and said. They take no guard lock: their users keep them apart
+// by the locks of the document.
+enum DosSideState : int {
+    DOS_SIDE_OK,           // a regular file with one name, now open
+    DOS_SIDE_MISSING,      // nothing of that name
+    DOS_SIDE_NOT_REGULAR,  // a directory, a pipe, a device or a socket
+    DOS_SIDE_SYMLINK,      // a symbolic link
+    DOS_SIDE_LINKED,       // a regular file with more than one name (a hard link)
+    DOS_SIDE_FAILED,       // could not be opened or looked at (permissions, I/O)
+};
+// Opens the side file `name` for reading and writing, or for reading only: the handle, or DOS_FAIL
+// with *state saying why. Counted as an open.
+int16_t dos_open_side(const char* name, bool read_only, DosSideState* state);
+// Makes the new, empty side file `name`, which must not exist (O_EXCL, never through a link): the
+// handle, DOS_FILE_EXISTS when something stands at the name, or DOS_FAIL. Counted as a create.
+int16_t dos_create_side(const char* name);
+// What stands at `name`, without opening it: DOS_SIDE_OK for a regular file with one name.
+DosSideState dos_side_state(const char* name);
+
 // ---- Fault seam.
 enum DosCall : int {
-    DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC, DOS_CALL_COMMIT, DOS_CALL_CLOSE,
+    DOS_CALL_SEEK, DOS_CALL_READ, DOS_CALL_WRITE, DOS_CALL_SYNC_DATA, DOS_CALL_SYNC_ALL, DOS_CALL_CLOSE,
     DOS_CALL_OPEN, DOS_CALL_CREATE, DOS_CALL_LOCK, DOS_CALL_KINDS
 };
 enum DosFaultKind : int { DOS_FAULT_FAIL, DOS_FAULT_SHORT };
@@ -176,6 +203,8 @@ enum DosNameState : int {
 // Found by trying to open the file for reading and then for writing (never creating, truncating or
 // locking it), so that permissions, access lists and read-only file systems all count.
 DosNameState dos_name_state(const char* name);
+// True when this process may make files in the folder that holds `name` (a journal beside it).
+bool dos_folder_writable(const char* name);
 // The absolute form of `name` (relative names are taken from the current directory), NUL-terminated
 // in `out` of `size` bytes; false, and `out` "", when the current directory cannot be read or the
 // result does not fit.

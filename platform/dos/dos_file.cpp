@@ -46,6 +46,12 @@ int open_retrying(const char* name, int flags, mode_t mode) {
     return fd;
 }
 
+// A descriptor opened without waiting (O_NONBLOCK), back to blocking transfers.
+bool make_blocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // Takes the sharing mode's guard lock on a fresh descriptor; on refusal the descriptor is closed.
 int16_t with_share(int fd, DosShare share) {
     const int16_t handle = as_handle(fd);
@@ -81,15 +87,87 @@ int16_t dos_open(const char* name, DosShare share) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_OPEN, &kind)) return DOS_FAIL;
     if (name == nullptr) return DOS_FAIL;
-    const int fd = open_retrying(name, share == DOS_SHARE_READ_ONLY ? O_RDONLY : O_RDWR, 0);
+    // Never waits on a pipe or a device put under the name: it is refused below.
+    const int fd = open_retrying(name, (share == DOS_SHARE_READ_ONLY ? O_RDONLY : O_RDWR) | O_NONBLOCK, 0);
     if (fd < 0) return DOS_FAIL;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !make_blocking(fd)) {
         ::close(fd);
         return DOS_FAIL;
     }
     const int16_t handle = share == DOS_SHARE_UNGUARDED ? as_handle(fd) : with_share(fd, share);
     if (handle >= 0) dos_record_opened(name, handle);
+    return handle;
+}
+
+namespace {
+
+DosSideState side_state_of(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return DOS_SIDE_SYMLINK;
+    if (!S_ISREG(st.st_mode)) return DOS_SIDE_NOT_REGULAR;
+    if (st.st_nlink != 1) return DOS_SIDE_LINKED;
+    return DOS_SIDE_OK;
+}
+
+}  // namespace
+
+DosSideState dos_side_state(const char* name) {
+    struct stat st;
+    if (name == nullptr) return DOS_SIDE_FAILED;
+    // A name too long for the system cannot stand for anything either.
+    if (::lstat(name, &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ? DOS_SIDE_MISSING : DOS_SIDE_FAILED;
+    return side_state_of(st);
+}
+
+int16_t dos_open_side(const char* name, bool read_only, DosSideState* state) {
+    DosSideState ignored;
+    if (state == nullptr) state = &ignored;
+    *state = DOS_SIDE_FAILED;
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_OPEN, &kind)) return DOS_FAIL;
+    if (name == nullptr) return DOS_FAIL;
+    const int fd = open_retrying(name, (read_only ? O_RDONLY : O_RDWR) | O_NOFOLLOW | O_NONBLOCK, 0);
+    if (fd < 0) {
+        const int error = errno;
+        *state = dos_side_state(name);
+        // Found as a regular file after all: the open was refused for another reason.
+        if (*state == DOS_SIDE_OK) *state = error == ENOENT ? DOS_SIDE_MISSING : DOS_SIDE_FAILED;
+        return DOS_FAIL;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        ::close(fd);
+        return DOS_FAIL;
+    }
+    *state = side_state_of(st);
+    if (*state != DOS_SIDE_OK || !make_blocking(fd)) {
+        if (*state == DOS_SIDE_OK) *state = DOS_SIDE_FAILED;
+        ::close(fd);
+        return DOS_FAIL;
+    }
+    const int16_t handle = as_handle(fd);
+    if (handle < 0) {
+        *state = DOS_SIDE_FAILED;
+        return DOS_FAIL;
+    }
+    dos_record_opened(name, handle);
+    return handle;
+}
+
+int16_t dos_create_side(const char* name) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_CREATE, &kind)) return DOS_FAIL;
+    if (name == nullptr) return DOS_FAIL;
+    const int fd = open_retrying(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) return errno == EEXIST ? DOS_FILE_EXISTS : DOS_FAIL;
+    const int16_t handle = as_handle(fd);
+    if (handle < 0 || !make_blocking(fd)) {
+        if (handle >= 0) ::close(fd);
+        ::unlink(name);
+        return DOS_FAIL;
+    }
+    dos_record_created(name, handle, false);
     return handle;
 }
 
@@ -278,13 +356,13 @@ int16_t dos_rename_new(const char* from, const char* to) {
     return 0;
 }
 
-int16_t dos_disk_reset(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC, ::fdatasync); }
+int16_t dos_sync_data(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC_DATA, ::fdatasync); }
 
-int16_t dos_commit(int16_t handle) { return sync_retrying(handle, DOS_CALL_COMMIT, ::fsync); }
+int16_t dos_sync_all(int16_t handle) { return sync_retrying(handle, DOS_CALL_SYNC_ALL, ::fsync); }
 
 int16_t dos_sync_directory(const char* name) {
     DosFaultKind kind;
-    if (dos_fault_hits(DOS_CALL_COMMIT, &kind)) return DOS_FAIL;
+    if (dos_fault_hits(DOS_CALL_SYNC_ALL, &kind)) return DOS_FAIL;
     if (name == nullptr || name[0] == '\0') return DOS_FAIL;
     const char* slash = std::strrchr(name, '/');
     std::string directory = slash == nullptr ? std::string(".") : std::string(name, slash == name ? 1 : static_cast<size_t>(slash - name));

@@ -67,6 +67,13 @@ DosNameState dos_name_state(const char* name) {
     return try_open(name, O_RDWR) == 0 ? DOS_NAME_READ_WRITE : DOS_NAME_READ_ONLY;
 }
 
+bool dos_folder_writable(const char* name) {
+    if (name == nullptr) return false;
+    const char* slash = std::strrchr(name, '/');
+    std::string folder = slash == nullptr ? std::string(".") : slash == name ? std::string("/") : std::string(name, slash);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool dos_full_name(const char* name, char* out, int size) {
     if (out == nullptr || size <= 0) return false;
     out[0] = '\0';

@@ -39,7 +39,7 @@ TEST(DosRecord, LogsWritesSyncsAndNamesInOrder) {
     ASSERT_EQ(dos_seek(old, 1, DOS_SEEK_SET), 1);
     ASSERT_EQ(dos_write(old, "X", 1), 1);            // at the file position
     ASSERT_EQ(dos_write_at(old, 5, "Y", 1), 1);      // positional
-    ASSERT_EQ(dos_disk_reset(old), 0);
+    ASSERT_EQ(dos_sync_data(old), 0);
     ASSERT_EQ(dos_close(old), 0);
     const int16_t made = dos_create_new("new.bin");
     ASSERT_GE(made, 0);
@@ -49,7 +49,7 @@ TEST(DosRecord, LogsWritesSyncsAndNamesInOrder) {
     plan.nth = 1;
     dos_fault_plan(plan);
     EXPECT_EQ(dos_write(made, "lost", 4), -1);
-    ASSERT_EQ(dos_commit(made), 0);
+    ASSERT_EQ(dos_sync_all(made), 0);
     ASSERT_EQ(dos_close(made), 0);
     ASSERT_EQ(dos_rename("new.bin", "old.bin"), 0);
     ASSERT_EQ(dos_sync_directory("old.bin"), 0);

@@ -134,8 +134,8 @@ TEST_F(Dos, SeekReadWriteReportCountsAndPositions) {
     EXPECT_EQ(dos_write(h, "xyz", 3), 3);
     EXPECT_EQ(dos_seek(h, -1, DOS_SEEK_SET), -1);
     EXPECT_EQ(dos_file_size(h), 11);
-    EXPECT_EQ(dos_disk_reset(h), 0);
-    EXPECT_EQ(dos_commit(h), 0);
+    EXPECT_EQ(dos_sync_data(h), 0);
+    EXPECT_EQ(dos_sync_all(h), 0);
     const int16_t d = dos_dup(h);
     ASSERT_GE(d, 0);
     EXPECT_NE(d, h);
@@ -274,15 +274,15 @@ TEST_F(Dos, FaultPlanHitsTheNthCallOfItsKind) {
     EXPECT_EQ(dos_write(h, "ab", 2), -1);
 
     plan = DosFaultPlan{};
-    plan.call = DOS_CALL_SYNC;
+    plan.call = DOS_CALL_SYNC_DATA;
     plan.nth = 1;
     dos_fault_plan(plan);
-    EXPECT_EQ(dos_disk_reset(h), DOS_FAIL);
-    EXPECT_EQ(dos_commit(h), 0);
-    plan.call = DOS_CALL_COMMIT;
+    EXPECT_EQ(dos_sync_data(h), DOS_FAIL);
+    EXPECT_EQ(dos_sync_all(h), 0);
+    plan.call = DOS_CALL_SYNC_ALL;
     dos_fault_plan(plan);
-    EXPECT_EQ(dos_commit(h), DOS_FAIL);
-    EXPECT_EQ(dos_disk_reset(h), 0);
+    EXPECT_EQ(dos_sync_all(h), DOS_FAIL);
+    EXPECT_EQ(dos_sync_data(h), 0);
 
     dos_fault_clear();
     dos_close(h);
@@ -334,10 +334,10 @@ TEST_F(Dos, ReadOnlyAndUnguardedOpens) {
 TEST_F(Dos, DirectorySyncIsACommit) {
     make_file("abc");
     EXPECT_EQ(dos_sync_directory(name.c_str()), 0);
-    EXPECT_EQ(dos_call_count(DOS_CALL_COMMIT), 1);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_ALL), 1);
     EXPECT_EQ(dos_sync_directory("no-such-directory/file"), DOS_FAIL);
     DosFaultPlan plan;
-    plan.call = DOS_CALL_COMMIT;
+    plan.call = DOS_CALL_SYNC_ALL;
     plan.nth = 1;
     dos_fault_plan(plan);
     EXPECT_EQ(dos_sync_directory(name.c_str()), DOS_FAIL);

@@ -11,6 +11,7 @@
 
 #include "platform/win/app.h"
 #include "platform/win/internal.h"
+#include "shelflog_version.h"
 
 #ifdef SHELFLOG_HAVE_RESOURCES
 static void init_embedded_resources() { Q_INIT_RESOURCE(resources); }
@@ -54,7 +55,10 @@ bool app_start(int& argc, char** argv) {
     static QApplication* app = nullptr;
     app = new ShelfApplication(argc, argv);   // lives until the process ends
     init_embedded_resources();
-    QApplication::setApplicationName(QStringLiteral("SHELFLog"));
+    // The name is the windows' class and the desktop file name their desktop entry: both tie the
+    // program's windows to its launcher in a dock (StartupWMClass and the entry's file name).
+    QApplication::setApplicationName(QStringLiteral(SHELFLOG_NAME));
+    QGuiApplication::setDesktopFileName(QStringLiteral(SHELFLOG_APP_ID));
     QApplication::setFont(system_font());
     return app != nullptr;
 }

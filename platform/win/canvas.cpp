@@ -148,15 +148,6 @@ void invalidate_rect(Window* w, const Rect* rect, bool erase) {
     w->canvas->invalidate(area, erase);
 }
 
-void validate_rect(Window* w, const Rect* rect) {
-    if (!alive(w) || !w->canvas) return;
-    if (!rect) {
-        w->canvas->invalid = QRegion();
-        return;
-    }
-    w->canvas->invalid -= QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
-}
-
 DeviceContext* get_dc(Window* w) {
     if (!alive(w) || !w->canvas) return nullptr;
     w->canvas->ensure_backing();

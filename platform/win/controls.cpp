@@ -553,11 +553,6 @@ void combo_reset_content(Window* dlg, int id) {
     }
 }
 
-int combo_get_count(const Window* dlg, int id) {
-    auto* combo = widget_as<QComboBox>(dlg, id);
-    return combo ? combo->count() : CB_ERR;
-}
-
 int combo_get_cur_sel(const Window* dlg, int id) {
     auto* combo = widget_as<QComboBox>(dlg, id);
     return combo ? (combo->currentIndex() < 0 ? CB_ERR : combo->currentIndex()) : CB_ERR;
@@ -590,13 +585,4 @@ int combo_select_string(Window* dlg, int id, int start, const char* prefix) {
         }
     }
     return CB_ERR;
-}
-
-int combo_get_text(const Window* dlg, int id, int index, char* buffer, int size) {
-    auto* combo = widget_as<QComboBox>(dlg, id);
-    if (!combo || index < 0 || index >= combo->count()) {
-        copy_out("", buffer, size);
-        return CB_ERR;
-    }
-    return copy_out(to_1252(combo->itemText(index)), buffer, size);
 }

@@ -155,12 +155,6 @@ intptr_t dialog_box_indirect(const DialogTemplate& t, Window* owner, DialogProc 
     return result;
 }
 
-Window* create_dialog(const char* name, Window* parent, DialogProc proc, intptr_t init_param) {
-    const DialogTemplate* t = name ? find_dialog_template(name) : nullptr;
-    if (!t) return nullptr;
-    return create_dialog_indirect(*t, parent, proc, init_param);
-}
-
 Window* create_dialog_indirect(const DialogTemplate& t, Window* parent, DialogProc proc, intptr_t init_param) {
     if (parent && !alive(parent)) return nullptr;
     Window* dlg = make_dialog(t, parent, proc, false);

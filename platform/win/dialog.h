@@ -73,10 +73,9 @@ intptr_t dialog_box(const char* template_name, Window* owner, DialogProc proc, i
 intptr_t dialog_box_indirect(const DialogTemplate& dialog, Window* owner, DialogProc proc,
                              intptr_t init_param = 0);
 
-// Creates a modeless dialog and shows it: a child of `parent` (no frame) when the template has
-// DLG_CHILD, otherwise a top-level window owned by it. Returns null when the template is missing.
-// The caller's template may be a patched copy; it is not used after this returns.
-Window* create_dialog(const char* template_name, Window* parent, DialogProc proc, intptr_t init_param = 0);
+// Creates a modeless dialog from `dialog` and shows it: a child of `parent` (no frame) when the
+// template has DLG_CHILD, otherwise a top-level window owned by it. The caller's template may be a
+// patched copy; it is not used after this returns.
 Window* create_dialog_indirect(const DialogTemplate& dialog, Window* parent, DialogProc proc,
                                intptr_t init_param = 0);
 
@@ -122,13 +121,11 @@ int list_get_text(const Window* dialog, int id, int index, char* buffer, int siz
 enum : int { CB_ERR = -1 };
 int combo_add_string(Window* dialog, int id, const char* text);
 void combo_reset_content(Window* dialog, int id);
-int combo_get_count(const Window* dialog, int id);
 int combo_get_cur_sel(const Window* dialog, int id);
 int combo_set_cur_sel(Window* dialog, int id, int index);        // no notification
 // Selects the first entry from `start` + 1 on (wrapping; -1 searches all) that begins with `prefix`,
 // ignoring case; returns its index or CB_ERR (the selection is then unchanged).
 int combo_select_string(Window* dialog, int id, int start, const char* prefix);
-int combo_get_text(const Window* dialog, int id, int index, char* buffer, int size);
 
 // ---- Directory listing for file dialogs.
 // Lists into list box `list_id`: the files in the directory part of `spec` matching its file part

@@ -13,6 +13,3 @@
 // The root searched instead of ":/" (tests point it at a folder on disk); null restores ":/".
 // The text is copied.
 void set_resource_root(const char* root);
-// The path of a resource: resource_path("bitmaps", "WELCOME.bmp") -> ":/bitmaps/WELCOME.bmp".
-// Returns buffer (size bytes at most, NUL-terminated).
-const char* resource_path(const char* folder, const char* file, char* buffer, int size);

@@ -128,16 +128,6 @@ DeviceContext* dc_on_image(QImage* image, Window* w, const QRegion* clip) {
     return dc;
 }
 
-DeviceContext* dc_on_widget(QWidget* widget) {
-    auto* dc = new DeviceContext;
-    dc->target = DeviceContext::Widget;
-    dc->painter.begin(widget);
-    dc->default_font = system_font();
-    dc->painter.setFont(dc->default_font);
-    apply_pen(dc);
-    return dc;
-}
-
 void dc_free(DeviceContext* dc) {
     if (!dc) return;
     if (dc->painter.isActive()) dc->painter.end();

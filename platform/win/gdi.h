@@ -89,7 +89,6 @@ void end_paint(Window* window, DeviceContext* dc);
 // Marks a rectangle of the client area (null: all of it) for the next paint message; `erase` fills
 // it with the window's background first.
 void invalidate_rect(Window* window, const Rect* rect, bool erase);
-void validate_rect(Window* window, const Rect* rect);
 
 // A DC on a window's client area, outside the paint message; what it draws shows at once.
 DeviceContext* get_dc(Window* window);

@@ -36,12 +36,6 @@ QString resource_file(const char* folder, const QString& file) {
     return QString::fromStdString(root()) + "/" + QString::fromLatin1(folder) + "/" + file;
 }
 
-const char* resource_path(const char* folder, const char* file, char* buffer, int size) {
-    if (!buffer || size <= 0) return buffer;
-    copy_out(resource_file(folder ? folder : "", QString::fromLatin1(file ? file : "")).toStdString(), buffer, size);
-    return buffer;
-}
-
 Icon* load_icon(const char* name) {
     if (!name || !*name) return nullptr;
     const QString path = resource_file("icons", QString::fromLatin1(name) + ".ico");

@@ -45,7 +45,6 @@ struct Window {
     Window* parent = nullptr;    // controls: their dialog; child dialogs: their parent
     Window* owner = nullptr;     // dialogs: the owner window
     std::vector<Window*> children;
-    intptr_t data = 0;
     uint32_t style = 0;
 
     // Controls.
@@ -215,7 +214,6 @@ QFont qfont_from_logfont(const LogFont& description);
 // The average character width of a font: that of the 52 letters A-Z and a-z, rounded.
 int average_width(const QFontMetrics& metrics);
 DeviceContext* dc_on_image(QImage* image, Window* window, const QRegion* clip);
-DeviceContext* dc_on_widget(QWidget* widget);   // inside a picture control's paint
 void dc_free(DeviceContext* dc);
 void record_op(DeviceContext* dc, const DrawOp& op);
 

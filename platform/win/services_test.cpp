@@ -14,6 +14,7 @@
 
 #include "platform/win/internal.h"
 #include "platform/win/testdata/fixture.h"
+#include "shelflog_version.h"
 
 namespace {
 
@@ -299,6 +300,13 @@ TEST_F(ServicesTest, OnlyTheFirstHolderGetsTheInstanceLock) {
     EXPECT_TRUE(take_instance_lock(path.c_str()));
     EXPECT_FALSE(take_instance_lock(path.c_str()));
     EXPECT_EQ(previous_instance(), previous_instance());
+}
+
+// A dock ties the windows to the launcher through their class (the program's name, the desktop
+// entry's StartupWMClass) and, under Wayland, the desktop file name the program gives.
+TEST_F(ServicesTest, TheWindowsNameTheProgramAndItsDesktopEntry) {
+    EXPECT_EQ(QApplication::applicationName().toStdString(), SHELFLOG_NAME);
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), SHELFLOG_APP_ID);
 }
 
 TEST_F(ServicesTest, SoundsAreNotedAndAMissingOneBeeps) {

@@ -401,12 +401,7 @@ void update_window(Window* w) {
 }
 
 bool is_zoomed(const Window* w) { return alive(w) && w->widget && w->widget->isMaximized(); }
-bool is_iconic(const Window* w) { return alive(w) && w->widget && w->widget->isMinimized(); }
 bool is_window_visible(const Window* w) { return alive(w) && w->widget && w->widget->isVisible(); }
-void enable_window(Window* w, bool enable) {
-    if (alive(w) && w->widget) w->widget->setEnabled(enable);
-}
-bool is_window_enabled(const Window* w) { return alive(w) && w->widget && w->widget->isEnabled(); }
 
 Rect get_client_rect(const Window* w) {
     if (!alive(w)) return {0, 0, 0, 0};
@@ -467,11 +462,6 @@ int screen_height() {
 
 Window* get_parent(const Window* w) { return alive(w) ? w->parent : nullptr; }
 int get_dlg_ctrl_id(const Window* w) { return alive(w) && w->kind == WindowKind::Control ? w->id : 0; }
-
-void set_window_data(Window* w, intptr_t data) {
-    if (alive(w)) w->data = data;
-}
-intptr_t get_window_data(const Window* w) { return alive(w) ? w->data : 0; }
 
 // ---- Focus and activation.
 Window* set_focus(Window* w) {
@@ -613,15 +603,6 @@ int get_scroll_pos(const Window* w, ScrollBar bar) {
 }
 
 // ---- Window text.
-void set_window_text(Window* w, const char* text) {
-    if (!alive(w) || !w->widget) return;
-    if (w->kind == WindowKind::Control && w->parent) {
-        set_dlg_item_text(w->parent, w->id, text);
-        return;
-    }
-    w->widget->setWindowTitle(from_1252(text ? text : ""));
-}
-
 int get_window_text(const Window* w, char* buffer, int size) {
     if (!alive(w) || !w->widget) return copy_out("", buffer, size);
     if (w->kind == WindowKind::Control && w->parent) return get_dlg_item_text(w->parent, w->id, buffer, size);

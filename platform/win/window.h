@@ -152,10 +152,7 @@ bool is_window(const Window* window);
 bool show_window(Window* window, ShowState state);
 void update_window(Window* window);                  // paints now what is invalid
 bool is_zoomed(const Window* window);                // maximised
-bool is_iconic(const Window* window);                // minimised
 bool is_window_visible(const Window* window);
-void enable_window(Window* window, bool enable);
-bool is_window_enabled(const Window* window);
 
 // Rectangles: the client rectangle has (0, 0) at its top-left; the window rectangle is in screen
 // pixels and includes the frame, the menu bar and the scroll bars.
@@ -170,7 +167,6 @@ int screen_height();
 
 Window* get_parent(const Window* window);
 int get_dlg_ctrl_id(const Window* window);          // a control's id; 0 for other windows
-void set_window_text(Window* window, const char* text);           // Windows-1252
 int get_window_text(const Window* window, char* buffer, int size); // bytes copied, NUL added
 
 // Keyboard focus.
@@ -180,10 +176,6 @@ Window* set_focus(Window* window);
 Window* get_focus();
 Window* get_active_window();         // the active top-level window or dialog
 void set_active_window(Window* window);
-
-// Per-window word for the program's own use (0 at creation).
-void set_window_data(Window* window, intptr_t data);
-intptr_t get_window_data(const Window* window);
 
 // ---- Messages.
 intptr_t send_message(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam);
