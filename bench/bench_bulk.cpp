@@ -19,10 +19,12 @@ extern char** environ;
 
 namespace {
 
+// The child's peak memory is what it prints: the rusage of a spawned child also counts the pages of
+// the (large) parent it was spawned from, so shelfdb is spawned by a small process of its own
+// (--peak-of), whose few pages are all it adds.
 struct ChildRun {
     std::string output;
     double seconds = 0;  // wall time from the spawn to the end of the process
-    long peak_kib = 0;   // the child's peak resident set
 };
 
 // Runs `program` with `args`, its standard output read into the result; false unless it exits 0.
@@ -47,10 +49,8 @@ bool run_child(const std::string& program, const std::vector<std::string>& args,
     while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) run->output.append(buffer, static_cast<size_t>(n));
     ::close(out[0]);
     int status = 0;
-    rusage usage{};
-    if (rc != 0 || ::wait4(child, &status, 0, &usage) != child) return false;
+    if (rc != 0 || ::waitpid(child, &status, 0) != child) return false;
     run->seconds = now_seconds() - start;
-    run->peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -91,37 +91,38 @@ std::unique_ptr<Contender> make_contender_named(const std::string& name)
     return nullptr;
 }
 
-bool run_cold_position(Contender& c, const std::string& path, uint32_t books, bool first_run,
+bool run_cold_position(Contender& c, Phase phase, const std::string& path, uint32_t books, bool first_run,
                        ContenderResults* r, Checks* checks)
 {
     remove_position_file(path);
     ChildRun run;
-    if (!run_child(own_program(), {"--cold-position-of", c.name(), "--cold-path", path, "--cold-books",
-                                   std::to_string(books)},
+    const uint32_t at = phase == PHASE_FIRST_PAINT_COLD ? 0 : books / 2;
+    if (!run_child(own_program(), {"--cold-position-of", c.name(), "--cold-path", path, "--cold-at",
+                                   std::to_string(at)},
                    &run))
-        return failed(c, phase_name(PHASE_POSITION_COLD), "the child process failed");
+        return failed(c, phase_name(phase), "the child process failed");
     double seconds = 0;
     long rows = 0;
     int used = 0;
     if (std::sscanf(run.output.c_str(), "cold %lf %ld %n", &seconds, &rows, &used) < 2 || seconds <= 0)
-        return failed(c, phase_name(PHASE_POSITION_COLD), "unreadable answer: " + run.output);
+        return failed(c, phase_name(phase), "unreadable answer: " + run.output);
     std::string title = run.output.substr(static_cast<size_t>(used));
     while (!title.empty() && title.back() == '\n') title.pop_back();
-    r->rate[PHASE_POSITION_COLD].push_back(1.0 / seconds);
-    if (first_run) r->operations[PHASE_POSITION_COLD] = 1;
-    checks->note(c.name(), "rows read by the cold position", rows);
-    checks->note_text(c.name(), "title of the first row of the cold position", title);
+    r->rate[phase].push_back(1.0 / seconds);
+    if (first_run) r->operations[phase] = 1;
+    checks->note(c.name(), std::string("rows read by the ") + phase_name(phase), rows);
+    checks->note_text(c.name(), std::string("title of the first row of the ") + phase_name(phase), title);
     return true;
 }
 
-int cold_position_child(const std::string& name, const std::string& path, uint32_t books)
+int cold_position_child(const std::string& name, const std::string& path, uint32_t at)
 {
     std::unique_ptr<Contender> c = make_contender_named(name);
     if (!c) return 2;
     BookRecord rows[GRID_ROWS];
     const double start = now_seconds();
     if (!c->open(path)) return report_failure(*c, "the cold open"), 1;
-    const long read = c->position(books / 2, GRID_ROWS, rows);
+    const long read = c->position(at, GRID_ROWS, rows);
     const double seconds = now_seconds() - start;
     if (read < 0) return report_failure(*c, "the cold position"), 1;
     c->close();
@@ -152,18 +153,36 @@ bool run_check(Contender& c, const std::string& path, ContenderResults* r)
 {
     ChildRun run;
     const bool engine = std::strcmp(c.name(), "engine") == 0;
-    const bool ok = engine ? run_child(shelfdb_program(), {"check", path}, &run)
+    const bool ok = engine ? run_child(own_program(), {"--peak-of", shelfdb_program(), "check", path}, &run)
                            : run_child(own_program(), {"--integrity-of", path}, &run);
-    if (!ok || (engine && run.output.rfind("ok:", 0) != 0))
+    const size_t peak_at = run.output.rfind("peak ");
+    if (!ok || run.output.rfind("ok", 0) != 0 || peak_at == std::string::npos)
         return failed(c, phase_name(PHASE_CHECK), "the check did not pass: " + run.output);
     r->rate[PHASE_CHECK].push_back(1.0 / run.seconds);
-    r->check_peak_kib.push_back(static_cast<double>(run.peak_kib));
+    r->check_peak_kib.push_back(std::atof(run.output.c_str() + peak_at + 5));
     if (r->operations[PHASE_CHECK] == 0) r->operations[PHASE_CHECK] = 1;
     return true;
 }
 
+int peak_of_child(const std::vector<std::string>& command)
+{
+    if (command.empty()) return 2;
+    std::vector<char*> argv;
+    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return 2;
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child) return 2;
+    std::fflush(stdout);
+    std::printf("peak %ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
+}
+
 int integrity_check_child(const std::string& path)
 {
+    reset_peak_rss();
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
     sqlite3_stmt* statement = nullptr;
@@ -172,6 +191,6 @@ int integrity_check_child(const std::string& path)
               std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "ok") == 0;
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    std::printf("%s\n", ok ? "ok" : "damaged");
+    std::printf("%s\npeak %ld\n", ok ? "ok" : "damaged", peak_rss_kib());
     return ok ? 0 : 1;
 }

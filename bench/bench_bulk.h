@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "bench/bench_contender.h"
 #include "bench/bench_report.h"
@@ -17,13 +18,15 @@ constexpr uint32_t IMPORT_BOOKS = 10000;
 constexpr uint32_t CAPACITY_BOOKS = 70000;
 constexpr int COLD_POSITIONS = 3;
 
-// One cold position of the large catalogue at `path` (of `books` books) for contender c: its position
-// file is removed, and a new process opens the catalogue, steps to books/2 and reads a screenful.
-bool run_cold_position(Contender& c, const std::string& path, uint32_t books, bool first_run,
+// One cold position of the large catalogue at `path` (of `books` books) for contender c, recorded as
+// `phase`: its position file is removed, and a new process opens the catalogue, steps to books/2
+// (PHASE_POSITION_COLD) or to the first book (PHASE_FIRST_PAINT_COLD) and reads a screenful.
+bool run_cold_position(Contender& c, Phase phase, const std::string& path, uint32_t books, bool first_run,
                        ContenderResults* r, Checks* checks);
 
-// The child process of a cold position: prints "cold <seconds> <rows> <title of the first row>".
-int cold_position_child(const std::string& name, const std::string& path, uint32_t books);
+// The child process of a cold position at `at`: prints "cold <seconds> <rows> <title of the first
+// row>".
+int cold_position_child(const std::string& name, const std::string& path, uint32_t at);
 
 // A timed import of `books` books into a new catalogue at `path`, in one batch (one transaction),
 // recorded as `phase` with the bytes written to the device. The catalogue is left for run_check.
@@ -34,7 +37,10 @@ bool run_import(Contender& c, Phase phase, const std::string& path, uint32_t boo
 // integrity_check for SQLite. Records its time and the process's peak memory.
 bool run_check(Contender& c, const std::string& path, ContenderResults* r);
 
-// The child process that runs SQLite's integrity_check on `path`; exit 0 when it says ok.
+// The child processes of the check, each printing the verdict and then "peak <KiB>", exit 0 when
+// sound: the command (shelfdb check) run as a process of its own with its peak memory, and SQLite's
+// integrity_check on `path`.
+int peak_of_child(const std::vector<std::string>& command);
 int integrity_check_child(const std::string& path);
 
 std::unique_ptr<Contender> make_contender_named(const std::string& name);

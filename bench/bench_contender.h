@@ -17,6 +17,7 @@ enum Phase : int {
     PHASE_DELETE,      // delete one book found by title
     PHASE_OPEN_COUNT,  // open the large catalogue and count its books in title order
     PHASE_POSITION_COLD,  // a new process opens the large catalogue (no position file), steps to N/2
+    PHASE_FIRST_PAINT_COLD,  // the same, for the first screen (position 0)
     PHASE_IMPORT,         // a new catalogue of IMPORT_BOOKS books in one batch (one transaction)
     PHASE_IMPORT_FULL,    // a new catalogue filled to the engine's capacity in one batch
     PHASE_CHECK,          // a new process checks the full catalogue (shelfdb check, integrity_check)

@@ -63,8 +63,9 @@ struct Options {
     uint32_t scale_max = SCALE_SIZES[3];
     std::string scale_memory_of, scale_path;  // the child process of one scale memory figure
     uint32_t scale_books = 0;
-    std::string cold_of, cold_path, integrity_of;  // the child processes of the cold position and check
-    uint32_t cold_books = 0;
+    std::string cold_of, cold_path, integrity_of;
+    std::vector<std::string> peak_of;  // the child processes of the cold position and check
+    uint32_t cold_at = 0;
 };
 
 void usage()
@@ -103,8 +104,11 @@ bool parse_options(int argc, char** argv, Options* o)
         else if (a == "--cold-position-of" && has_value) o->cold_of = argv[++i];
         else if (a == "--cold-path" && has_value) o->cold_path = argv[++i];
         else if (a == "--integrity-of" && has_value) o->integrity_of = argv[++i];
-        else if (a == "--cold-books" && has_value && parse_number(argv[++i], 1, 1000000, &n))
-            o->cold_books = static_cast<uint32_t>(n);
+        else if (a == "--peak-of" && has_value) {
+            for (++i; i < argc; ++i) o->peak_of.push_back(argv[i]);  // the rest is the command
+        }
+        else if (a == "--cold-at" && has_value && parse_number(argv[++i], 0, 1000000, &n))
+            o->cold_at = static_cast<uint32_t>(n);
         else if (a == "--full" && has_value && parse_number(argv[++i], 0, 1000000, &n))
             o->full_books = static_cast<uint32_t>(n);
         else if (a == "--scale-max" && has_value && parse_number(argv[++i], 2000, 1000000, &n))
@@ -216,8 +220,9 @@ int main(int argc, char** argv)
         return 2;
     }
     if (!o.memory_of.empty()) return measure_own_memory(o);
-    if (!o.cold_of.empty()) return cold_position_child(o.cold_of, o.cold_path, o.cold_books);
+    if (!o.cold_of.empty()) return cold_position_child(o.cold_of, o.cold_path, o.cold_at);
     if (!o.integrity_of.empty()) return integrity_check_child(o.integrity_of);
+    if (!o.peak_of.empty()) return peak_of_child(o.peak_of);
     if (!o.scale_memory_of.empty()) return measure_scale_memory(o.scale_memory_of, o.scale_path, o.scale_books);
     ::mkdir(o.directory.c_str(), 0755);
     std::string fs_type;
@@ -315,12 +320,14 @@ int main(int argc, char** argv)
                     return 1;
             }
         for (int n = 0; n < COLD_POSITIONS; ++n)
-            for (size_t k : order) {
-                Contender& c = *contenders[k];
-                if (c.supports(PHASE_POSITION_COLD) &&
-                    !run_cold_position(c, big_path(o, c), o.big_books, first && n == 0, &results[k], &checks))
-                    return 1;
-            }
+            for (Phase phase : {PHASE_FIRST_PAINT_COLD, PHASE_POSITION_COLD})
+                for (size_t k : order) {
+                    Contender& c = *contenders[k];
+                    if (c.supports(phase) &&
+                        !run_cold_position(c, phase, big_path(o, c), o.big_books, first && n == 0, &results[k],
+                                           &checks))
+                        return 1;
+                }
     }
 
     for (size_t k = 0; k < count && o.memory; ++k)

@@ -9,10 +9,10 @@ namespace {
 
 const char* const phase_labels[PHASE_COUNT] = {
     "add, durable per book", "title-order scan", "find by author last", "position warm, read 33",
-    "update a keyed field", "delete", "open + count, large", "position cold, large",
+    "update a keyed field", "delete", "open + count, large", "position cold, large", "first paint cold, large",
     "import 10k, one batch", "import to capacity", "check at capacity"};
 const char* const phase_units[PHASE_COUNT] = {"books/s", "books/s", "finds/s", "paints/s", "updates/s",
-                                              "deletes/s", "opens/s", "paints/s", "books/s", "books/s",
+                                              "deletes/s", "opens/s", "paints/s", "paints/s", "books/s", "books/s",
                                               "checks/s"};
 
 double median(std::vector<double> v)
@@ -115,7 +115,7 @@ void print_report(const RunInfo& info, const std::vector<ContenderResults>& resu
                 " pre-zeroed region and one fdatasync: the limit of the engine's own writes;\n"
                 " position warm: 20 paints at spread places of the open catalogue after the adds;\n"
                 " position cold: a new process opens the large catalogue with no position file, steps to N/2\n"
-                " and reads 33 rows, timed inside that process;\n"
+                " and reads 33 rows, timed inside that process; first paint cold: the same at the first book;\n"
                 " open + count: the engine's count is stored in the file, SQLite's count(*) counts the rows;\n"
                 " imports: a new catalogue in one batch (engine) or one transaction (SQLite), same indexes;\n"
                 " check: shelfdb check against PRAGMA integrity_check, each a new process, on the full catalogue)\n");
@@ -181,11 +181,12 @@ void print_summary(const std::vector<ContenderResults>& results)
     std::printf("summary: add=%sx raw-journal (its own write pattern's limit), add=%sx sqlite-wal, "
                 "update=%sx sqlite-wal, delete=%sx sqlite-wal, scan=%sx sqlite-wal, find=%sx sqlite-wal, "
                 "position-warm=%sx sqlite-wal, position-cold=%sx sqlite-wal (new process, no position file), "
+                "first-paint-cold=%sx sqlite-wal, "
                 "count=%sx sqlite-wal (open+count, stored vs counted), import-10k=%sx sqlite-wal (one batch vs "
                 "one transaction), import-full=%sx sqlite-wal, check=%sx sqlite-wal (shelfdb check vs "
                 "integrity_check)\n",
                 text(ratio(engine, journal, PHASE_ADD)).c_str(), w(PHASE_ADD).c_str(), w(PHASE_UPDATE).c_str(),
                 w(PHASE_DELETE).c_str(), w(PHASE_SCAN).c_str(), w(PHASE_FIND).c_str(), w(PHASE_POSITION).c_str(),
-                w(PHASE_POSITION_COLD).c_str(), w(PHASE_OPEN_COUNT).c_str(), w(PHASE_IMPORT).c_str(),
+                w(PHASE_POSITION_COLD).c_str(), w(PHASE_FIRST_PAINT_COLD).c_str(), w(PHASE_OPEN_COUNT).c_str(), w(PHASE_IMPORT).c_str(),
                 w(PHASE_IMPORT_FULL).c_str(), w(PHASE_CHECK).c_str());
 }

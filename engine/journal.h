@@ -109,8 +109,12 @@ constexpr int JNL_FRAME_HEAD = 24;
 constexpr int JNL_FRAME_SIZE = JNL_FRAME_HEAD + 1024;
 constexpr int16_t JNL_HEADER_FRAME = -1;
 constexpr uint16_t JNL_COMMIT = 1;
-constexpr int JNL_REGION_FRAMES = 2048;       // default slots per region: about 2 MiB
+// Default slots per region: about 17 MiB, room for a batch's part of up to half of a full
+// catalogue's blocks, so that a large import syncs the catalogue (a checkpoint) every few thousand
+// blocks rather than every thousand. A region is prepared (zeroed) only as far as commits reach.
+constexpr int JNL_REGION_FRAMES = 16384;
 constexpr int JNL_MIN_REGION_FRAMES = 64;
+constexpr int JNL_MAX_REGION_FRAMES = 16384;  // the most a journal's header may say
 constexpr int JNL_PREPARE_FRAMES = 256;       // slots written ahead with zeros at a time
 constexpr int JNL_STAGE_FRAMES = 62;          // frames gathered into one write (under 64 KiB)
 constexpr int JNL_APPLY_INTERVAL_MS = 1000;   // exclusive access: writes in place wait at most this
@@ -147,11 +151,14 @@ int16_t journal_checkpoint(RecordFile* file);
 int16_t journal_close(RecordFile* file);
 
 // Tests and small machines: the frame slots per region of journals made from now on (held within
-// JNL_MIN_REGION_FRAMES..JNL_REGION_FRAMES * 8); returns the value used.
+// JNL_MIN_REGION_FRAMES..JNL_MAX_REGION_FRAMES); returns the value used.
 int journal_set_region_frames(int frames);
 // Tests: how long an exclusive handle's writes in place may wait (engine/journal.cpp, apply_due):
 // 0 = done at every commit, JNL_APPLY_AT_CHECKPOINT (any negative value) = only at checkpoints,
 // evictions and the close. Returns the value used.
 int journal_set_apply_interval(int ms);
+// Tests: a journal made from now on counts its generations on from `generation` (0: from 1), so
+// that the turn past JNL_LAST_GENERATION can be tried.
+void journal_set_first_generation(uint32_t generation);
 // Fresh handles start without a journal.
 void journal_reset_state(RecordFile* file);

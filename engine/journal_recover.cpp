@@ -207,7 +207,7 @@ int16_t jnl_read_info(int16_t handle, const char* catalogue_name, const uint8_t*
     const int16_t n = le_get16(sector + JNL_INFO_NAME_LENGTH);
     const char* base = base_name(catalogue_name);
     static const uint8_t none[HDR_ID_SIZE] = {};
-    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_REGION_FRAMES * 8 || n < 1 || n > JNL_NAME_MAX ||
+    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_MAX_REGION_FRAMES || n < 1 || n > JNL_NAME_MAX ||
         std::strlen(base) != static_cast<size_t>(n) ||
         std::memcmp(sector + JNL_INFO_NAME, base, static_cast<size_t>(n)) != 0 ||
         std::memcmp(id, none, HDR_ID_SIZE) == 0 || std::memcmp(sector + JNL_INFO_ID, id, HDR_ID_SIZE) != 0)

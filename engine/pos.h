@@ -50,6 +50,8 @@ struct PosState {
 // The summary of `index` for the open file, built when there is none: null with *status set to the
 // failure (RF_TREE_DAMAGED, a read failure) when it cannot be built.
 PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status);
+// The summary of `index` for the open file when one is built (in memory), else null; builds nothing.
+PosSummary* pos_built(const RecordFile* file, int16_t index);
 // Whether the leaf `leaf`, read as the run's leaf `p`, agrees with the summary (its count; for a
 // summary from the position file also its level and its links). A leaf that does not makes the
 // summary dropped, and a summary from the position file makes that file unused for the index

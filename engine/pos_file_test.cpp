@@ -69,9 +69,10 @@ protected:
         }
         return reads;
     }
-    // Positions once (the summary is built), then closes: the position file is written.
+    // Positions once past the first screens (the summary is built), then closes: the position
+    // file is written.
     void close_with_summary() {
-        ASSERT_EQ(rf_position(&file, BY_NAME, 1), RF_OK);
+        ASSERT_EQ(rf_position(&file, BY_NAME, BOOKS / 2), RF_OK);
         ASSERT_EQ(rf_close(&file), RF_OK);
         ASSERT_TRUE(file_exists(positions));
     }
@@ -104,6 +105,31 @@ TEST_F(PositionFile, TheNextOpenerIsPlacedWithoutAWalk) {
     const int without = first_position_reads(&right);
     EXPECT_TRUE(right);
     EXPECT_GE(without, walked);
+}
+
+// Without a position file, the first screens are reached by stepping from the first record: a
+// few reads instead of a walk of every leaf, the same rows, and nothing to save at the close.
+TEST_F(PositionFile, TheFirstScreenWithoutOneStepsFromTheStart) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    std::remove(positions.c_str());
+    ASSERT_EQ(reopen(), RF_OK);
+    const std::vector<int32_t> order = stepped();
+    ASSERT_EQ(order.size(), static_cast<size_t>(BOOKS));
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    for (const int k : {0, 33, 200}) {
+        SCOPED_TRACE(k);
+        cache_setup();
+        ASSERT_EQ(reopen(), RF_OK);
+        dos_fault_clear();
+        ASSERT_EQ(rf_position(&file, BY_NAME, k), RF_OK);
+        EXPECT_EQ(file.current_record, order[static_cast<size_t>(k)]);
+        EXPECT_LE(dos_call_count(DOS_CALL_READ), 3 + k / 10);  // the descent and the leaves passed
+        EXPECT_EQ(leaves(), 0);  // no summary was built
+        ASSERT_EQ(rf_step(&file, BY_NAME, RF_NEXT), RF_OK);  // stepping goes on from there
+        EXPECT_EQ(file.current_record, order[static_cast<size_t>(k) + 1]);
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        EXPECT_FALSE(file_exists(positions));
+    }
 }
 
 // Position files that no longer describe the catalogue as it is: each is ignored, the index is

@@ -150,6 +150,12 @@ int pos_leaf_slot(const uint8_t* node, int16_t index, int nth) {
     return -1;
 }
 
+PosSummary* pos_built(const RecordFile* file, int16_t index) {
+    for (PosSummary& s : positions().summaries)
+        if (s.owner == file->file_handle && s.index == index) return &s;
+    return nullptr;
+}
+
 PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status) {
     PosState& state = positions();
     ++state.clock;

@@ -40,6 +40,21 @@ bool fails_the_batch(int16_t result) {
     }
 }
 
+// Frames one change inside a batch may add to its part: well above the largest change (splits up to
+// the root in every index an update touches, about 160 blocks).
+constexpr int BATCH_CHANGE_MARGIN = 512;
+
+// The held blocks after which a batch commits its part. The fewer parts, the fewer times a block
+// changed again and again goes to the journal, and the fewer checkpoints: a part may fill a region
+// but for the room of one more change. The pool holds a part and the spare copies its blocks may
+// need (engine/cache.cpp), so a part is at most half of it. Small regions and pools keep half.
+int batch_part(const RecordFile* file) {
+    const int region = journal_room(file);
+    const int by_journal = region > 4 * BATCH_CHANGE_MARGIN ? region - BATCH_CHANGE_MARGIN : region / 2;
+    const int by_pool = cache_buffers() / 2;
+    return by_journal < by_pool ? by_journal : by_pool;
+}
+
 }  // namespace
 
 int16_t rec_end_change(RecordFile* file, int16_t result) {
@@ -59,8 +74,7 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
     }
-    const int room = cache_buffers() < journal_room(file) ? cache_buffers() : journal_room(file);
-    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > room / 2) {
+    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > batch_part(file)) {
         // A batch larger than the cache or one commit of the journal can hold commits the part
         // done so far.
         const int16_t part = journal_commit(file);

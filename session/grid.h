@@ -99,8 +99,11 @@ int16_t Count_Records();
 void Grid_Forget_Read_Errors();
 // Recomputes the last column, `last` and `page` from the client rectangle and the font metrics.
 void Compute_Layout();
-// Reads the books from `position` on into `rows` in the order of the sort key.
+// Reads the books from `position` on into `rows` in the order of the sort key. While
+// grid_reads_held is set (a report walks an index and lets the windows paint), it reads nothing and
+// the grid paints the rows it last read: a read would move the report's place in its index.
 void Read_Data(int32_t position);
+extern bool grid_reads_held;
 // Asks for the grid (and the record counter beside it) to be painted anew, erased.
 void Refresh_Grid();
 // Compute_Layout, the vertical scroll box to `top`, Read_Data from `top`, Refresh_Grid.

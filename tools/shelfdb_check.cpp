@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/blk.h"
 #include "engine/ix_check.h"
 #include "engine/op.h"
 #include "engine/rf.h"
@@ -11,11 +12,20 @@
 #include "tools/shelfdb_options.h"
 #include "tools/shelfdb_books.h"
 
+namespace {
+
+// The check reads each block a few times in a row, so a small pool serves it as well as a pool of
+// the whole file, and its memory stays the same whatever the catalogue's size.
+constexpr int CHECK_CACHE_BUFFERS = 2048;
+
+}  // namespace
+
 // ok: exit 0; damaged, or a read failed: exit 1; the file cannot be opened: exit 4.
 int shelfdb_check(int argc, char** argv) {
     std::vector<char*> operands;
     if (int rc = SHELFDB_OK; !shelfdb_operands("check", argc, argv, 1, operands, rc)) return rc;
     argv = operands.data();
+    cache_set_buffers(CHECK_CACHE_BUFFERS);
     RecordFile file{};
     const int16_t opened = shelfdb_open_books(&file, argv[0], true);
     if (opened != RF_OK) return shelfdb_open_failed(argv[0], opened, false);

@@ -430,8 +430,12 @@ int shelfdb_import(int argc, char** argv) {
     if (open) {
         // The program shows a catalogue in title order first: with the positions of that order in
         // hand, the close leaves them beside the catalogue, and the first screen of even a large
-        // one needs no count through the titles.
-        if (tally.imported > 0 && file.access_mode == RF_ACCESS_EXCLUSIVE) rf_position(&file, KEY_TITLE, 0);
+        // one needs no count through the titles. The last title is asked for: the first screens
+        // alone are reached by stepping, without the positions.
+        int32_t titles = 0;
+        if (tally.imported > 0 && file.access_mode == RF_ACCESS_EXCLUSIVE &&
+            rf_count(&file, KEY_TITLE, &titles) == RF_OK && titles > 0)
+            rf_position(&file, KEY_TITLE, titles - 1);
         const int16_t closed = rf_close(&file);
         if (closed != RF_OK && failure == RF_OK) {
             failure = closed;
