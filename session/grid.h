@@ -25,7 +25,7 @@
 #include "session/dialogs.h"   // dialog_shown: while set, Grid_Key leaves the keys alone
 
 constexpr int GRID_COLUMNS = 7;
-constexpr int GRID_ROWS = 33;              // rows the visible-rows buffer holds
+constexpr int GRID_ROWS = 256;             // rows the visible-rows buffer holds: a screen's height of rows
 constexpr int GRID_TITLE_SIZE = 10;        // a column title, NUL included
 constexpr int GRID_COLORS = 11;
 constexpr int GRID_TOP = 30;               // the grid starts below the bar's strip of controls

@@ -259,6 +259,34 @@ TEST_F(Shelfdb, SideFilesThatAreNotFilesAreLeftAloneAndNamed) {
     std::remove(positions.c_str());
 }
 
+// A text file with a journal beside it that names it (as a crash of a catalogue of that name would
+// leave one): nothing is ever written into the text, by any command; it is not a catalogue.
+TEST_F(Shelfdb, AJournalBesideAFileThatIsNoCatalogueIsNeverApplied) {
+    const std::string notes = prefix + ".txt", journal = notes + "-journal";
+    ASSERT_EQ(shelfdb("create " + notes).exit_code, 0);
+    RecordFile file{};
+    char work[400];
+    ASSERT_EQ(rf_open(&file, notes.c_str(), work, sizeof work), RF_OK);
+    char title[41] = "Dune";
+    FieldDesc fields[] = {{'S', 'S', 'D', 41, 1, title}, {'E', 'N', 'N', 0, 0, nullptr}};
+    ASSERT_GE(rf_add(&file, fields), 0);
+    const std::string left = slurp(journal);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    std::string text;
+    for (int line = 0; line < 400; ++line) text += "line " + std::to_string(line) + " of some notes\n";
+    spill(notes, text);
+    spill(journal, left);
+    spill(prefix + ".csv", "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\nEmma,,,,,,,\r\n");
+    for (const std::string command : {"info ", "check ", "import "}) {
+        const Outcome r = shelfdb(command + notes + (command == "import " ? " " + prefix + ".csv" : ""));
+        EXPECT_EQ(r.exit_code, 4) << command;
+        EXPECT_EQ(r.err, "shelfdb: open " + notes + ": not a catalogue\n") << command;
+        EXPECT_EQ(slurp(notes), text) << command;
+        EXPECT_EQ(slurp(journal), left) << command;
+    }
+    std::remove(journal.c_str());
+}
+
 TEST_F(Shelfdb, VersionAndAFullOutputDevice) {
     const Outcome version = shelfdb("--version");
     EXPECT_EQ(version.exit_code, 0);
