@@ -63,8 +63,42 @@ int16_t prepare_slots(RecordFile* file, int32_t end) {
     return RF_OK;
 }
 
+// Whatever stands at the journal's name that is not a regular file with one name is not ours to
+// replace or to write through: reported, and the change refused.
+bool foreign(const char* name, DosSideState state) {
+    if (state != DOS_SIDE_NOT_REGULAR && state != DOS_SIDE_SYMLINK && state != DOS_SIDE_LINKED) return false;
+    side_report(name, state, SIDE_CHANGES_REFUSED);
+    return true;
+}
+
+// Makes a new journal `name` for the catalogue of identity `id`: never one that is still open
+// somewhere, but made whole under a name of this process's own, then put in the place of any older
+// journal, its name synced to disk. Its handle, or the failure (negative) with nothing left behind.
+int16_t make_journal(RecordFile* file, const char* name, const uint8_t* id, uint32_t frames) {
+    char fresh[RF_FILE_NAME_SIZE + 40];
+    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    int16_t made = dos_create_side(fresh);
+    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
+        // Left by an earlier process of this number that stopped half-way.
+        dos_delete(fresh);
+        made = dos_create_side(fresh);
+    }
+    if (made < 0) return RF_IO_ERROR;
+    uint8_t head[JNL_REGIONS_START] = {};
+    jnl_encode_header(head, file->file_name, id, frames);
+    int16_t rc = write_at(made, 0, head, sizeof head);
+    // Checked once more just before: something put there meanwhile stays where it is.
+    if (rc == RF_OK && foreign(name, dos_side_state(name))) rc = RF_UNSAFE_JOURNAL;
+    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
+    if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
+    if (rc == RF_OK) return made;
+    dos_close(made);
+    dos_delete(fresh);
+    return rc;
+}
+
 // Makes the journal of an exclusive handle, or opens (making it if need be) the one the shared
-// openers use. Its name goes to disk with a sync of the directory.
+// openers use.
 int16_t ensure_journal(RecordFile* file) {
     RfJournalState& j = file->journal;
     if (j.handle >= 0) return RF_OK;
@@ -76,9 +110,8 @@ int16_t ensure_journal(RecordFile* file) {
     uint8_t id[HDR_ID_SIZE];
     const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
     if (identified != RF_OK) return identified;
-    const bool shared = file->access_mode == RF_ACCESS_SHARED;
     DosSideState state = DOS_SIDE_MISSING;
-    if (shared) {
+    if (file->access_mode == RF_ACCESS_SHARED) {
         JnlFileInfo info;
         const int16_t h = dos_open_side(name, false, &state);
         if (h >= 0) {
@@ -93,42 +126,10 @@ int16_t ensure_journal(RecordFile* file) {
     } else {
         state = dos_side_state(name);
     }
-    // Whatever else stands at the journal's name is not ours to replace or to write through.
-    if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
-        side_report(name, state, SIDE_CHANGES_REFUSED);
-        return RF_UNSAFE_JOURNAL;
-    }
-    // A new file, never one that is still open somewhere: made whole under a name of this
-    // process's own, then put in the place of any older journal, its name synced to disk.
-    char fresh[RF_FILE_NAME_SIZE + 40];
-    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
-    int16_t made = dos_create_side(fresh);
-    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
-        // Left by an earlier process of this number that stopped half-way.
-        dos_delete(fresh);
-        made = dos_create_side(fresh);
-    }
-    if (made < 0) return RF_IO_ERROR;
-    uint8_t head[JNL_REGIONS_START];
-    std::memset(head, 0, sizeof head);
+    if (foreign(name, state)) return RF_UNSAFE_JOURNAL;
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
-    jnl_encode_header(head, file->file_name, id, frames);
-    int16_t rc = write_at(made, 0, head, sizeof head);
-    if (rc == RF_OK) {
-        // Checked once more just before: something put there meanwhile stays where it is.
-        state = dos_side_state(name);
-        if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
-            side_report(name, state, SIDE_CHANGES_REFUSED);
-            rc = RF_UNSAFE_JOURNAL;
-        }
-    }
-    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
-    if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
-    if (rc != RF_OK) {
-        dos_close(made);
-        dos_delete(fresh);
-        return rc;
-    }
+    const int16_t made = make_journal(file, name, id, frames);
+    if (made < 0) return made;
     j.handle = made;
     j.frames = frames;
     j.prepared_frames = 0;

@@ -32,9 +32,10 @@
 //      change durable in place, so that a later opener replays nothing of it (record_checkpoint).
 //   6. A change that fails is given up whole: its blocks get the bytes they had at its start, the
 //      handle its saved state, and the position summaries are forgotten (engine/undo.h).
-//   7. Committed bytes are written into the catalogue by one writer, jnl_write_committed, which
-//      says why (JnlWhy: a commit, a region turn, a checkpoint or the close), or, for recovery, by
-//      jnl_replay_frame in the journal's order.
+//   7. Committed bytes are written into the catalogue by one writer, jnl_write_committed, told why
+//      (JnlWhy: a commit, a region turn, a checkpoint or the close); besides it only an eviction
+//      writes one committed block alone (never the header), and recovery writes the journal's
+//      frames in their order (jnl_replay_frame).
 //   8. A failed sync of the journal never leaves a change that recovery could find: its first
 //      frame is cleared, or the handle refuses every later change (sync_frames).
 //

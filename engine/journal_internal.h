@@ -17,14 +17,15 @@ int16_t jnl_ensure_catalogue_id(int16_t catalogue, uint8_t* id);
 // the catalogue that made it so (rule 5, engine/journal.h).
 void jnl_write_checkpoint(int16_t handle, uint32_t g);
 
-// Why committed bytes are written in place: each writer of committed bytes says which, and the one
-// writer (jnl_write_committed) keeps the order blocks first, header last for all of them.
+// Why committed bytes are written in place from the cache: the one writer (jnl_write_committed)
+// keeps the order blocks first, header last for each. The cache itself writes one committed block
+// alone when it gives its buffer to another block (an eviction, never the header), and recovery
+// (also a shared locker finishing a change another process committed) writes the journal's frames
+// in their order through jnl_replay_frame.
 enum class JnlWhy {
     commit,        // a change just committed goes to its place now
     region_turn,   // a generation starts in the other region: everything in place and synced first
     checkpoint,    // a checkpoint, or the close
-    eviction,      // the cache gives a committed block's buffer to another block (the block alone)
-    replay,        // recovery, or a shared locker finishing a change another process committed
 };
 // Writes the handle's committed blocks that have not reached their place (dirty buffers, and the
 // committed copies of blocks a change in progress holds), then, when every one of them got there,
