@@ -67,7 +67,7 @@ BookImportResult Book_From_Csv(const std::vector<std::string>& fields, const Boo
                 case PAGES_OK: std::memcpy(dest, pages, PAGES_SIZE); continue;
                 case PAGES_ALPHABETIC: result.error = column + " " + quoted(text) + " contains a letter"; break;
                 case PAGES_TOO_LARGE: result.error = column + " " + quoted(text) + " is above 9999"; break;
-                case PAGES_TOO_SMALL: result.error = column + " " + quoted(text) + " is below -9999"; break;
+                case PAGES_TOO_SMALL: result.error = column + " " + quoted(text) + " is below 0"; break;
             }
             result.refused = true;
             return result;

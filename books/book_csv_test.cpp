@@ -77,7 +77,8 @@ TEST(BookCsv, ReportsReplacementsAndBadPageCounts) {
     const struct { const char* pages; const char* error; } bad[] = {
         {"12a", "Total Pages [12a] contains a letter"},
         {"10000", "Total Pages [10000] is above 9999"},
-        {"-10000", "Total Pages [-10000] is below -9999"},
+        {"-10000", "Total Pages [-10000] is below 0"},
+        {"-5", "Total Pages [-5] is below 0"},
     };
     for (const auto& row : bad) {
         const auto p = Book_From_Csv({"t", "", "", "", "", row.pages, "", ""}, NORMAL, book);

@@ -28,7 +28,7 @@ PageCountResult Normalise_Page_Count(const char* text, char (&pages)[PAGES_SIZE]
         if (ansi_is_alpha(static_cast<uint8_t>(*p))) return PAGES_ALPHABETIC;
     const long value = Page_Count_Value(text);
     if (value > MAX_PAGES) return PAGES_TOO_LARGE;
-    if (value < -MAX_PAGES) return PAGES_TOO_SMALL;
+    if (value < 0) return PAGES_TOO_SMALL;   // a negative count would lower every total
     std::snprintf(pages, PAGES_SIZE, "%04ld", value);
     return PAGES_OK;
 }

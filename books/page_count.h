@@ -7,7 +7,7 @@ enum PageCountResult {
     PAGES_OK,
     PAGES_ALPHABETIC,    // a letter in the text: "Your input for Page count [%s], contains ..."
     PAGES_TOO_LARGE,     // above 9999: "Page count must not exeed 9999 pages"
-    PAGES_TOO_SMALL,     // below -9999: its "%04d" form would not fit the field
+    PAGES_TOO_SMALL,     // below 0: "Page count must not be below 0 pages"
 };
 
 // Checks `text` and, when it passes, writes the count into `pages` as "%04d". An empty text counts as

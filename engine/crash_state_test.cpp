@@ -42,6 +42,7 @@ struct Setting {
     int apply_interval = 0;
     int region_frames = JNL_REGION_FRAMES;
     int buffers = CACHE_BUFFERS;
+    uint32_t first_generation = 0;  // the journal's generations count on from this one
 };
 
 class CrashStates : public ::testing::Test {
@@ -55,6 +56,7 @@ protected:
         journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
         journal_set_region_frames(JNL_REGION_FRAMES);
         cache_set_buffers(CACHE_BUFFERS);
+        journal_set_first_generation(0);
     }
 
     int16_t open(RecordFile* f, char mode) {
@@ -182,6 +184,7 @@ protected:
         journal_set_apply_interval(setting.apply_interval);
         journal_set_region_frames(setting.region_frames);
         cache_set_buffers(setting.buffers);
+        journal_set_first_generation(setting.first_generation);
         record(mode, 240, mode == 'S' ? 7 : 3);
         if (HasFatalFailure()) return;
         // The workload grows the tree to three levels at least: leaves, inner nodes and the root split.
@@ -258,6 +261,23 @@ TEST_F(CrashStates, ExclusiveAccessWritesInPlaceWaiting) {
 }
 
 TEST_F(CrashStates, SharedAccess) { run_sweep('S'); }
+
+// The generation number passes its last value during the workload (at a region turn in exclusive
+// access, at a commit in shared access, which starts a generation each): the journal starts again
+// at 1 and never counts into 0, the mark of a region never used.
+TEST_F(CrashStates, ExclusiveGenerationsPastTheLast) {
+    Setting exclusive;
+    exclusive.apply_interval = JNL_APPLY_AT_CHECKPOINT;
+    exclusive.region_frames = JNL_MIN_REGION_FRAMES;
+    exclusive.first_generation = JNL_LAST_GENERATION - 4;
+    run_sweep('E', exclusive);
+}
+
+TEST_F(CrashStates, SharedGenerationsPastTheLast) {
+    Setting shared;
+    shared.first_generation = JNL_LAST_GENERATION - 100;
+    run_sweep('S', shared);
+}
 
 // A power cut while a catalogue is being made leaves no file, and the name can be created then, or
 // an empty catalogue that opens; besides it at most the temporary file of the create. Also where

@@ -13,6 +13,7 @@
 #include "engine/hdr.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "engine/lock.h"
 #include "engine/pos.h"
 #include "engine/undo.h"
 #include "engine/side_report.h"
@@ -22,6 +23,7 @@ namespace {
 
 int region_frames_setting = JNL_REGION_FRAMES;
 int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
+uint32_t first_generation_setting = 0;
 
 // Status of a failed journal or catalogue write or sync: a full device says so.
 int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
@@ -142,6 +144,13 @@ int16_t ensure_journal(RecordFile* file) {
     return RF_OK;
 }
 
+// Shared access: no other handle holds a slot of the file (each keeps its slot from open to close).
+bool last_opener(RecordFile* file) {
+    for (int16_t slot = 0; slot < HDR_SLOTS; ++slot)
+        if (slot != file->lock_slot && slot_alive(file, slot)) return false;
+    return true;
+}
+
 int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -209,6 +218,7 @@ int16_t start_generation(RecordFile* file) {
             latest = regions.latest;
             latest_region = regions.latest_region;
         }
+        if (latest == 0) latest = first_generation_setting;  // tests only; 0 otherwise
     }
     if (latest != 0) {
         const int16_t rc = sync_catalogue(file);
@@ -257,6 +267,10 @@ int16_t extend_catalogue(RecordFile* file) {
 int journal_room(const RecordFile* file) {
     const int frames = file->journal.handle >= 0 ? static_cast<int>(file->journal.frames) : region_frames_setting;
     return frames - 1;
+}
+
+void journal_set_first_generation(uint32_t generation) {
+    first_generation_setting = generation > JNL_LAST_GENERATION ? JNL_LAST_GENERATION : generation;
 }
 
 int journal_set_apply_interval(int ms) {
@@ -403,9 +417,12 @@ int16_t journal_close(RecordFile* file) {
     if (rc != RF_OK) return rc;
     dos_close(j.handle);
     j.handle = -1;
-    // An exclusive handle's journal has served its purpose once the catalogue is synced; the
-    // shared openers' one stays for the others.
-    if (file->access_mode != RF_ACCESS_SHARED && !j.broken) {
+    // An exclusive handle's journal has served its purpose once the catalogue is synced. The shared
+    // openers' one stays for the others, until the last of them closes: everything in it is in
+    // place and synced then (this handle holds the file lock, and took it after replaying what a
+    // process that died left), and the next opener starts a new journal at generation 1.
+    const bool remove = file->access_mode != RF_ACCESS_SHARED || last_opener(file);
+    if (remove && !j.broken) {
         char name[RF_FILE_NAME_SIZE + 16];
         if (journal_name(file->file_name, name, sizeof name)) dos_delete(name);
     }

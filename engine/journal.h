@@ -157,5 +157,8 @@ int journal_set_region_frames(int frames);
 // 0 = done at every commit, JNL_APPLY_AT_CHECKPOINT (any negative value) = only at checkpoints,
 // evictions and the close. Returns the value used.
 int journal_set_apply_interval(int ms);
+// Tests: a journal made from now on counts its generations on from `generation` (0: from 1), so
+// that the turn past JNL_LAST_GENERATION can be tried.
+void journal_set_first_generation(uint32_t generation);
 // Fresh handles start without a journal.
 void journal_reset_state(RecordFile* file);

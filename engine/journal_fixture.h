@@ -26,6 +26,7 @@ protected:
     void TearDown() override {
         EngineTest::TearDown();
         journal_set_region_frames(JNL_REGION_FRAMES);
+        journal_set_first_generation(0);
         std::remove(journal.c_str());
     }
     int16_t add(const std::string& c, const std::string& n) {

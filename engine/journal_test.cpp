@@ -2,6 +2,7 @@
 // the commit point, and batches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +204,29 @@ TEST_F(Journal, WhatIsNeverReplayed) {
     ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK);
     EXPECT_EQ(codes(), std::vector<std::string>{});
     EXPECT_FALSE(file_exists(journal));
+}
+
+// Past its last generation number the journal starts again at 1, never counting into 0 (the mark
+// of a region never used), and what it holds is still replayed.
+TEST_F(Journal, GenerationsStartAgainAfterTheLast) {
+    journal_set_region_frames(JNL_MIN_REGION_FRAMES);
+    journal_set_first_generation(JNL_LAST_GENERATION - 1);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    std::vector<std::string> all;
+    for (int n = 0; n < 60; ++n) {
+        all.push_back("k" + std::to_string(100 + n));
+        ASSERT_EQ(add(all.back()), RF_OK);
+    }
+    journal_set_first_generation(0);
+    const auto j = file_bytes(journal);
+    const uint32_t g0 = static_cast<uint32_t>(le_get32(j.data() + JNL_REGION_HEADER));
+    const uint32_t g1 = static_cast<uint32_t>(le_get32(j.data() + JNL_REGION_HEADER + JNL_SECTOR));
+    EXPECT_GE(std::max(g0, g1), 1u);
+    EXPECT_LE(std::max(g0, g1), 10u) << "the generations went past the last one: " << g0 << ", " << g1;
+    die();
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), all);
 }
 
 // A read-only opener that would have to replay says so and changes nothing; a writer then replays.

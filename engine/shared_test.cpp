@@ -8,6 +8,7 @@
 #include "engine/hdr.h"
 #include "engine/ix.h"
 #include "engine/ix_check.h"
+#include "engine/le.h"
 #include "engine/lock.h"
 #include "engine/op.h"
 #include "engine/shared_test_support.h"
@@ -185,6 +186,64 @@ TEST_F(Shared, ASecondProcessWaitsForTheFileLockAndSeesTheChange) {
         EXPECT_EQ(finish(a), 0);
         EXPECT_EQ(finish(b), 0);
     }
+}
+
+// The shared openers' journal stays while any of them has the file open, and goes with the last
+// one to close; the next opener starts a new one.
+TEST_F(Shared, TheLastSharedOpenerToCloseRemovesTheJournal) {
+    const std::string journal = name + JOURNAL_SUFFIX;
+    ASSERT_EQ(open_shared(&p), RF_OK);
+    ASSERT_EQ(open_shared(&q), RF_OK);
+    ASSERT_EQ(add(&p, "one"), RF_OK);
+    ASSERT_EQ(add(&q, "two"), RF_OK);
+    ASSERT_EQ(rf_close(&p), RF_OK);
+    EXPECT_TRUE(file_exists(journal));
+    ASSERT_EQ(add(&q, "three"), RF_OK);
+    ASSERT_EQ(rf_close(&q), RF_OK);
+    EXPECT_FALSE(file_exists(journal));
+    ASSERT_EQ(open_shared(&p), RF_OK);
+    EXPECT_EQ(count_entries(&p, 1), 3);
+    ASSERT_EQ(add(&p, "four"), RF_OK);
+    EXPECT_EQ(le_get32(file_bytes(journal).data() + JNL_REGION_HEADER), 1);  // generation 1 again
+    ASSERT_EQ(rf_close(&p), RF_OK);
+    EXPECT_FALSE(file_exists(journal));
+}
+
+// In shared access a change's blocks reach their place before its header does: another process
+// that finds the header in place takes the change as applied. A process whose writes fail from
+// the Nth on after its commit, and that then goes away without closing, never loses a change it
+// reported done, whichever write was the first to fail.
+TEST_F(Shared, AChangeReportedDoneSurvivesItsWritesInPlaceFailing) {
+    ASSERT_EQ(open_shared(&p), RF_OK);  // the holder keeps the file open throughout
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(add(&p, ("before " + std::to_string(i)).c_str()), RF_OK);
+    const std::string file_name = name;
+    int done = 0;
+    for (int n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        const std::string title = "added at " + std::to_string(n);
+        Channel said;
+        const pid_t child = spawn([&] {
+            RecordFile f{};
+            ItemFields r;
+            if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
+            fail_from_nth(DOS_CALL_WRITE, n);
+            said.send(rf_add(&f, r.set(title.c_str())) == RF_OK ? 'y' : 'n');
+            return 0;  // gone without closing
+        });
+        char answer = 0;
+        ASSERT_TRUE(said.receive(CHILD_TIMEOUT_MS, &answer));
+        EXPECT_EQ(finish(child), 0);
+        const bool found = rf_find(&p, 1, title.c_str(), 'S', RF_FIND_EQUAL) == RF_OK;
+        if (answer == 'y') {
+            ++done;
+            EXPECT_TRUE(found) << "add said done";
+        }
+        TreeCheck check{};
+        ASSERT_EQ(op_begin_read(&p), RF_OK);
+        EXPECT_EQ(ix_check(&p, -1, &check), RF_OK) << check.problem;
+        op_end_read(&p);
+    }
+    EXPECT_GE(done, 10);  // the faults also hit writes after the commit point
 }
 
 TEST_F(Shared, CachedBlocksAreForgottenWhenAnotherProcessChangedTheFile) {

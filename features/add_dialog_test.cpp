@@ -94,7 +94,7 @@ TEST_F(AddDialogTest, PageCountsAreStoredAsFourDigitsOrRefused) {
         const char* typed;
         const char* stored;   // null: refused
     } const cases[] = {
-        {"", "0000"}, {" 12", "0012"}, {"1.5", "0001"}, {"-5", "-005"}, {"9999", "9999"}, {"12a", nullptr},
+        {"", "0000"}, {" 12", "0012"}, {"1.5", "0001"}, {"+5", "0005"}, {"9999", "9999"}, {"12a", nullptr},
     };
     std::vector<std::string> pages_box_after_refusal;
     bool refusal_focused = false;
@@ -127,6 +127,22 @@ TEST_F(AddDialogTest, PageCountsAreStoredAsFourDigitsOrRefused) {
     EXPECT_EQ(pages_box_after_refusal, (std::vector<std::string>{"", "book 5"}));
     EXPECT_TRUE(refusal_focused);
     EXPECT_EQ(grid.count, 5);
+}
+
+// A negative page count would lower the totals of every statistic: it is refused as a count too large is.
+TEST_F(AddDialogTest, ANegativePageCountIsRefused) {
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "book");
+        retype(d, IDC_ADD_PAGES, "-5");
+        msgbox_queue_answer(IDOK);
+        press(d, IDC_ADD_RECORD);
+        msgbox_queue_answer(IDYES);
+        press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(books_by().empty());
+    ASSERT_FALSE(msgbox_history().empty());
+    EXPECT_EQ(msgbox_history()[0].text, "Page count must not be below 0 pages");
+    EXPECT_EQ(msgbox_history()[0].caption, "Page Amount Error");
 }
 
 TEST_F(AddDialogTest, ARepeatedTitleIsStoredOnlyWhenTheUserSaysYes) {

@@ -85,8 +85,10 @@ bool Check_Page_Count(Window* dialog, int pages_id, BookRecord* book) {
         set_focus(get_dlg_item(dialog, pages_id));
         return false;
     case PAGES_TOO_LARGE:
-    case PAGES_TOO_SMALL:
         message_box(dialog, "Page count must not exeed 9999 pages", "Page Amount Error", MB_ICONSTOP);
+        return false;
+    case PAGES_TOO_SMALL:
+        message_box(dialog, "Page count must not be below 0 pages", "Page Amount Error", MB_ICONSTOP);
         return false;
     }
     return false;

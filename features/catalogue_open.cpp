@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/dos/dos.h"
 #include "session/catalogue_file.h"
 #include "session/dialogs.h"
 #include "session/grid.h"
@@ -74,9 +75,7 @@ void load(Window* dialog) {
         take_filter(dialog, text);
     } else if (text[0] != '\0') {
         bool fits = std::strlen(text) < CATALOGUE_NAME_SIZE && Copy_Bounded(pending_name, sizeof pending_name, text);
-        if (fits && std::strchr(pending_name, '.') == nullptr) {
-            fits = Append_Bounded(pending_name, sizeof pending_name, open_default_extension);
-        }
+        if (fits) fits = Complete_Open_Name(pending_name, sizeof pending_name);
         if (!fits) {
             show_name_too_long(dialog);
             set_cursor(old_cursor);
@@ -91,6 +90,32 @@ void load(Window* dialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file (not a folder) of that name, as the program holds names.
+bool is_file(const char* name) {
+    const DosNameState state = dos_name_state(Disk_Name(name).text);
+    return state != DOS_NAME_MISSING && state != DOS_NAME_DIRECTORY;
+}
+
+}  // namespace
+
+bool Complete_Open_Name(char* name, int size) {
+    // A name that is a file as typed is that file: New makes catalogues under the name typed, with
+    // or without an extension, and the list shows them so.
+    if (is_file(name)) return true;
+    const size_t length = std::strlen(name);
+    const char* last_part = std::strrchr(name, '/');
+    last_part = last_part != nullptr ? last_part + 1 : name;
+    if (std::strchr(last_part, '.') == nullptr) return Append_Bounded(name, size, open_default_extension);
+    // A full stop at the end means "no extension": the name without it, where that is a file.
+    if (length > 1 && name[length - 1] == '.') {
+        name[length - 1] = '\0';
+        if (!is_file(name)) name[length - 1] = '.';
+    }
+    return true;
+}
 
 void Show_Opened_Grid() {
     Grid_Forget_Read_Errors();

@@ -24,6 +24,11 @@ intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, 
 
 // The grid of a catalogue just opened: counted, at its first book and column, laid out, repainted.
 void Show_Opened_Grid();
+// The file an Open of the typed `name` (in `name`, of `size` bytes) means: the name as typed when a
+// file has it; else, without a full stop in its last part, the name with the default extension; a
+// name ending in a full stop without that stop where such a file exists. False when the extension
+// does not fit.
+bool Complete_Open_Name(char* name, int size);
 
 // Opens `name` as the catalogue after closing the one open; on failure the previous one is opened
 // again. True when `name` is open now.

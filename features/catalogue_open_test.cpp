@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "features/add_dialog.h"
+#include "features/catalogue_new.h"
 #include "features/delete_dialog.h"
 #include "features/modify_dialog.h"
 #include "platform/dos/dos.h"
@@ -76,6 +77,48 @@ TEST_F(OpenTest, ANameEndingInAFullStopGetsNothingAppended) {
     load({"six."});
     EXPECT_TRUE(boxes().empty());
     EXPECT_STREQ(current_file, "six.");
+}
+
+// Every catalogue New makes opens again by the name it is listed under, typed or double-clicked in
+// the list of every file; a name typed with a full stop at its end means the name without one.
+TEST_F(OpenTest, EveryNameNewMakesReopens) {
+    struct Case {
+        const char* made;
+        std::vector<const char*> typed;
+    } const cases[] = {
+        {"mybooks", {"mybooks", "mybooks."}},
+        {"my.books", {"my.books"}},
+        {"my.own.books.db", {"my.own.books.db"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        run_dialog(New_Catalogue, [&](Window* dialog) {
+            set_dlg_item_text(dialog, IDC_NEW_NAME, c.made);
+            test_click(get_dlg_item(dialog, IDC_NEW_CREATE));
+        });
+        ASSERT_STREQ(current_file, c.made);
+        ASSERT_EQ(std::vector<std::string>(), boxes());
+        for (const char* typed : c.typed) {
+            SCOPED_TRACE(typed);
+            open("six.db");
+            EXPECT_EQ(load({typed}), 1);
+            EXPECT_EQ(boxes(), std::vector<std::string>());
+            EXPECT_STREQ(current_file, c.made);
+        }
+        // A double click on the name in the list of every file ("*").
+        open("six.db");
+        run_dialog(Open_Catalogue, [&](Window* dialog) {
+            set_dlg_item_text(dialog, IDC_OPEN_NAME, "*");
+            test_click(get_dlg_item(dialog, IDC_OPEN_LOAD));
+            const std::vector<std::string> lines = list_lines(dialog);
+            const auto at = std::find(lines.begin(), lines.end(), c.made);
+            ASSERT_NE(at, lines.end());
+            test_pick(dialog, IDC_OPEN_LIST, static_cast<int>(at - lines.begin()), true);
+        });
+        EXPECT_EQ(boxes(), std::vector<std::string>());
+        EXPECT_STREQ(current_file, c.made);
+        Open_Reset_Filters();
+    }
 }
 
 TEST_F(OpenTest, AFileThatIsNoCatalogueFallsBackToThePreviousOne) {

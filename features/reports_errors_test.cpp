@@ -1,6 +1,7 @@
 // What the reports do when there is nothing to print, the user cancels the print dialog, the printer
 // cannot take the document, or the catalogue fails on the way.
 #include "features/reports_fixture.h"
+#include "platform/win/progress.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_F(ReportErrorTest, WithNoCatalogueOpenOrNoBooksNothingIsAskedOrPrinted) {
     }
 }
 
-TEST_F(ReportErrorTest, CancellingThePrintDialogShowsPrinterBoxErrorAndPrintsNothing) {
+TEST_F(ReportErrorTest, CancellingThePrintDialogPrintsNothingAndIsNoError) {
     add_numbered(2);
     for (const int command : all_reports) {
         SCOPED_TRACE(command);
@@ -49,12 +50,8 @@ TEST_F(ReportErrorTest, CancellingThePrintDialogShowsPrinterBoxErrorAndPrintsNot
         EXPECT_EQ(common_dialog_history()[0].owner, grid_window);
         EXPECT_EQ(common_dialog_history()[0].flags,
                   static_cast<uint32_t>(PD_RETURNDC | PD_NOPAGENUMS | PD_NOSELECTION));
-        // No grid question: the box is the only one.
-        ASSERT_EQ(msgbox_history().size(), 1u);
-        EXPECT_EQ(msgbox_history()[0].text, "Printer Box Error");
-        EXPECT_EQ(msgbox_history()[0].caption, "Error");
-        EXPECT_EQ(msgbox_history()[0].flags, static_cast<uint32_t>(MB_OK));
-        EXPECT_EQ(msgbox_history()[0].owner, grid_window);
+        // No grid question, and no error: the user chose not to print.
+        EXPECT_TRUE(msgbox_history().empty());
         EXPECT_TRUE(printed_jobs().empty());
         EXPECT_EQ(current_cursor(), CURSOR_ARROW);
     }
@@ -139,6 +136,43 @@ TEST_F(ReportErrorTest, AFailingReadKeepsThePagesAlreadyEndedAndGivesTheCurrentO
             EXPECT_EQ(op.text.find("Page -"), std::string::npos) << op.text;
             EXPECT_EQ(op.text.find("Zz Unreadable"), std::string::npos) << op.text;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A report shows its pages in a progress box as they end; Cancel there gives the job up, printing
+// nothing and saying nothing, and the grid paints its rows meanwhile without reading.
+TEST_F(ReportErrorTest, APressOfCancelInTheProgressBoxGivesTheReportUp) {
+    add_numbered(300);
+    for (const int command : {REPORT_TITLE_FIRST_LAST, REPORT_COMPLETE}) {
+        SCOPED_TRACE(command);
+        // Without Cancel: one step per page, the last with the pages of the whole report.
+        msgbox_clear();
+        printed_jobs_clear();
+        progress_cancel_at(0);
+        print_queue_choice(true, PrintChoice{});
+        if (command != REPORT_COMPLETE) msgbox_queue_answer(IDNO);
+        EXPECT_EQ(run(command), 1);
+        ASSERT_EQ(printed_jobs().size(), 1u);
+        EXPECT_TRUE(printed_jobs()[0].ended);
+        const int pages = static_cast<int>(printed_jobs()[0].pages.size());
+        ASSERT_GT(pages, 2);
+        EXPECT_EQ(progress_steps_shown(), pages);
+        // Cancel once the second page is done.
+        msgbox_clear();
+        printed_jobs_clear();
+        progress_cancel_at(2);
+        print_queue_choice(true, PrintChoice{});
+        if (command != REPORT_COMPLETE) msgbox_queue_answer(IDNO);
+        EXPECT_EQ(run(command), 1);
+        EXPECT_EQ(progress_steps_shown(), 2);
+        ASSERT_EQ(printed_jobs().size(), 1u);
+        EXPECT_FALSE(printed_jobs()[0].ended) << "the document was given up, not ended";
+        for (const ShownMessageBox& box : msgbox_history()) EXPECT_NE(box.caption, "Error") << box.text;
+        EXPECT_FALSE(grid_reads_held);
     }
 }
 

@@ -20,9 +20,10 @@ struct ReportJob {
 // Asks for the printer in the print set-up dialog, owned by `grid_window`, offering no page range
 // and no selection; printing to a file is offered. True when the user confirmed and a printer DC
 // came back.
-bool Print_Setup(Window* grid_window, PrintDialogRequest& setup);
+bool Print_Setup(Window* grid_window, PrintDialogRequest& setup, bool* cancelled = nullptr);
 
-// Print_Setup; when it fails, "Printer Box Error" owned by `grid_window`, and false.
+// Print_Setup; when it fails, "Printer Box Error" owned by `grid_window`, and false; when the user
+// cancelled the dialog, false without a word.
 bool Begin_Report_Job(Window* grid_window, ReportJob& job);
 
 // Starts the document "ShelfLog Report" and measures its page. When the printer refuses the

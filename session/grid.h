@@ -25,7 +25,7 @@
 #include "session/dialogs.h"   // dialog_shown: while set, Grid_Key leaves the keys alone
 
 constexpr int GRID_COLUMNS = 7;
-constexpr int GRID_ROWS = 33;              // rows the visible-rows buffer holds
+constexpr int GRID_ROWS = 256;             // rows the visible-rows buffer holds: a screen's height of rows
 constexpr int GRID_TITLE_SIZE = 10;        // a column title, NUL included
 constexpr int GRID_COLORS = 11;
 constexpr int GRID_TOP = 30;               // the grid starts below the bar's strip of controls
@@ -99,8 +99,11 @@ int16_t Count_Records();
 void Grid_Forget_Read_Errors();
 // Recomputes the last column, `last` and `page` from the client rectangle and the font metrics.
 void Compute_Layout();
-// Reads the books from `position` on into `rows` in the order of the sort key.
+// Reads the books from `position` on into `rows` in the order of the sort key. While
+// grid_reads_held is set (a report walks an index and lets the windows paint), it reads nothing and
+// the grid paints the rows it last read: a read would move the report's place in its index.
 void Read_Data(int32_t position);
+extern bool grid_reads_held;
 // Asks for the grid (and the record counter beside it) to be painted anew, erased.
 void Refresh_Grid();
 // Compute_Layout, the vertical scroll box to `top`, Read_Data from `top`, Refresh_Grid.

@@ -137,8 +137,10 @@ TEST_F(GridTest, EachCellIsClippedToItsColumn) {
     EXPECT_NE(window_pixel(controls_bar, column_x(0) + 2, row_y(0) + H() / 2), rgb(255, 255, 255)) << "the title is drawn";
 }
 
-TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
-    make_numbered_catalogue("tall.db", 80);
+// A window of any height is filled with rows (a maximised window on a large screen shows far more
+// than 33), and End still shows the last book highlighted.
+TEST_F(GridTest, ATallWindowIsFilledWithRows) {
+    make_numbered_catalogue("tall.db", 400);
     open("tall.db");
     Rect frame = get_window_rect(window);
     move_window(window, frame.left, frame.top, frame.width(), 3000, true);
@@ -146,17 +148,20 @@ TEST_F(GridTest, TallWindowShowsNoMoreRowsThanTheBufferHolds) {
     process_pending_messages();
     const std::vector<DrawOp> ops = paint();
     ASSERT_GT(grid.client.bottom, 0);
-    EXPECT_EQ(grid.last - grid.top, GRID_ROWS - 1);
+    const int32_t rows = grid.last - grid.top + 1;
+    EXPECT_GT(rows, 100);
+    // Every row the window holds whole: the next one's rule would pass the bottom edge.
+    EXPECT_GT(H() + 2 * L() + 34 + rows * R() + R(), grid.client.bottom);
     const std::vector<std::string> titles = column_texts(ops, column_x(0));
-    ASSERT_EQ(titles.size(), static_cast<size_t>(GRID_ROWS));
-    EXPECT_EQ(titles.back(), numbered_title(GRID_ROWS));
-    EXPECT_LE(grid.page, GRID_ROWS - 1);
+    ASSERT_EQ(titles.size(), static_cast<size_t>(rows));
+    EXPECT_EQ(titles.back(), numbered_title(rows));
+    EXPECT_GT(grid.page, 100);
 
-    // End still shows the last book highlighted.
     test_key(nullptr, VK_END);
-    paint();
-    EXPECT_EQ(grid.last, 79);
-    EXPECT_EQ(grid.top + grid.highlight, 79);
+    const std::vector<DrawOp> at_end = paint();
+    EXPECT_EQ(grid.last, 399);
+    EXPECT_EQ(grid.top + grid.highlight, 399);
+    EXPECT_EQ(column_texts(at_end, column_x(0)).back(), numbered_title(400));
 }
 
 }  // namespace
@@ -177,7 +182,8 @@ TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
         {"a row whose rule just fits is shown", 100, 0, 122, 3, 3},
         {"near the end of a big catalogue", 40000, 39990, 400, 39999, 19},
         {"a window with no room for a row", 100, 0, 40, 0, 1},
-        {"a window taller than the rows buffer", 100, 0, 3000, GRID_ROWS - 1, GRID_ROWS - 1},
+        {"a tall window", 1000, 0, 3000, 162, 163},
+        {"a window taller than the rows buffer", 1000, 0, 9000, GRID_ROWS - 1, GRID_ROWS - 1},
         {"no books", 0, 0, 400, 0, 1},
     };
     const GridState saved = grid;

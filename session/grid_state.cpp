@@ -195,8 +195,10 @@ bool step_to(int16_t key, int32_t position) {
 
 }  // namespace
 
+bool grid_reads_held = false;
+
 void Read_Data(int32_t position) {
-    if (!Catalogue_Is_Open() || grid.count == 0) return;
+    if (!Catalogue_Is_Open() || grid.count == 0 || grid_reads_held) return;
     if (position > grid.count) position = grid.count;
     const int16_t key = grid.column_field[0];
     // The position is reached in one call where the index can tell it; otherwise by stepping.

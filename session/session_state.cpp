@@ -23,6 +23,7 @@ void Session_Reset_State() {
     grid_error_top = -1;
     grid_error_key = 0;
     catalogue_damaged = false;
+    grid_reads_held = false;
     grid_painting = false;
 
     Set_Dialog_Command_Handler(nullptr);

@@ -24,7 +24,9 @@ void open_delete(Window* owner) { Open_Delete_Dialog(owner); }
 void on_create(Window* window) {
     main_window = window;
     Show_About(window);
-    Load_Configuration();
+    // A second copy leaves the configuration and the catalogue it names to the copy that runs: it
+    // only says that one runs already (Start_Program) and ends.
+    if (!previous_instance()) Load_Configuration();
     if (Create_Controls_Bar(CONTROLS_TEMPLATE, BLD_MAINWINCONTROLSCLPROC) == nullptr) {
         Report_Resource_Error(window, STR_CANNOT_CREATE_DIALOG, CONTROLS_TEMPLATE, MB_ICONERROR);
     }
@@ -89,7 +91,8 @@ void Register_Frame_Handlers() {
 
 Window* Start_Program(ShowState show_state) {
     // Each copy of the program is a process of its own and registers the class once for itself;
-    // an earlier copy is only looked for to refuse this one after its whole start.
+    // an earlier copy is looked for first, so that this one refuses to start without reading the
+    // configuration or opening the catalogue the earlier one holds.
     const bool earlier_copy = previous_instance();
     static bool class_registered = false;
     if (!class_registered) {

@@ -38,13 +38,18 @@ struct DeviceContext {
     std::vector<DrawOp> ops;
 
     // Printer DCs.
-    std::unique_ptr<QPrinter> printer;
+    std::shared_ptr<QPrinter> printer;   // made off the window's thread (print_dialog.cpp)
     bool doc_started = false;
     bool page_pending = false;     // the last page was ended; the next drawing begins a new one
     bool failed = false;
     int job = -1;                  // this DC's entry in printed_jobs() while a document runs
     std::string queue;             // the print queue printed to; empty for a PDF file
-    int queue_jobs_before = -1;    // the queue's newest job of ours when the document started
+    // A queue's document is drawn into this PDF file and handed to the print system at its end,
+    // off the window's thread; spool_handed once it has been (whoever removes the file then).
+    std::string spool_file;
+    std::string doc_name;
+    int queue_copies = 1;
+    bool spool_handed = false;
     // Copies the DC makes itself (a PDF file): every page's drawing, to be played again at the end.
     int copies = 1;
     std::vector<std::vector<std::function<void(QPainter&)>>> played_pages;

@@ -8,6 +8,7 @@
 // which plays every page of the document again (printer.cpp). Every page keeps a margin of at least
 // PRINT_MARGIN_MM on each side, more where the printer cannot print that close to the edge.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -20,7 +21,11 @@
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrinter>
-#include <QPrinterInfo>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -30,6 +35,8 @@
 #include "platform/win/common_dialogs.h"
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
+#include "platform/win/print_ask.h"
+#include "platform/win/print_spooler.h"
 
 namespace {
 
@@ -45,10 +52,12 @@ QPageSize::PageSizeId regional_paper() {
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
 }
 
+// The queue's own paper, as far as the print system answers within its bound.
 QPageSize::PageSizeId default_paper(const std::string& queue) {
     if (!queue.empty()) {
-        const QPageSize::PageSizeId id = QPrinterInfo::printerInfo(QString::fromStdString(queue)).defaultPageSize().id();
-        if (id == QPageSize::A4 || id == QPageSize::Letter) return id;
+        const std::optional<std::string> paper = print_ask<std::string>([queue] { return spooler_default_paper(queue); });
+        if (paper && *paper == "A4") return QPageSize::A4;
+        if (paper && *paper == "Letter") return QPageSize::Letter;
     }
     return regional_paper();
 }
@@ -77,9 +86,14 @@ void lay_out_page(QPrinter& printer, QPageSize::PageSizeId paper, bool landscape
 }  // namespace
 
 DeviceContext* make_printer_dc(const PrintChoice& choice) {
+    // The toolkit's printer asks the print system for its default queue as it is made, even for a
+    // file: it is made off the window's thread, and a print system that does not answer fails it.
+    const std::optional<std::shared_ptr<QPrinter>> made =
+        print_ask<std::shared_ptr<QPrinter>>([] { return std::make_shared<QPrinter>(QPrinter::HighResolution); });
+    if (!made || *made == nullptr) return nullptr;
     auto* dc = new DeviceContext;
     dc->target = DeviceContext::Printer;
-    dc->printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    dc->printer = *made;
     QPrinter& printer = *dc->printer;
     if (choice.printer.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
@@ -87,13 +101,20 @@ DeviceContext* make_printer_dc(const PrintChoice& choice) {
         printer.setOutputFileName(QDir::current().absoluteFilePath(file));
         dc->copies = std::max(1, choice.copies);
     } else {
-        const QString queue = QString::fromStdString(choice.printer);
-        printer.setPrinterName(queue);
-        // The toolkit puts another printer, or a nameless file, in place of a queue that has gone.
-        if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != queue) dc->failed = true;
+        // Drawn into a file of its own, handed to the queue at the end (printer.cpp): the toolkit's
+        // own way to a queue asks the print system on the window's thread and waits as long as it.
+        QTemporaryFile spool(QDir::temp().filePath(QStringLiteral("shelflog-print-XXXXXX.pdf")));
+        spool.setAutoRemove(false);
+        if (spool.open()) {
+            dc->spool_file = spool.fileName().toStdString();
+            spool.close();
+        } else {
+            dc->failed = true;
+        }
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dc->spool_file));
         dc->queue = choice.printer;
-        printer.setCopyCount(std::max(1, choice.copies));
-        printer.setCollateCopies(true);
+        dc->queue_copies = std::max(1, choice.copies);
     }
     printer.setResolution(PRINTER_DPI);
     lay_out_page(printer, paper_id(choice.paper, choice.printer), choice.landscape);
@@ -112,11 +133,15 @@ public:
         setWindowTitle(QStringLiteral("Print"));
         auto* form = new QFormLayout;
         printers = new QComboBox;
-        const QString default_queue = QPrinterInfo::defaultPrinterName();
-        for (const QString& name : QPrinterInfo::availablePrinterNames()) printers->addItem(name, name);
-        if (offer_file || printers->count() == 0) printers->addItem(QString::fromLatin1(TO_FILE_ENTRY), QString());
-        const int preferred = printers->findData(default_queue);
-        printers->setCurrentIndex(preferred >= 0 && !default_queue.isEmpty() ? preferred : 0);
+        this->offer_file = offer_file;
+        // The queues come from the print system off the window's thread: the dialog shows at once
+        // with what is known and fills the list when the answer comes (queues_arrived).
+        if (offer_file) printers->addItem(QString::fromLatin1(TO_FILE_ENTRY), QString());
+        asking.start();
+        poll = new QTimer(this);
+        poll->setInterval(POLL_MS);
+        connect(poll, &QTimer::timeout, this, [this] { poll_queues(); });
+        poll->start();
         form->addRow(QStringLiteral("&Printer:"), printers);
 
         file = new QLineEdit(QDir::current().absoluteFilePath(QString::fromLatin1(DEFAULT_PDF_NAME)));
@@ -142,16 +167,20 @@ public:
         form->addRow(QStringLiteral("&Orientation:"), orientation);
 
         buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Print"));
+        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("P&rint"));
         auto* all = new QVBoxLayout(this);
         all->addLayout(form);
         all->addWidget(buttons);
 
-        connect(printers, &QComboBox::currentIndexChanged, this, [this] { printer_changed(); });
+        connect(printers, &QComboBox::currentIndexChanged, this, [this] {
+            if (!filling) picked_by_user = true;
+            printer_changed();
+        });
         connect(browse, &QPushButton::clicked, this, [this] { browse_file(); });
         connect(buttons, &QDialogButtonBox::accepted, this, [this] { try_accept(); });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         printer_changed();
+        poll_queues();
     }
 
     PrintChoice choice() const {
@@ -177,10 +206,60 @@ public:
         if (c.paper != PAPER_PRINTER_DEFAULT) paper->setCurrentIndex(c.paper == PAPER_LETTER ? 1 : 0);
         orientation->setCurrentIndex(c.landscape ? 1 : 0);
     }
+    // Until the list of queues is in, or the print system has been found not answering.
+    void settle() {
+        while (poll->isActive() && !told_not_answering) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, POLL_MS);
+            poll_queues();
+        }
+    }
     void press(bool confirm) { buttons->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click(); }
 
 private:
+    static constexpr int POLL_MS = 25;
+    static constexpr const char* NOT_ANSWERING = "(print system not answering)";
+    static constexpr const char* NO_QUEUE_MARK = "\x01";   // the data of the entry that is no queue
+
     bool to_file() const { return printers->currentData().toString().isEmpty(); }
+
+    void poll_queues() {
+        const std::optional<QueueList> list = question.poll();
+        if (list) {
+            poll->stop();
+            queues_arrived(*list);
+            return;
+        }
+        if (!told_not_answering && asking.elapsed() >= PRINT_SYSTEM_BOUND_MS) {
+            told_not_answering = true;
+            filling = true;
+            if (!offer_file) printers->addItem(QString::fromLatin1(TO_FILE_ENTRY), QString());
+            printers->addItem(QString::fromLatin1(NOT_ANSWERING), QString::fromLatin1(NO_QUEUE_MARK));
+            if (auto* model = qobject_cast<QStandardItemModel*>(printers->model()))
+                model->item(printers->count() - 1)->setEnabled(false);
+            if (printers->currentIndex() < 0) printers->setCurrentIndex(0);
+            filling = false;
+            printer_changed();
+        }
+    }
+
+    // The queues before the file entry; the default one chosen unless the user already chose.
+    void queues_arrived(const QueueList& list) {
+        filling = true;
+        const int placeholder = printers->findData(QString::fromLatin1(NO_QUEUE_MARK));
+        if (placeholder >= 0) printers->removeItem(placeholder);
+        int at = 0;
+        for (const std::string& name : list.names) {
+            const QString q = QString::fromStdString(name);
+            if (printers->findData(q) < 0) printers->insertItem(at++, q, q);
+        }
+        if (printers->findData(QString()) < 0 && (offer_file || at == 0)) printers->addItem(QString::fromLatin1(TO_FILE_ENTRY), QString());
+        if (!picked_by_user) {
+            const int preferred = printers->findData(QString::fromStdString(list.default_name));
+            printers->setCurrentIndex(preferred >= 0 && !list.default_name.empty() ? preferred : 0);
+        }
+        filling = false;
+        printer_changed();
+    }
 
     void printer_changed() {
         file->setEnabled(to_file());
@@ -218,6 +297,13 @@ private:
         accept();
     }
 
+    PrintQuestion<QueueList> question{[] { return spooler_queues(); }};
+    QElapsedTimer asking;
+    QTimer* poll = nullptr;
+    bool offer_file = true;
+    bool told_not_answering = false;
+    bool filling = false;          // the list is being filled, not chosen from
+    bool picked_by_user = false;
     QComboBox* printers;
     QLineEdit* file;
     QPushButton* browse;
@@ -237,6 +323,7 @@ QPointer<PrintSetupDialog>& running_dialog() {
 bool print_dialog_showing(PrintChoice* shown, std::vector<std::string>* printers) {
     PrintSetupDialog* dialog = running_dialog();
     if (dialog == nullptr || !dialog->isVisible()) return false;
+    dialog->settle();
     if (shown) *shown = dialog->choice();
     if (printers) *printers = dialog->printer_entries();
     return true;
@@ -245,6 +332,7 @@ bool print_dialog_showing(PrintChoice* shown, std::vector<std::string>* printers
 bool print_dialog_act(const PrintChoice& choice, bool confirm) {
     PrintSetupDialog* dialog = running_dialog();
     if (dialog == nullptr || !dialog->isVisible()) return false;
+    dialog->settle();
     dialog->pick(choice);
     dialog->press(confirm);
     return true;

@@ -46,6 +46,12 @@ struct Spooler {
     const char* (*get_option)(const char* name, int count, SpoolOption* options) = nullptr;
     int (*get_jobs)(SpoolJob** jobs, const char* name, int mine, int which) = nullptr;
     void (*free_jobs)(int count, SpoolJob* jobs) = nullptr;
+    // For listing queues and handing over documents (loaded beside the others).
+    bool submits = false;
+    int (*get_dests)(SpoolDest** dests) = nullptr;
+    int (*print_file)(const char* name, const char* file, const char* title, int count, SpoolOption* options) = nullptr;
+    int (*add_option)(const char* name, const char* value, int count, SpoolOption** options) = nullptr;
+    void (*free_options)(int count, SpoolOption* options) = nullptr;
 };
 
 template <typename F>
@@ -62,6 +68,8 @@ const Spooler& spooler() {
         out.loaded = bind(library, "cupsGetNamedDest", out.get_named_dest) && bind(library, "cupsFreeDests", out.free_dests) &&
                      bind(library, "cupsGetOption", out.get_option) && bind(library, "cupsGetJobs", out.get_jobs) &&
                      bind(library, "cupsFreeJobs", out.free_jobs);
+        out.submits = out.loaded && bind(library, "cupsGetDests", out.get_dests) && bind(library, "cupsPrintFile", out.print_file) &&
+                      bind(library, "cupsAddOption", out.add_option) && bind(library, "cupsFreeOptions", out.free_options);
         return out;
     }();
     return s;
@@ -121,4 +129,56 @@ bool spooler_job_taken(const std::string& name, int newest_before) {
         if (job.id > newest_before && job.state != JOB_CANCELLED && job.state != JOB_ABORTED) taken = true;
     });
     return taken;
+}
+
+QueueList spooler_queues() {
+    QueueList list;
+    const Spooler& s = spooler();
+    if (!s.submits) return list;
+    SpoolDest* dests = nullptr;
+    const int count = s.get_dests(&dests);
+    list.answered = true;
+    for (int i = 0; i < count; ++i) {
+        std::string name = dests[i].name != nullptr ? dests[i].name : "";
+        if (dests[i].instance != nullptr) name += std::string("/") + dests[i].instance;
+        if (name.empty()) continue;
+        if (dests[i].is_default) list.default_name = name;
+        list.names.push_back(name);
+    }
+    if (count > 0) s.free_dests(count, dests);
+    return list;
+}
+
+std::string spooler_default_paper(const std::string& name) {
+    const Spooler& s = spooler();
+    if (!s.loaded || name.empty()) return "";
+    const std::string queue = queue_of(name);
+    const std::string instance = name.size() > queue.size() ? name.substr(queue.size() + 1) : std::string();
+    SpoolDest* dest = s.get_named_dest(nullptr, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
+    if (dest == nullptr) return "";
+    std::string paper;
+    for (const char* option : {"media", "PageSize", "media-default"}) {
+        const char* value = s.get_option(option, dest->num_options, dest->options);
+        if (value == nullptr) continue;
+        std::string v = value;
+        for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (v.find("letter") != std::string::npos) paper = "Letter";
+        else if (v.find("a4") != std::string::npos) paper = "A4";
+        if (!paper.empty()) break;
+    }
+    s.free_dests(1, dest);
+    return paper;
+}
+
+int spooler_submit(const std::string& name, const std::string& path, const std::string& title, int copies) {
+    const Spooler& s = spooler();
+    if (!s.submits) return 0;
+    SpoolOption* options = nullptr;
+    int count = 0;
+    const std::string copies_text = std::to_string(copies < 1 ? 1 : copies);
+    count = s.add_option("copies", copies_text.c_str(), count, &options);
+    count = s.add_option("collate", "true", count, &options);
+    const int job = s.print_file(queue_of(name).c_str(), path.c_str(), title.c_str(), count, options);
+    s.free_options(count, options);
+    return job > 0 ? job : 0;
 }

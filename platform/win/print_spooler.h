@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class QueueState {
     Unknown,    // the print system cannot be asked (no client library)
@@ -26,3 +27,19 @@ int spooler_newest_job(const std::string& queue);
 // `newest_before` that was neither cancelled nor aborted. False when no such job exists or the
 // print system does not answer.
 bool spooler_job_taken(const std::string& queue, int newest_before);
+
+// The queues the print system offers ("queue" or "queue/instance") and its default ("" for none).
+// answered is false when the print system cannot be asked (no client library) or gave no list.
+struct QueueList {
+    bool answered = false;
+    std::vector<std::string> names;
+    std::string default_name;
+};
+QueueList spooler_queues();
+
+// The paper `queue` prints on by default: "A4", "Letter", or "" when it is another or cannot be told.
+std::string spooler_default_paper(const std::string& queue);
+
+// Hands the PDF file `path` to `queue` as a job named `title`, `copies` copies made by the print
+// system: the job's id, or 0 when the queue did not take it (refused, gone, no print system).
+int spooler_submit(const std::string& queue, const std::string& path, const std::string& title, int copies);

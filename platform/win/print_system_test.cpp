@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QThread>
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <functional>
@@ -104,6 +106,7 @@ protected:
     }
     void stop_server() {
         if (server.state() == QProcess::NotRunning) return;
+        ::kill(static_cast<pid_t>(server.processId()), SIGCONT);   // a paused server is woken to end
         server.terminate();
         server.waitForFinished(10000);
     }
@@ -219,6 +222,47 @@ TEST_F(PrintSystemTest, ADocumentTheSystemRefusesOrLosesFails) {
     ASSERT_TRUE(print_dialog(nullptr, request));
     EXPECT_LT(start_doc(request.printer_dc, "Queue Report"), 0);
     delete_dc(request.printer_dc);
+}
+
+// A print server that stops answering (paused) part way: the dialog still opens, saying so in its
+// list of queues, and a document started or ended meanwhile fails after the bound instead of
+// waiting for the server. The window is never left waiting on it.
+TEST_F(PrintSystemTest, APausedPrintServerNeverHoldsTheWindow) {
+    DeviceContext* drawn = started();   // begun while the server answers
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGSTOP), 0);
+    // The dialog: shown before the print system answers, with the file entry and the word.
+    common_dialogs_set_auto_cancel(false);
+    std::vector<std::string> printers;
+    bool shown = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        PrintChoice choice;
+        if (!print_dialog_shown(&choice, &printers)) return;
+        shown = true;
+        poll->stop();
+        poll->deleteLater();
+        print_dialog_pick(choice, false);
+    });
+    poll->start(10);
+    PrintDialogRequest request{PD_RETURNDC, nullptr};
+    EXPECT_FALSE(print_dialog(nullptr, request));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(printers, (std::vector<std::string>{"Print to File (PDF)", "(print system not answering)"}));
+    common_dialogs_set_auto_cancel(true);
+    // The document begun before: its end is not taken.
+    EXPECT_LT(end_doc(drawn), 0);
+    delete_dc(drawn);
+    // One begun now does not begin.
+    PrintChoice choice;
+    choice.printer = QUEUE;
+    choice.paper = PAPER_A4;
+    print_queue_choice(true, choice);
+    PrintDialogRequest again{PD_RETURNDC, nullptr};
+    ASSERT_TRUE(print_dialog(nullptr, again));
+    EXPECT_LT(start_doc(again.printer_dc, "Queue Report"), 0);
+    delete_dc(again.printer_dc);
+    ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // The printer DC's document steps. A page is begun lazily, by the first drawing after a page ends.
 //
-// A document sent to a print queue is checked twice: the queue must accept jobs when the document
-// starts, and once it ends the queue must hold a new job of ours, since the toolkit hands the
-// document over without telling whether the print system took it.
+// A document for a print queue is drawn into a PDF file of its own and handed to the print system
+// when it ends. Both questions to the print system (does the queue take jobs, when the document
+// starts; does it take this one, at the end) run off the window's thread with a bound, so that a
+// print system that has stopped answering fails the document instead of freezing the window.
 #include <QPrinter>
+
+#include <cstdio>
 
 #include "platform/win/dc_internal.h"
 #include "platform/win/internal.h"
+#include "platform/win/print_ask.h"
 #include "platform/win/print_spooler.h"
 #include "platform/win/printer.h"
 #include "platform/win/seams.h"
@@ -47,13 +51,26 @@ void printer_note_op(DeviceContext* dc, const DrawOp& op) {
 
 namespace {
 
-// The queue the DC prints to takes jobs; a print system that cannot be asked gets the document.
+// The queue the DC prints to takes jobs, as far as the print system answers within its bound.
 bool queue_ready(DeviceContext* dc) {
     if (dc->queue.empty()) return true;
-    const QueueState state = spooler_queue_state(dc->queue);
-    if (state == QueueState::Missing || state == QueueState::Refusing) return false;
-    dc->queue_jobs_before = spooler_newest_job(dc->queue);
-    return true;
+    const std::string queue = dc->queue;
+    const std::optional<QueueState> state = print_ask<QueueState>([queue] { return spooler_queue_state(queue); });
+    return state.has_value() && *state == QueueState::Accepting;
+}
+
+// Hands the finished file to the queue: true when the print system took it as a job. The file is
+// removed once it has been handed over, or given up, by the thread that hands it over.
+bool hand_over(DeviceContext* dc) {
+    dc->spool_handed = true;
+    const std::string queue = dc->queue, path = dc->spool_file, title = dc->doc_name;
+    const int copies = dc->queue_copies;
+    const std::optional<int> job = print_ask<int>([queue, path, title, copies] {
+        const int id = spooler_submit(queue, path, title, copies);
+        std::remove(path.c_str());
+        return id;
+    });
+    return job.has_value() && *job > 0;
 }
 
 // The DC's own copies of a PDF document: every page played again, in order, copies - 1 times.
@@ -78,6 +95,7 @@ int start_doc(DeviceContext* dc, const char* name) {
         return -1;
     }
     dc->printer->setDocName(from_1252(name ? name : ""));
+    dc->doc_name = dc->printer->docName().toStdString();
     if (!dc->painter.begin(dc->printer.get())) {
         dc->failed = true;
         return -1;
@@ -113,8 +131,7 @@ int end_doc(DeviceContext* dc) {
     if (!dc || dc->target != DeviceContext::Printer || !dc->doc_started) return -1;
     bool ok = !dc->failed && play_copies(dc);
     ok = dc->painter.end() && ok;
-    // A print system that cannot be asked (queue_jobs_before < 0) is trusted with the job.
-    if (ok && !dc->queue.empty() && dc->queue_jobs_before >= 0) ok = spooler_job_taken(dc->queue, dc->queue_jobs_before);
+    if (ok && !dc->queue.empty()) ok = hand_over(dc);
     dc->doc_started = false;
     if (PrintedJob* job = job_of(dc)) job->ended = true;
     dc->job = -1;
@@ -127,5 +144,6 @@ void delete_dc(DeviceContext* dc) {
         dc->printer->abort();
         dc->painter.end();
     }
+    if (!dc->spool_file.empty() && !dc->spool_handed) std::remove(dc->spool_file.c_str());
     dc_free(dc);
 }

@@ -220,8 +220,23 @@ Window* window_of(const QObject* object) {
 void bring_to_front(QWidget* widget) {
     if (!widget) return;
     static const bool can_raise = QGuiApplication::platformName() != QStringLiteral("offscreen");
-    if (can_raise) widget->raise();
-    widget->activateWindow();
+    if (!can_raise) {
+        widget->activateWindow();
+        return;
+    }
+    widget->raise();
+    // Without a window manager nothing keeps a dialog or a box above its owner: the modal windows
+    // are raised again above whatever came up, in the order they were opened, and the last of them
+    // keeps the input.
+    QWidget* top_modal = nullptr;
+    for (const ModalEntry& e : modal_stack()) {
+        QWidget* modal = e.dialog != nullptr ? (alive(e.dialog) && e.dialog->widget ? e.dialog->widget->window() : nullptr)
+                                             : static_cast<QWidget*>(e.box.data());
+        if (modal == nullptr || !modal->isVisible()) continue;
+        modal->raise();
+        top_modal = modal;
+    }
+    (top_modal != nullptr ? top_modal : widget)->activateWindow();
 }
 
 void remove_window_tree(Window* w) {

@@ -23,6 +23,7 @@
 #include "platform/win/dc_internal.h"
 #include "platform/win/help.h"
 #include "platform/win/internal.h"
+#include "platform/win/progress.h"
 #include "platform/win/testing.h"
 
 namespace {
@@ -283,6 +284,7 @@ void when_modal(std::function<void(Window*)> action, int timeout_ms) {
 }
 
 void test_platform_reset() {
+    progress_cancel_at(0);
     for (const QPointer<QTimer>& timer : pending_timers()) delete timer.data();
     pending_timers().clear();
 
