@@ -51,6 +51,9 @@ void cache_forget(int16_t os_handle);
 // Writes the file's dirty buffers back, and the committed bytes kept aside for blocks the change in
 // progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
+// The file's committed blocks that have not reached their place: dirty buffers, and the committed
+// copies kept for blocks the change in progress holds (for the journal's assertions).
+int cache_waiting(const RecordFile* file);
 // Ends the holding of the file's change: `keep`, the buffers stay cached as the newest, dirty (the
 // change committed); else each gets back the committed bytes kept aside for it, or is freed when
 // the file has them (the change is given up).
@@ -97,6 +100,12 @@ int16_t rec_alloc_number(RecordFile* file);
 int16_t blk_read_direct(int16_t os_handle, int16_t block, uint8_t* dest);
 // A block of zeros, what spare blocks past the ones in use hold.
 extern const uint8_t BLK_ZERO[BLOCK_SIZE];
+// Writes zero blocks from the end of the file up to block `extent` - 1 (never past
+// MAX_BLOCK_NUMBER): the spare blocks a header counts. 0 or the failure (blk_io_failure).
+int16_t blk_extend_to(int16_t os_handle, int32_t extent);
+// The status of a failed write or sync of the file or its journal: RF_DISK_FULL when the device
+// is full, RF_IO_ERROR otherwise.
+int16_t blk_io_failure();
 int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the

@@ -5,6 +5,7 @@
 // commits or is given up (engine/journal.h). A committed block may still be dirty when a change
 // takes it: its committed bytes then move to a spare buffer, so that neither giving the change up
 // nor a checkpoint during it needs them on the disk first.
+#include <cassert>
 #include <cstring>
 #include <new>
 
@@ -136,6 +137,8 @@ void make_free(CacheBuffer* buf) {
 }
 
 int16_t write_back(CacheBuffer* buf) {
+    // Rule 1 (engine/journal.h): a block a change holds never reaches the file before the commit.
+    assert(!buf->held);
     const int16_t rc = blk_write_direct(buf->owner, buf->block, buf->data);
     if (rc == RF_OK) buf->dirty = 0;
     return rc;
@@ -409,6 +412,15 @@ void cache_unhold(RecordFile* file, bool keep) {
     file->held_blocks = nullptr;
     file->held_count = 0;
     clear_step_copies();
+}
+
+int cache_waiting(const RecordFile* file) {
+    int waiting = 0;
+    for (const CacheBuffer* buf = engine().head; buf != nullptr; buf = buf->next)
+        if (buf->owner == file->file_handle && buf->dirty) ++waiting;
+    for (const CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next)
+        if (buf->committed_copy != nullptr) ++waiting;
+    return waiting;
 }
 
 void cache_end_step(RecordFile* file) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "engine/journal_format.h"
 #include "engine/node.h"
 #include "engine/pos.h"
 #include "engine/rec.h"
@@ -23,7 +24,6 @@ constexpr int CACHE_MAX_BUFFERS = 32768;
 constexpr int CACHE_CHUNK_BUFFERS = 512;
 constexpr int CACHE_CHUNKS = CACHE_MAX_BUFFERS / CACHE_MIN_BUFFERS;  // chunks can be as small as a bound
 constexpr int CACHE_HASH_SLOTS = 1 << 16;  // a power of two, twice the largest pool
-constexpr int JNL_STAGE_BYTES = 62 * 1048;  // JNL_STAGE_FRAMES frames (engine/journal.h)
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
 
 struct CacheBuffer {

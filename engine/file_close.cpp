@@ -8,6 +8,27 @@
 #include "engine/pos_file.h"
 #include "platform/dos/dos.h"
 
+namespace {
+
+// Everything of the handle into the file before its close. The file being made: everything still
+// waits in the cache. An open file: what the key releases changed commits, then the catalogue is
+// synced and an exclusive handle's journal goes; a catalogue that nobody else has keeps its
+// summaries for the next opener (`positions`).
+int16_t write_everything(RecordFile* file, PosFileImage* positions) {
+    int16_t rc = RF_OK;
+    if (file->write_policy == RF_WRITE_WHILE_MAKING) {
+        if (file->header_dirty) rc = hdr_write(file);
+        return rc == RF_OK ? cache_release(file) : rc;
+    }
+    rc = journal_commit(file);
+    if (rc == RF_OK) rc = journal_close(file);
+    if (rc == RF_OK && file->access_mode != RF_ACCESS_SHARED && !file->read_only) pos_file_image(file, positions);
+    if (rc == RF_OK) cache_forget(file->file_handle);
+    return rc;
+}
+
+}  // namespace
+
 int16_t file_close(RecordFile* file) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (file->file_handle < 0) {
@@ -27,21 +48,8 @@ int16_t file_close(RecordFile* file) {
     for (int16_t i = 1; i <= RF_MAX_INDEX; ++i) key_release(file, i);
     file->detail_status = 0;
 
-    int16_t rc = RF_OK;
     PosFileImage positions;
-    if (file->write_policy == RF_WRITE_WHILE_MAKING) {
-        // The file being made: everything still waits in the cache.
-        if (file->header_dirty) rc = hdr_write(file);
-        if (rc == RF_OK) rc = cache_release(file);
-    } else {
-        // What the key releases changed commits; then the catalogue is synced and an exclusive
-        // handle's journal goes.
-        rc = journal_commit(file);
-        if (rc == RF_OK) rc = journal_close(file);
-        // The catalogue is synced and nobody else has it: its summaries are kept for the next opener.
-        if (rc == RF_OK && file->access_mode != RF_ACCESS_SHARED && !file->read_only) pos_file_image(file, &positions);
-        if (rc == RF_OK) cache_forget(file->file_handle);
-    }
+    int16_t rc = write_everything(file, &positions);
     if (rc != RF_OK) {
         op_end_change(file);
         file->detail_status = rc;

@@ -59,6 +59,36 @@ int16_t end_open_change(RecordFile* file) {
 
 }  // namespace
 
+namespace {
+
+// The header into the handle, once it can describe the file (with, in shared access, a slot taken)
+// and the root block it names is the root of a tree of its height. 0 or the status to open with.
+int16_t take_header(RecordFile* file, bool shared) {
+    uint8_t bytes[HDR_STORED_SIZE];
+    int16_t rc = hdr_read(file, bytes);
+    if (rc != RF_OK) {
+        file->detail_status = engine().io_status;
+        return rc;
+    }
+    // Nothing the header says is used unless it can describe this file.
+    FileHeader header;
+    hdr_decode(bytes, &header);
+    if (!hdr_plausible(header, dos_file_size(file->file_handle))) return RF_BAD_HEADER;
+    if (shared && slot_take(file) != RF_OK) return RF_NOT_FOUND;
+    hdr_to_handle(header, file);
+    file->header_dirty = 0;
+    hdr_counts_decode(file, bytes + HDR_COUNTS);
+    uint8_t* root = engine().work;
+    rc = blk_read(file, file->root_block, root);
+    if (rc != RF_OK) {
+        file->detail_status = rc;
+        return RF_IO_ERROR;
+    }
+    return le_get16(root + NODE_LEVEL) == file->tree_height - 1 ? int16_t{RF_OK} : int16_t{RF_BAD_HEADER};
+}
+
+}  // namespace
+
 int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only) {
     if (!file_name_fits(name)) return RF_NOT_FOUND;
     if (mode == RF_ACCESS_SHARED && dos_version() < DOS_VERSION_SHARING) mode = RF_ACCESS_EXCLUSIVE;
@@ -71,7 +101,6 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
         file->status = opened;
         return opened;
     }
-    const int16_t handle = file->file_handle;
     const bool shared = file->access_mode == RF_ACCESS_SHARED;
     if (shared) {
         const int16_t waited = lock_word_wait(file);
@@ -86,28 +115,8 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
         return open_failed(file, rc);
     }
 
-    uint8_t bytes[HDR_STORED_SIZE];
-    rc = hdr_read(file, bytes);
-    if (rc != RF_OK) {
-        file->detail_status = engine().io_status;
-        return open_failed(file, rc);
-    }
-    // Nothing the header says is used unless it can describe this file.
-    FileHeader header;
-    hdr_decode(bytes, &header);
-    if (!hdr_plausible(header, dos_file_size(handle))) return open_failed(file, RF_BAD_HEADER);
-    if (shared && slot_take(file) != RF_OK) return open_failed(file, RF_NOT_FOUND);
-    hdr_to_handle(header, file);
-    file->header_dirty = 0;
-    hdr_counts_decode(file, bytes + HDR_COUNTS);
-
-    uint8_t* root = engine().work;
-    rc = blk_read(file, file->root_block, root);
-    if (rc != RF_OK) {
-        file->detail_status = rc;
-        return open_failed(file, RF_IO_ERROR);
-    }
-    if (le_get16(root + NODE_LEVEL) != file->tree_height - 1) return open_failed(file, RF_BAD_HEADER);
+    rc = take_header(file, shared);
+    if (rc != RF_OK) return open_failed(file, rc);
 
     file_mark(file, RF_STATE_OPEN);
     file->write_policy = shared ? RF_WRITE_SHARED : RF_WRITE_EXCLUSIVE;

@@ -63,24 +63,24 @@ bool check_leaf_entry(Walk& w, int16_t block, int slot, const EntryView& e, cons
     return true;
 }
 
-bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const EntryView* upper) {
+bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const EntryView* upper);
+
+// Reads block `block` as a node of the level `depth` stands for and checks what it holds on its
+// own and its links to its neighbours on the level: false (damage noted) when anything is wrong.
+bool read_node(Walk& w, int16_t block, int level, uint8_t* node) {
     RecordFile* file = w.file;
     if (block < 0 || block >= file->next_free_block)
         return damaged(w, "block %d is at or past next_free_block %d", block, file->next_free_block);
     if (w.seen[block / 8] & (1u << (block % 8))) return damaged(w, "block %d reached twice", block);
     w.seen[block / 8] = static_cast<uint8_t>(w.seen[block / 8] | (1u << (block % 8)));
-
-    uint8_t node[BLOCK_SIZE];
     const int16_t r = blk_read(file, block, node);
     if (r != 0) return damaged(w, "block %d cannot be read (%s)", block, rf_status_name(r));
-    const int level = file->tree_height - 1 - depth;
     NodeFault fault{};
     if (!node_validate(node, level, file->next_free_block, &fault)) {
         if (fault.slot < 0) return damaged(w, "block %d: %s", block, fault.what);
         return damaged(w, "block %d slot %d: %s", block, fault.slot, fault.what);
     }
     ++w.out->blocks;
-
     if (node_left(node) != w.level_last[level])
         return damaged(w, "block %d: left link does not name the node before it, block %d", block,
                        w.level_last[level]);
@@ -89,32 +89,23 @@ bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const
                        w.level_last[level], block);
     w.level_last[level] = block;
     w.level_last_right[level] = node_right(node);
-
-    const int count = node_count(node);
-    const int used_end = NODE_ENTRIES + node_used(node);
-    for (int b = used_end; b < BLOCK_SIZE; ++b)
+    for (int b = NODE_ENTRIES + node_used(node); b < BLOCK_SIZE; ++b)
         if (node[b] != 0) return damaged(w, "block %d: bytes after the last entry are not zero", block);
+    return true;
+}
 
-    if (level == 0) {
-        if (node_first_child(node) != 0) return damaged(w, "block %d: leaf with a first child", block);
-        int off = NODE_ENTRIES;
-        for (int s = 0; s < count; ++s) {
-            const EntryView e = entry_view(node + off);
-            if (!check_leaf_entry(w, block, s, e, lower, upper)) return false;
-            off += e.length + 1;
-        }
-        return true;
-    }
-
+// The children of branch node `node`, each checked to hold only entries between the separators on
+// either side of it.
+bool visit_children(Walk& w, int16_t block, int depth, const uint8_t* node, const EntryView* lower,
+                    const EntryView* upper) {
+    const int count = node_count(node);
     // A split leaves the split entry as the old node's last entry, its child shared with the new
     // right sibling as that sibling's first child: such a child belongs to the sibling.
     int16_t shared_child = NO_BLOCK;
     if (count > 0 && node_right(node) != NO_BLOCK) {
         uint8_t right[BLOCK_SIZE];
-        if (blk_read(file, node_right(node), right) == 0) shared_child = node_first_child(right);
+        if (blk_read(w.file, node_right(node), right) == 0) shared_child = node_first_child(right);
     }
-
-    // Each child's entries lie between the separators on either side of it.
     const EntryView* left_bound = lower;
     int16_t child = node_first_child(node);
     int off = NODE_ENTRIES;
@@ -135,6 +126,21 @@ bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const
         left_bound = &sep;
         child = entry_child(sep);
         off += next.length + 1;
+    }
+    return true;
+}
+
+bool visit_node(Walk& w, int16_t block, int depth, const EntryView* lower, const EntryView* upper) {
+    const int level = w.file->tree_height - 1 - depth;
+    uint8_t node[BLOCK_SIZE];
+    if (!read_node(w, block, level, node)) return false;
+    if (level != 0) return visit_children(w, block, depth, node, lower, upper);
+    if (node_first_child(node) != 0) return damaged(w, "block %d: leaf with a first child", block);
+    int off = NODE_ENTRIES;
+    for (int s = 0; s < node_count(node); ++s) {
+        const EntryView e = entry_view(node + off);
+        if (!check_leaf_entry(w, block, s, e, lower, upper)) return false;
+        off += e.length + 1;
     }
     return true;
 }

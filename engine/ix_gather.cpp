@@ -17,6 +17,79 @@ int group_prefix_size(const char* found_key) {
 
 }  // namespace
 
+namespace {
+
+// What a gather moves and puts back: the cursor of the index and the handle's view of the entry.
+struct GatherStart {
+    int16_t slot, block, index;
+    char key[RF_CURSOR_KEY_SIZE];
+    int32_t record;
+    uint8_t piece;
+    int16_t status;
+    char* op_key;
+    char* op_data;
+    int16_t piece_byte;
+    char first[RF_FOUND_KEY_SIZE];
+};
+
+void save_start(const RecordFile* file, int16_t i, GatherStart* g) {
+    g->slot = file->cursor_slot[i];
+    g->block = file->cursor_block[i];
+    g->index = file->cursor_index[i];
+    std::memcpy(g->key, file->cursor_key_text[i], sizeof g->key);
+    g->record = file->cursor_record[i];
+    g->piece = file->cursor_piece[i];
+    g->status = file->status;
+    g->op_key = file->op_key;
+    g->op_data = file->op_data;
+    g->piece_byte = file->op_piece;
+    std::memcpy(g->first, file->found_key, sizeof g->first);
+}
+
+void restore_start(RecordFile* file, int16_t i, const GatherStart& g) {
+    file->cursor_slot[i] = g.slot;
+    file->cursor_block[i] = g.block;
+    file->cursor_index[i] = g.index;
+    std::memcpy(file->cursor_key_text[i], g.key, sizeof g.key);
+    file->cursor_record[i] = g.record;
+    file->cursor_piece[i] = g.piece;
+    file->cursor_deleted[i] = 0;
+    std::memcpy(file->found_key, g.first, sizeof g.first);
+    file->status = g.status;
+    file->op_key = g.op_key;
+    file->op_data = g.op_data;
+    file->op_piece = g.piece_byte;
+    file->op_record = g.record;
+}
+
+// Steps through the group's pieces from the first, copying what fits into `dest`: the group's
+// total length, or -1 when a piece is missing (a gap).
+int32_t copy_pieces(RecordFile* file, char* dest, int16_t capacity, const char* first) {
+    const int prefix = group_prefix_size(first);
+    int32_t total = 0;
+    bool copying = true;
+    char* out = dest;
+    for (;;) {
+        const int n = file->op_data_size;
+        total += n;
+        if (copying) {
+            const int fits = total > capacity ? capacity - (total - n) : n;
+            std::memcpy(out, file->op_data, static_cast<size_t>(fits));
+            out += fits;
+            copying = total <= capacity;
+        }
+        if (file->op_piece & LAST_PIECE) return total;
+        const int number = file->op_piece & PIECE_NUMBER_MASK;
+        // A piece number can only rise to its 7-bit limit, so a group has at most 128 pieces and
+        // its total stays far below the 16-bit range.
+        if (ix_next(file) != 0 || (file->op_piece & PIECE_NUMBER_MASK) != number + 1 ||
+            group_prefix_size(file->found_key) != prefix || std::memcmp(file->found_key, first, prefix) != 0)
+            return -1 - total;
+    }
+}
+
+}  // namespace
+
 int16_t ix_gather(RecordFile* file, char* dest, int16_t capacity) {
     if (file->op_data_size == 0 || capacity <= 0) {
         file->data_length = 0;
@@ -32,61 +105,13 @@ int16_t ix_gather(RecordFile* file, char* dest, int16_t capacity) {
         return 0;
     }
     if (op_begin_read(file) != 0) return file->status = RF_LOCK_FAILED;
-
     const int16_t i = file->op_index;
-    const int16_t saved_slot = file->cursor_slot[i];
-    const int16_t saved_block = file->cursor_block[i];
-    const int16_t saved_index = file->cursor_index[i];
-    char saved_key[RF_CURSOR_KEY_SIZE];
-    std::memcpy(saved_key, file->cursor_key_text[i], sizeof saved_key);
-    const int32_t saved_record = file->cursor_record[i];
-    const uint8_t saved_piece = file->cursor_piece[i];
-    const int16_t saved_status = file->status;
-    char* saved_op_key = file->op_key;
-    char* saved_op_data = file->op_data;
-    const int16_t saved_piece_byte = file->op_piece;
-    char first[RF_FOUND_KEY_SIZE];
-    std::memcpy(first, file->found_key, sizeof first);
-    const int prefix = group_prefix_size(first);
-
-    int32_t total = 0;
-    bool copying = true;
-    bool broken = false;
-    char* out = dest;
-    for (;;) {
-        const int n = file->op_data_size;
-        total += n;
-        if (copying) {
-            const int fits = total > capacity ? capacity - (total - n) : n;
-            std::memcpy(out, file->op_data, static_cast<size_t>(fits));
-            out += fits;
-            copying = total <= capacity;
-        }
-        if (file->op_piece & LAST_PIECE) break;
-        const int number = file->op_piece & PIECE_NUMBER_MASK;
-        // A piece number can only rise to its 7-bit limit, so a group has at most 128 pieces and
-        // its total stays far below the 16-bit range.
-        if (ix_next(file) != 0 || (file->op_piece & PIECE_NUMBER_MASK) != number + 1 ||
-            group_prefix_size(file->found_key) != prefix || std::memcmp(file->found_key, first, prefix) != 0) {
-            broken = true;
-            break;
-        }
-    }
-
-    file->cursor_slot[i] = saved_slot;
-    file->cursor_block[i] = saved_block;
-    file->cursor_index[i] = saved_index;
-    std::memcpy(file->cursor_key_text[i], saved_key, sizeof saved_key);
-    file->cursor_record[i] = saved_record;
-    file->cursor_piece[i] = saved_piece;
-    file->cursor_deleted[i] = 0;
-    std::memcpy(file->found_key, first, sizeof first);
-    file->status = saved_status;
-    file->op_key = saved_op_key;
-    file->op_data = saved_op_data;
-    file->op_piece = saved_piece_byte;
-    file->op_record = saved_record;
-
+    GatherStart start;
+    save_start(file, i, &start);
+    int32_t total = copy_pieces(file, dest, capacity, start.first);
+    const bool broken = total < 0;
+    if (broken) total = -1 - total;
+    restore_start(file, i, start);
     file->op_data_size = static_cast<int16_t>(total > capacity ? capacity : total);
     file->data_length = static_cast<int16_t>(total);
     const int16_t e = op_end_read(file);

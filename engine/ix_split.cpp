@@ -184,6 +184,24 @@ int16_t insert_separator(uint8_t* work, int16_t child, const uint8_t* sep) {
 
 // The entry into its leaf, then every node that overflows split in turn, up to a new root when the
 // old one splits; the last node changed is written at the end.
+// The node right of a split one, `old_right` (NO_BLOCK: none), gets the new node as its left
+// neighbour, read into and written from `scratch`.
+int16_t relink_right(RecordFile* file, int16_t old_right, int level, int16_t fresh_block, uint8_t* scratch) {
+    if (old_right == NO_BLOCK) return RF_OK;
+    const int16_t r = ix_load(file, old_right, level, scratch);
+    if (r != 0) return r;
+    le_put16(scratch + NODE_LEFT, fresh_block);
+    return blk_write(file, scratch, old_right);
+}
+
+// The parent of `block` at `level`, loaded into `work`: the one the descent passed, or a new root
+// above the old one. Its block number, or the failure (negative).
+int16_t load_parent(RecordFile* file, uint8_t* work, int16_t block, int level) {
+    if (file->tree_height - level == 1) return grow_root(file, work, block);
+    const int16_t parent = engine().descent_path[level + 1];
+    return ix_load(file, parent, level + 1, work) == 0 ? parent : int16_t{RF_IO_ERROR};
+}
+
 int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     EngineContext& ctx = engine();
     uint8_t* work = ctx.work;
@@ -226,22 +244,10 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         }
         written = true;
 
-        if (old_right != NO_BLOCK) {
-            r = ix_load(file, old_right, level, fresh);
-            if (r != 0) return r;
-            le_put16(fresh + NODE_LEFT, fresh_block);
-            r = blk_write(file, fresh, old_right);
-            if (r != 0) return r;
-        }
-
-        int16_t parent;
-        if (file->tree_height - level == 1) {
-            parent = grow_root(file, work, block);
-            if (parent < 0) return parent;
-        } else {
-            parent = ctx.descent_path[level + 1];
-            if (ix_load(file, parent, level + 1, work) != 0) return RF_IO_ERROR;
-        }
+        r = relink_right(file, old_right, level, fresh_block, fresh);
+        if (r != 0) return r;
+        const int16_t parent = load_parent(file, work, block, level);
+        if (parent < 0) return parent;
 
         // The separator goes right after the entry that leads to the old node.
         r = insert_separator(work, block, sep);

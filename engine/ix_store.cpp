@@ -65,15 +65,68 @@ size_t key_text_length(const char* text) {
 
 }  // namespace
 
+namespace {
+
+bool store_args_ok(const RecordFile* file, int16_t mode) {
+    const bool mode_ok = mode == IX_REPLACE || mode == IX_INSERT || mode == IX_INSERT_UNLESS_PRESENT ||
+                         mode == IX_REPLACE_LOCKED;
+    return mode_ok && ix_index_ok(file->op_index) && key_text_length(file->op_key) <= MAX_KEY_TEXT &&
+           file->op_data_size >= 0 && file->op_data_size <= MAX_DATA_LENGTH &&
+           (file->op_data_size == 0 || file->op_data) && !ix_buffer_wraps(file->op_data, file->op_data_size);
+}
+
+// Stores `size` bytes of `data` under the prefixed key as a group of pieces (one empty piece for
+// no data): 0 or the first piece's failure; *pieces says how many were stored.
+int16_t store_pieces(RecordFile* file, int16_t mode, uint8_t* key, int key_size, int32_t record, const char* data,
+                     int size, int* pieces) {
+    *pieces = 0;
+    if (size == 0) {
+        file->op_key = reinterpret_cast<char*>(key);
+        file->op_record = record;
+        file->op_piece = LAST_PIECE;
+        file->op_data_size = 0;
+        *pieces = 1;
+        return insert_piece(file, mode, key, key_size);
+    }
+    const int room = PIECE_ROOM_BASE - (key_size - 1);
+    for (int remaining = size; remaining > 0;) {
+        const int length = remaining > room ? room : remaining;
+        file->op_key = reinterpret_cast<char*>(key);
+        file->op_record = record;
+        file->op_piece = static_cast<int16_t>(*pieces | (remaining <= room ? LAST_PIECE : 0));
+        file->op_data = const_cast<char*>(data);
+        file->op_data_size = static_cast<int16_t>(length);
+        const int16_t result = insert_piece(file, mode, key, key_size);
+        if (result != 0) return result;
+        ++*pieces;
+        data += length;
+        remaining -= length;
+    }
+    return RF_OK;
+}
+
+// Back to the first of `pieces` pieces, so that the cursor designates the stored group.
+void back_to_first_piece(RecordFile* file, uint8_t* key, int32_t record, int pieces) {
+    const int16_t i = file->op_index;
+    if (pieces - 1 <= PIECE_STEP_BACK_MAX) {
+        file->op_piece = file->cursor_piece[i];
+        for (int step = 0; step < pieces && (file->op_piece & PIECE_NUMBER_MASK) != 0; ++step)
+            if (ix_prev(file) != 0) break;
+    } else {
+        file->op_key = reinterpret_cast<char*>(key);
+        file->op_record = record;
+        file->op_piece = 0;
+        ix_search(file);
+    }
+}
+
+}  // namespace
+
 int16_t ix_store(RecordFile* file, int16_t mode) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
     if (op_begin_change(file) != 0) return file->status = RF_LOCK_FAILED;
     const int16_t i = file->op_index;
-    const bool mode_ok = mode == IX_REPLACE || mode == IX_INSERT || mode == IX_INSERT_UNLESS_PRESENT ||
-                         mode == IX_REPLACE_LOCKED;
-    if (!mode_ok || !ix_index_ok(i) || key_text_length(file->op_key) > MAX_KEY_TEXT ||
-        file->op_data_size < 0 || file->op_data_size > MAX_DATA_LENGTH ||
-        (file->op_data_size > 0 && !file->op_data) || ix_buffer_wraps(file->op_data, file->op_data_size)) {
+    if (!store_args_ok(file, mode)) {
         const int16_t e = op_end_change(file);
         return file->status = e != 0 ? e : int16_t{RF_BAD_ARGUMENT};
     }
@@ -86,48 +139,9 @@ int16_t ix_store(RecordFile* file, int16_t mode) {
     const int32_t record = file->op_record;
     uint8_t key[PREFIXED_KEY_SIZE];
     const int key_size = prefixed_key(key, i, caller_key);
-
-    int16_t result = 0;
     int pieces = 0;
-    if (caller_size == 0) {
-        file->op_key = reinterpret_cast<char*>(key);
-        file->op_record = record;
-        file->op_piece = LAST_PIECE;
-        file->op_data_size = 0;
-        result = insert_piece(file, mode, key, key_size);
-        pieces = 1;
-    } else {
-        const int room = PIECE_ROOM_BASE - (key_size - 1);
-        const char* data = caller_data;
-        int remaining = caller_size;
-        while (remaining > 0) {
-            const int length = remaining > room ? room : remaining;
-            file->op_key = reinterpret_cast<char*>(key);
-            file->op_record = record;
-            file->op_piece = static_cast<int16_t>(pieces | (remaining <= room ? LAST_PIECE : 0));
-            file->op_data = const_cast<char*>(data);
-            file->op_data_size = static_cast<int16_t>(length);
-            result = insert_piece(file, mode, key, key_size);
-            if (result != 0) break;
-            ++pieces;
-            data += length;
-            remaining -= length;
-        }
-    }
-
-    // Back to the first piece, so that the cursor designates the stored group.
-    if (result == 0 && pieces > 1) {
-        if (pieces - 1 <= PIECE_STEP_BACK_MAX) {
-            file->op_piece = file->cursor_piece[i];
-            for (int step = 0; step < pieces && (file->op_piece & PIECE_NUMBER_MASK) != 0; ++step)
-                if (ix_prev(file) != 0) break;
-        } else {
-            file->op_key = reinterpret_cast<char*>(key);
-            file->op_record = record;
-            file->op_piece = 0;
-            ix_search(file);
-        }
-    }
+    int16_t result = store_pieces(file, mode, key, key_size, record, caller_data, caller_size, &pieces);
+    if (result == 0 && pieces > 1) back_to_first_piece(file, key, record, pieces);
 
     file->op_key = caller_key;
     file->op_data = caller_data;

@@ -1,8 +1,10 @@
-// The journal's commit, checkpoint and file handling (layout and rules: engine/journal.h).
+// The journal's writer: making the journal, commits, generations and checkpoints, and the one
+// writer of committed bytes into the catalogue (rules: engine/journal.h).
 #include "engine/journal.h"
 
 #include <unistd.h>
 
+#include <cassert>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "engine/blk.h"
 #include "engine/context.h"
 #include "engine/hdr.h"
+#include "engine/journal.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
 #include "engine/lock.h"
@@ -25,18 +28,8 @@ int region_frames_setting = JNL_REGION_FRAMES;
 int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
 uint32_t first_generation_setting = 0;
 
-// Status of a failed journal or catalogue write or sync: a full device says so.
-int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
-
 int16_t write_at(int16_t handle, int64_t offset, const uint8_t* bytes, int count) {
-    while (count > 0) {
-        const int chunk = count > 65024 ? 65024 : count;
-        if (dos_write_at(handle, offset, bytes, static_cast<uint16_t>(chunk)) != chunk) return failure_status();
-        offset += chunk;
-        bytes += chunk;
-        count -= chunk;
-    }
-    return RF_OK;
+    return dos_write_all_at(handle, offset, bytes, static_cast<size_t>(count)) ? int16_t{RF_OK} : blk_io_failure();
 }
 
 uint32_t new_salt(uint32_t generation) {
@@ -70,8 +63,42 @@ int16_t prepare_slots(RecordFile* file, int32_t end) {
     return RF_OK;
 }
 
+// Whatever stands at the journal's name that is not a regular file with one name is not ours to
+// replace or to write through: reported, and the change refused.
+bool foreign(const char* name, DosSideState state) {
+    if (state != DOS_SIDE_NOT_REGULAR && state != DOS_SIDE_SYMLINK && state != DOS_SIDE_LINKED) return false;
+    side_report(name, state, SIDE_CHANGES_REFUSED);
+    return true;
+}
+
+// Makes a new journal `name` for the catalogue of identity `id`: never one that is still open
+// somewhere, but made whole under a name of this process's own, then put in the place of any older
+// journal, its name synced to disk. Its handle, or the failure (negative) with nothing left behind.
+int16_t make_journal(RecordFile* file, const char* name, const uint8_t* id, uint32_t frames) {
+    char fresh[RF_FILE_NAME_SIZE + 40];
+    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    int16_t made = dos_create_side(fresh);
+    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
+        // Left by an earlier process of this number that stopped half-way.
+        dos_delete(fresh);
+        made = dos_create_side(fresh);
+    }
+    if (made < 0) return RF_IO_ERROR;
+    uint8_t head[JNL_REGIONS_START] = {};
+    jnl_encode_header(head, file->file_name, id, frames);
+    int16_t rc = write_at(made, 0, head, sizeof head);
+    // Checked once more just before: something put there meanwhile stays where it is.
+    if (rc == RF_OK && foreign(name, dos_side_state(name))) rc = RF_UNSAFE_JOURNAL;
+    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
+    if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
+    if (rc == RF_OK) return made;
+    dos_close(made);
+    dos_delete(fresh);
+    return rc;
+}
+
 // Makes the journal of an exclusive handle, or opens (making it if need be) the one the shared
-// openers use. Its name goes to disk with a sync of the directory.
+// openers use.
 int16_t ensure_journal(RecordFile* file) {
     RfJournalState& j = file->journal;
     if (j.handle >= 0) return RF_OK;
@@ -83,17 +110,15 @@ int16_t ensure_journal(RecordFile* file) {
     uint8_t id[HDR_ID_SIZE];
     const int16_t identified = jnl_ensure_catalogue_id(file->file_handle, id);
     if (identified != RF_OK) return identified;
-    const bool shared = file->access_mode == RF_ACCESS_SHARED;
     DosSideState state = DOS_SIDE_MISSING;
-    if (shared) {
+    if (file->access_mode == RF_ACCESS_SHARED) {
         JnlFileInfo info;
         const int16_t h = dos_open_side(name, false, &state);
         if (h >= 0) {
             if (jnl_read_info(h, file->file_name, id, &info) == RF_OK) {
                 j.handle = h;
                 j.frames = info.frames;
-                j.prepared_frames = static_cast<int32_t>((dos_file_size(h) - JNL_REGIONS_START) / JNL_FRAME_SIZE);
-                if (j.prepared_frames < 0) j.prepared_frames = 0;
+                j.prepared_frames = jnl_slots_in(dos_file_size(h));
                 return RF_OK;
             }
             dos_close(h);  // another file's, or damaged: made afresh below
@@ -101,42 +126,10 @@ int16_t ensure_journal(RecordFile* file) {
     } else {
         state = dos_side_state(name);
     }
-    // Whatever else stands at the journal's name is not ours to replace or to write through.
-    if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
-        side_report(name, state, SIDE_CHANGES_REFUSED);
-        return RF_UNSAFE_JOURNAL;
-    }
-    // A new file, never one that is still open somewhere: made whole under a name of this
-    // process's own, then put in the place of any older journal, its name synced to disk.
-    char fresh[RF_FILE_NAME_SIZE + 40];
-    std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
-    int16_t made = dos_create_side(fresh);
-    if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
-        // Left by an earlier process of this number that stopped half-way.
-        dos_delete(fresh);
-        made = dos_create_side(fresh);
-    }
-    if (made < 0) return RF_IO_ERROR;
-    uint8_t head[JNL_REGIONS_START];
-    std::memset(head, 0, sizeof head);
+    if (foreign(name, state)) return RF_UNSAFE_JOURNAL;
     const uint32_t frames = static_cast<uint32_t>(region_frames_setting);
-    jnl_header_bytes(head, file->file_name, id, frames);
-    int16_t rc = write_at(made, 0, head, sizeof head);
-    if (rc == RF_OK) {
-        // Checked once more just before: something put there meanwhile stays where it is.
-        state = dos_side_state(name);
-        if (state == DOS_SIDE_NOT_REGULAR || state == DOS_SIDE_SYMLINK || state == DOS_SIDE_LINKED) {
-            side_report(name, state, SIDE_CHANGES_REFUSED);
-            rc = RF_UNSAFE_JOURNAL;
-        }
-    }
-    if (rc == RF_OK && dos_rename(fresh, name) != 0) rc = RF_IO_ERROR;
-    if (rc == RF_OK && dos_sync_directory(name) != 0) rc = RF_IO_ERROR;
-    if (rc != RF_OK) {
-        dos_close(made);
-        dos_delete(fresh);
-        return rc;
-    }
+    const int16_t made = make_journal(file, name, id, frames);
+    if (made < 0) return made;
     j.handle = made;
     j.frames = frames;
     j.prepared_frames = 0;
@@ -156,18 +149,25 @@ int64_t now_ms() {
         .count();
 }
 
-// Writes the committed blocks still waiting for their place, then the header, without a sync.
-// The header goes only after every block did: another process that finds the header's change
-// counter in place takes the change as applied. 0 or the first failure.
-int16_t write_in_place(RecordFile* file) {
-    int16_t rc = cache_write_back(file);
-    if (rc == RF_OK && file->journal.header_unapplied) {
-        // A change still held is not committed: the catalogue gets the header as it found it.
-        rc = jnl_write_header_in_place(file, file->held_count > 0);
-        if (rc == RF_OK) file->journal.header_unapplied = 0;
+// Writes the handle's header copies at offset 0 of the catalogue, without raising the counter, with
+// its record counts. A change still held is not committed (a catalogue sync at the start of its
+// commit): the header is then the one the change found (its snapshot), with every count not known
+// (engine/hdr.h).
+int16_t write_header_in_place(RecordFile* file) {
+    const bool in_flight = file->held_count > 0;
+    uint8_t bytes[HDR_STORED_SIZE];
+    FileHeader h = hdr_from_handle(file);
+    if (in_flight) {
+        // The header as the change found it: the handle's state put back for a moment.
+        RfChangeSnapshot now;
+        undo_save(file, &now);
+        undo_restore(file, file->snapshot);
+        h = hdr_from_handle(file);
+        undo_restore(file, now);
     }
-    file->journal.applied_at = now_ms();
-    return rc;
+    hdr_encode(h, bytes);
+    hdr_counts_encode(file, !in_flight, bytes + HDR_COUNTS);
+    return write_at(file->file_handle, 0, bytes, HDR_STORED_SIZE);
 }
 
 // Whether a change just committed goes to its place now. In shared access always: the others
@@ -183,21 +183,10 @@ bool apply_due(const RecordFile* file) {
     return last < 0 || now_ms() - last >= apply_interval_setting;
 }
 
-// Writes everything committed in place, then has the catalogue synced. 0 or the first failure.
-int16_t sync_catalogue(RecordFile* file) {
-    int16_t rc = write_in_place(file);
-    if (rc == RF_OK && dos_sync_data(file->file_handle) != 0) rc = failure_status();
-    return rc;
-}
-
-// Records that generation `g` is durable in the catalogue (no sync: a lost record only means a
-// replay that writes the same bytes again).
-void write_checkpoint_record(int16_t handle, uint32_t g) {
-    uint8_t sector[JNL_SECTOR];
-    std::memset(sector, 0, sizeof sector);
-    le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
-    dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
+// Rule 5: the checkpoint record only after the sync that made its generation durable in place.
+void record_checkpoint(RecordFile* file, uint32_t g) {
+    assert(file->journal.catalogue_synced);
+    jnl_write_checkpoint(file->journal.handle, g);
 }
 
 // Starts the next generation in the region the current one does not use: the catalogue is synced
@@ -208,8 +197,7 @@ int16_t start_generation(RecordFile* file) {
     int16_t latest_region = j.region;
     if (file->access_mode == RF_ACCESS_SHARED || j.generation == 0) {
         // Other openers may have grown the journal since this handle last looked.
-        const int64_t size = dos_file_size(j.handle);
-        const int32_t have = size > JNL_REGIONS_START ? static_cast<int32_t>((size - JNL_REGIONS_START) / JNL_FRAME_SIZE) : 0;
+        const int32_t have = jnl_slots_in(dos_file_size(j.handle));
         if (have > j.prepared_frames) j.prepared_frames = have;
         JnlRegions regions;
         const int16_t rc = jnl_read_regions(j.handle, &regions);
@@ -221,9 +209,11 @@ int16_t start_generation(RecordFile* file) {
         if (latest == 0) latest = first_generation_setting;  // tests only; 0 otherwise
     }
     if (latest != 0) {
-        const int16_t rc = sync_catalogue(file);
+        // Rule 4: the frames of the region about to be overwritten are in place and synced first.
+        const int16_t rc = jnl_write_committed(file, JnlWhy::region_turn);
         if (rc != RF_OK) return rc;
-        write_checkpoint_record(j.handle, latest);
+        assert(cache_waiting(file) == 0 && j.catalogue_synced);
+        record_checkpoint(file, latest);
     }
     if (latest >= JNL_LAST_GENERATION) {
         // Everything is in place and synced: the journal starts afresh at generation 1 instead of
@@ -246,23 +236,61 @@ int16_t start_generation(RecordFile* file) {
     j.chain = j.salt;
     j.next_frame = 0;
     uint8_t sector[JNL_SECTOR];
-    jnl_region_header_bytes(sector, j.generation, file->change_counter, j.salt, start);
+    jnl_encode_region(sector, j.generation, file->change_counter, j.salt, start);
     return write_at(j.handle, JNL_REGION_HEADER + JNL_SECTOR * j.region, sector, JNL_SECTOR);
 }
 
-// Extends the catalogue with zero blocks up to block_extent, skipping none: blocks of the change
-// are written over them after the commit.
-int16_t extend_catalogue(RecordFile* file) {
-    const int64_t size = dos_file_size(file->file_handle);
-    if (size < 0) return RF_IO_ERROR;
-    int64_t have = size / BLOCK_SIZE - 1;
-    if (have >= file->block_extent) return RF_OK;
-    for (; have < file->block_extent; ++have)
-        if (blk_write_direct(file->file_handle, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return failure_status();
+}  // namespace
+
+int16_t jnl_write_committed(RecordFile* file, JnlWhy why) {
+    RfJournalState& j = file->journal;
+    // Rule 2: nothing goes in place before the commit point, the sync of the frames written.
+    assert(!j.frames_unsynced);
+    int16_t rc = cache_write_back(file);
+    if (rc == RF_OK && j.header_unapplied) {
+        // Rule 3: the header last, once every block got there: another process that finds the
+        // header's change counter in place takes the change as applied.
+        assert(cache_waiting(file) == 0);
+        rc = write_header_in_place(file);
+        if (rc == RF_OK) j.header_unapplied = 0;
+    }
+    j.applied_at = now_ms();
+    if (rc != RF_OK || (why != JnlWhy::region_turn && why != JnlWhy::checkpoint)) return rc;
+    if (dos_sync_data(file->file_handle) != 0) return blk_io_failure();
+    j.catalogue_synced = 1;
     return RF_OK;
 }
 
-}  // namespace
+int16_t jnl_replay_frame(int16_t catalogue, const JnlFrame& frame) {
+    if (frame.block == JNL_HEADER_FRAME)
+        return dos_write_at(catalogue, 0, frame.data, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK}
+                                                                                       : blk_io_failure();
+    if (frame.block < 0 || frame.block > MAX_BLOCK_NUMBER) return RF_OK;
+    return blk_write_direct(catalogue, frame.block, frame.data) == RF_OK ? int16_t{RF_OK} : blk_io_failure();
+}
+
+void jnl_write_checkpoint(int16_t handle, uint32_t g) {
+    uint8_t sector[JNL_SECTOR];
+    jnl_encode_checkpoint(sector, g);
+    dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
+}
+
+int16_t jnl_ensure_catalogue_id(int16_t catalogue, uint8_t* id) {
+    int16_t rc = jnl_catalogue_id(catalogue, id);
+    if (rc != RF_OK) return rc;
+    static const uint8_t none[HDR_ID_SIZE] = {};
+    if (std::memcmp(id, none, HDR_ID_SIZE) != 0) return RF_OK;
+    do {
+        if (dos_random(id, HDR_ID_SIZE) != 0) return RF_IO_ERROR;
+    } while (std::memcmp(id, none, HDR_ID_SIZE) == 0);
+    // Durable before a journal that carries it exists: a journal is applied only where it matches.
+    if (dos_write_at(catalogue, HDR_CATALOGUE_ID, id, HDR_ID_SIZE) != HDR_ID_SIZE || dos_sync_data(catalogue) != 0) {
+        rc = blk_io_failure();
+        std::memset(id, 0, HDR_ID_SIZE);
+        return rc;
+    }
+    return RF_OK;
+}
 
 int journal_room(const RecordFile* file) {
     const int frames = file->journal.handle >= 0 ? static_cast<int>(file->journal.frames) : region_frames_setting;
@@ -287,12 +315,7 @@ int journal_set_region_frames(int frames) {
 }
 
 bool journal_name(const char* name, char* out, int size) {
-    const size_t n = std::strlen(name);
-    const size_t s = std::strlen(JOURNAL_SUFFIX);
-    if (n + s + 1 > static_cast<size_t>(size)) return false;
-    std::memcpy(out, name, n);
-    std::memcpy(out + n, JOURNAL_SUFFIX, s + 1);
-    return true;
+    return dos_name_with(name, JOURNAL_SUFFIX, out, static_cast<size_t>(size));
 }
 
 void journal_reset_state(RecordFile* file) {
@@ -305,74 +328,94 @@ void journal_reset_state(RecordFile* file) {
     file->step_open = 0;
 }
 
-int16_t journal_commit(RecordFile* file) {
-    if (file->held_count == 0 && !file->header_dirty) return RF_OK;
+namespace {
+
+// Everything a commit of `frames` frames needs before its first frame: the journal, a generation
+// with room for it, its slots prepared, and the catalogue extended to block_extent (the spare
+// blocks ahead of splits are zeros past the end of what is in use: writing them now touches
+// nothing a reader relies on).
+int16_t make_room(RecordFile* file, int32_t frames) {
     RfJournalState& j = file->journal;
-    if (j.broken) {
-        undo_change(file);
-        return RF_IO_ERROR;
-    }
-    // The counts this commit stores are the tree's, not a stale cache taken from the file.
-    if (file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
-    const int32_t frames = file->held_count + 1;
     int16_t rc = ensure_journal(file);
     if (rc == RF_OK && frames > static_cast<int32_t>(j.frames)) rc = RF_IO_ERROR;  // larger than a region
     if (rc == RF_OK && (file->access_mode == RF_ACCESS_SHARED || j.generation == 0 ||
                         j.next_frame + frames > static_cast<int32_t>(j.frames)))
         rc = start_generation(file);
     if (rc == RF_OK) rc = prepare_slots(file, j.next_frame + frames);
-    // The spare blocks ahead of splits are zeros past the end of what is in use: writing them now
-    // touches nothing a reader relies on.
-    if (rc == RF_OK) rc = extend_catalogue(file);
-    if (rc != RF_OK) {
-        undo_change(file);
-        return rc;
-    }
+    if (rc == RF_OK) rc = blk_extend_to(file->file_handle, file->block_extent);
+    return rc;
+}
 
-    const int32_t first = j.next_frame;
-    const uint32_t chain_before = j.chain;
-    file->change_counter = static_cast<int32_t>(static_cast<uint32_t>(file->change_counter) + 1);
+// Writes the change's frames from slot j.next_frame on, every held block and then the header's
+// commit frame, gathered into writes of JNL_STAGE_FRAMES; *chain ends as the last frame's checksum.
+int16_t write_frames(RecordFile* file, uint32_t* chain) {
+    RfJournalState& j = file->journal;
+    const int32_t frames = file->held_count + 1;
     uint8_t* stage = engine().journal_stage;
     int staged = 0;
-    int32_t slot = first;
+    int32_t slot = j.next_frame;
     int64_t stage_at = jnl_slot_offset(j.frames, j.region, slot);
-    uint32_t chain = j.chain;
     CacheBuffer* buf = file->held_blocks;
-    for (int32_t k = 0; k < frames && rc == RF_OK; ++k) {
+    j.frames_unsynced = 1;
+    for (int32_t k = 0; k < frames; ++k, ++slot) {
         uint8_t* f = stage + staged * JNL_FRAME_SIZE;
         const bool header = k == frames - 1;
         if (header) {
-            uint8_t block[BLOCK_SIZE];
-            std::memset(block, 0, sizeof block);
+            uint8_t block[BLOCK_SIZE] = {};
             hdr_encode(hdr_from_handle(file), block);
             hdr_counts_encode(file, true, block + HDR_COUNTS);
-            chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), JNL_HEADER_FRAME, JNL_COMMIT, block, chain);
+            *chain = jnl_encode_frame(f, j.generation, static_cast<uint32_t>(slot), JNL_HEADER_FRAME, JNL_COMMIT, block,
+                                      *chain);
         } else {
-            chain = jnl_frame_bytes(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, chain);
+            *chain = jnl_encode_frame(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, *chain);
             buf = buf->held_next;
         }
-        ++staged;
-        ++slot;
-        if (staged == JNL_STAGE_FRAMES || header) {
-            rc = write_at(j.handle, stage_at, stage, staged * JNL_FRAME_SIZE);
+        if (++staged == JNL_STAGE_FRAMES || header) {
+            const int16_t rc = write_at(j.handle, stage_at, stage, staged * JNL_FRAME_SIZE);
+            if (rc != RF_OK) return rc;
             stage_at += static_cast<int64_t>(staged) * JNL_FRAME_SIZE;
             staged = 0;
         }
     }
-    if (rc == RF_OK && dos_sync_data(j.handle) != 0) {
-        rc = failure_status();
-        // The frames may or may not have reached the disk. Breaking the chain at the change's
-        // first frame makes sure a later replay never finds it; if even that cannot be made
-        // durable, this handle refuses further changes.
-        uint8_t zero[JNL_FRAME_HEAD];
-        std::memset(zero, 0, sizeof zero);
-        const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, first), zero, sizeof zero) ==
-                                   static_cast<int32_t>(sizeof zero) &&
-                               dos_sync_data(j.handle) == 0;
-        if (!cancelled) j.broken = 1;
+    return RF_OK;
+}
+
+// The commit point: the journal's data sync. When it fails the frames may or may not have reached
+// the disk: breaking the chain at the change's first frame makes sure a later replay never finds
+// it; if even that cannot be made durable, this handle refuses further changes (rule 8).
+int16_t sync_frames(RecordFile* file) {
+    RfJournalState& j = file->journal;
+    if (dos_sync_data(j.handle) == 0) {
+        j.frames_unsynced = 0;
+        return RF_OK;
+    }
+    const int16_t rc = blk_io_failure();
+    uint8_t zero[JNL_FRAME_HEAD] = {};
+    const bool cancelled = dos_write_at(j.handle, jnl_slot_offset(j.frames, j.region, j.next_frame), zero,
+                                        sizeof zero) == static_cast<int32_t>(sizeof zero) &&
+                           dos_sync_data(j.handle) == 0;
+    if (!cancelled) j.broken = 1;
+    j.frames_unsynced = 0;  // nothing of the change is used: it is given up
+    return rc;
+}
+
+}  // namespace
+
+int16_t journal_commit(RecordFile* file) {
+    if (file->held_count == 0 && !file->header_dirty) return RF_OK;
+    RfJournalState& j = file->journal;
+    // The counts this commit stores are the tree's, not a stale cache taken from the file.
+    if (!j.broken && file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
+    const int32_t frames = file->held_count + 1;
+    int16_t rc = j.broken ? int16_t{RF_IO_ERROR} : make_room(file, frames);
+    uint32_t chain = j.chain;
+    if (rc == RF_OK) {
+        file->change_counter = static_cast<int32_t>(static_cast<uint32_t>(file->change_counter) + 1);
+        rc = write_frames(file, &chain);
+        if (rc == RF_OK) rc = sync_frames(file);
     }
     if (rc != RF_OK) {
-        j.chain = chain_before;
+        j.frames_unsynced = 0;
         undo_change(file);
         return rc;
     }
@@ -381,14 +424,15 @@ int16_t journal_commit(RecordFile* file) {
     // newer than the file until written in place (a failure there is kept in detail_status, and
     // what failed stays dirty, written back before it leaves the pool or at the next checkpoint).
     j.chain = chain;
-    j.next_frame = slot;
+    j.next_frame += frames;
     cache_unhold(file, true);
     j.header_unapplied = 1;
+    j.catalogue_synced = 0;
     file->header_dirty = 0;
     file->file_extended = 0;
     file->detail_status = RF_OK;
     if (!apply_due(file)) return RF_OK;
-    const int16_t applied = write_in_place(file) == RF_OK ? int16_t{RF_OK} : failure_status();
+    const int16_t applied = jnl_write_committed(file, JnlWhy::commit) == RF_OK ? int16_t{RF_OK} : blk_io_failure();
     file->detail_status = applied;
     // Another process finds the change in place; when something did not get there, whoever takes
     // the file lock next (this handle included) replays it from the journal first.
@@ -399,14 +443,14 @@ int16_t journal_commit(RecordFile* file) {
 int16_t journal_checkpoint(RecordFile* file) {
     RfJournalState& j = file->journal;
     if (j.handle < 0 || j.generation == 0) return RF_OK;
-    const int16_t rc = sync_catalogue(file);
+    const int16_t rc = jnl_write_committed(file, JnlWhy::checkpoint);
     if (rc != RF_OK) return rc;
     // In shared access others may have started later generations, all of them in place by now.
     uint32_t done = j.generation;
     JnlRegions regions;
     if (file->access_mode == RF_ACCESS_SHARED && jnl_read_regions(j.handle, &regions) == RF_OK && regions.latest > done)
         done = regions.latest;
-    write_checkpoint_record(j.handle, done);
+    record_checkpoint(file, done);
     return RF_OK;
 }
 

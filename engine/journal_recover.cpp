@@ -1,10 +1,12 @@
-// Reading the journal back: its header, its regions and frames, and the replay of committed
-// changes into the catalogue after a crash (layout and rules: engine/journal.h).
+// The journal's reader: recovery, which reads the latest generation in two passes (how far its
+// committed frames go, then their replay into the catalogue) under the rules of replay
+// (engine/journal.h; the bytes: engine/journal_format.h).
 #include <cstring>
 
 #include "engine/blk.h"
 #include "engine/context.h"
 #include "engine/hdr.h"
+#include "engine/journal.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
 #include "engine/undo.h"
@@ -12,11 +14,6 @@
 #include "platform/dos/dos.h"
 
 namespace {
-
-const char* base_name(const char* name) {
-    const char* slash = std::strrchr(name, '/');
-    return slash == nullptr ? name : slash + 1;
-}
 
 // Whether the catalogue's header bytes `now` can be the header bytes `h` this engine wrote (in a
 // commit, or found when a generation started): the header fields equal, and the record counts
@@ -28,144 +25,84 @@ bool header_could_be(const uint8_t* now, const uint8_t* h) {
             hdr_counts_sealed(now));
 }
 
-// The frames of the latest generation up to its last commit.
+// Pass 1 over the latest generation's frames: how far its committed frames go, the header its
+// last commit left, and whether the catalogue's header `now` is one of its commits' headers.
 struct Scan {
-    int32_t committed;        // frames up to and including the last commit frame
-    int32_t last_counter;     // the change counter that commit left
-    uint8_t header[HDR_STORED_SIZE];
-    const uint8_t* now;       // the catalogue's header bytes, or nullptr
-    bool now_committed;       // `now` can be the header of a committed change of the generation
+    int32_t committed = 0;       // frames up to and including the last commit frame
+    uint8_t header[HDR_STORED_SIZE] = {};
+    bool now_committed = false;  // `now` can be the header of a committed change of the generation
 };
 
-// Walks region `region`'s valid frames of `generation`; calls `frame` for each committed one when
-// `frame` is given (replay), else only counts.
-template <typename OnFrame>
-int16_t walk(int16_t handle, uint32_t frames, int region, uint32_t generation, uint32_t salt, Scan* scan,
-             OnFrame on_frame) {
-    scan->committed = 0;
-    bool matched = false;
+int16_t scan_frames(int16_t handle, const JnlFileInfo& info, const JnlRegions& r, const uint8_t* now, Scan* scan) {
+    const int region = r.latest_region;
+    const int32_t frames = static_cast<int32_t>(info.frames);
     uint8_t* stage = engine().journal_stage;
-    uint32_t chain = salt;
-    int32_t slot = 0;
-    int32_t valid = 0;
-    bool more = true;
-    // First pass: find how far the valid frames go and where the last commit is.
-    while (more && slot < static_cast<int32_t>(frames)) {
-        int32_t n = static_cast<int32_t>(frames) - slot;
-        if (n > JNL_STAGE_FRAMES) n = JNL_STAGE_FRAMES;
-        const int32_t got = dos_read_at(handle, jnl_slot_offset(frames, region, slot), stage,
+    uint32_t chain = r.salt[region];
+    for (int32_t slot = 0; slot < frames;) {
+        const int32_t n = frames - slot > JNL_STAGE_FRAMES ? JNL_STAGE_FRAMES : frames - slot;
+        const int32_t got = dos_read_at(handle, jnl_slot_offset(info.frames, region, slot), stage,
                                         static_cast<uint16_t>(n * JNL_FRAME_SIZE));
         if (got < 0) return RF_IO_ERROR;
         const int32_t whole = got / JNL_FRAME_SIZE;
-        for (int32_t k = 0; k < whole; ++k) {
-            const uint8_t* f = stage + k * JNL_FRAME_SIZE;
-            if (static_cast<uint32_t>(le_get32(f)) != generation ||
-                static_cast<uint32_t>(le_get32(f + 4)) != static_cast<uint32_t>(slot + k)) {
-                more = false;
-                break;
-            }
-            uint8_t head[JNL_FRAME_HEAD];
-            std::memcpy(head, f, sizeof head);
-            const uint32_t stored = static_cast<uint32_t>(le_get32(f + 16));
-            uint32_t sum = checksum32(f, 16, chain);
-            sum = checksum32(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
-            if (sum != stored) {
-                more = false;
-                break;
-            }
-            chain = sum;
-            ++valid;
-            const int16_t block = le_get16(f + 8);
-            const uint16_t flags = static_cast<uint16_t>(le_get16(f + 10));
-            if (block == JNL_HEADER_FRAME && (flags & JNL_COMMIT)) {
-                scan->committed = valid;
-                std::memcpy(scan->header, f + JNL_FRAME_HEAD, HDR_STORED_SIZE);
-                scan->last_counter = le_get32(f + JNL_FRAME_HEAD + HDR_CHANGE_COUNTER);
-                if (scan->now != nullptr && header_could_be(scan->now, f + JNL_FRAME_HEAD)) matched = true;
-                scan->now_committed = matched;
-            }
+        for (int32_t k = 0; k < whole; ++k, ++slot) {
+            JnlFrame frame;
+            // A torn, half-written or older frame ends the valid ones.
+            if (!jnl_decode_frame(stage + k * JNL_FRAME_SIZE, r.latest, static_cast<uint32_t>(slot), chain, &frame))
+                return RF_OK;
+            chain = frame.checksum;
+            if (frame.block != JNL_HEADER_FRAME || !(frame.flags & JNL_COMMIT)) continue;
+            scan->committed = slot + 1;
+            std::memcpy(scan->header, frame.data, HDR_STORED_SIZE);
+            if (header_could_be(now, frame.data)) scan->now_committed = true;
         }
-        if (whole < n) more = false;
-        slot += whole;
-    }
-    // Second pass, replay: every committed frame in order, later images of a block over earlier.
-    for (slot = 0; slot < scan->committed;) {
-        int32_t n = scan->committed - slot;
-        if (n > JNL_STAGE_FRAMES) n = JNL_STAGE_FRAMES;
-        if (dos_read_at(handle, jnl_slot_offset(frames, region, slot), stage, static_cast<uint16_t>(n * JNL_FRAME_SIZE)) !=
-            n * JNL_FRAME_SIZE)
-            return RF_IO_ERROR;
-        for (int32_t k = 0; k < n; ++k) {
-            const uint8_t* f = stage + k * JNL_FRAME_SIZE;
-            const int16_t rc = on_frame(le_get16(f + 8), f + JNL_FRAME_HEAD);
-            if (rc != RF_OK) return rc;
-        }
-        slot += n;
+        if (whole < n) return RF_OK;
     }
     return RF_OK;
 }
 
-int16_t failure_status() { return dos_disk_full() ? int16_t{RF_DISK_FULL} : int16_t{RF_IO_ERROR}; }
+// Pass 2: every committed frame in order into the catalogue (later images of a block over earlier
+// ones, each change's header after its blocks), then the spare blocks the last header counts, and
+// a sync.
+int16_t replay_frames(int16_t handle, const JnlFileInfo& info, const JnlRegions& r, const Scan& scan,
+                      int16_t catalogue) {
+    uint8_t* stage = engine().journal_stage;
+    for (int32_t slot = 0; slot < scan.committed;) {
+        const int32_t n = scan.committed - slot > JNL_STAGE_FRAMES ? JNL_STAGE_FRAMES : scan.committed - slot;
+        if (!dos_read_all_at(handle, jnl_slot_offset(info.frames, r.latest_region, slot), stage,
+                             static_cast<size_t>(n) * JNL_FRAME_SIZE))
+            return RF_IO_ERROR;
+        for (int32_t k = 0; k < n; ++k) {
+            JnlFrame frame;
+            const uint8_t* f = stage + k * JNL_FRAME_SIZE;
+            frame.block = le_get16(f + 8);
+            frame.data = f + JNL_FRAME_HEAD;
+            const int16_t rc = jnl_replay_frame(catalogue, frame);
+            if (rc != RF_OK) return rc;
+        }
+        slot += n;
+    }
+    FileHeader last;
+    hdr_decode(scan.header, &last);
+    const int16_t rc = blk_extend_to(catalogue, last.block_extent);
+    if (rc != RF_OK) return rc;
+    return dos_sync_data(catalogue) == 0 ? int16_t{RF_OK} : blk_io_failure();
+}
+
+// The journal of the catalogue `name`, opened (or the one the handle keeps): its handle, -1 with
+// *rc 0 when there is none to look at, -1 with *rc the failure.
+int16_t open_journal(RecordFile* file, const char* jname, int16_t* rc) {
+    *rc = RF_OK;
+    if (file->journal.handle >= 0) return file->journal.handle;
+    DosSideState state;
+    const int16_t handle = dos_open_side(jname, file->read_only != 0, &state);
+    if (handle >= 0) return handle;
+    if (state == DOS_SIDE_FAILED) *rc = RF_IO_ERROR;
+    // Not a file of ours: the catalogue opens without it (a change then refuses to begin).
+    else if (state != DOS_SIDE_MISSING) side_report(jname, state, SIDE_LEFT_ALONE);
+    return -1;
+}
 
 }  // namespace
-
-int64_t jnl_slot_offset(uint32_t frames, int region, int32_t slot) {
-    return JNL_REGIONS_START + (static_cast<int64_t>(region) * frames + slot) * JNL_FRAME_SIZE;
-}
-
-void jnl_header_bytes(uint8_t* sector, const char* catalogue_name, const uint8_t* id, uint32_t frames) {
-    std::memset(sector, 0, JNL_SECTOR);
-    std::memcpy(sector, JNL_MAGIC, JNL_MAGIC_SIZE);
-    le_put16(sector + 8, static_cast<int16_t>(JNL_VERSION));
-    le_put16(sector + 10, static_cast<int16_t>(JNL_FRAME_SIZE));
-    le_put32(sector + 12, static_cast<int32_t>(frames));
-    std::memcpy(sector + JNL_INFO_ID, id, HDR_ID_SIZE);
-    const char* base = base_name(catalogue_name);
-    size_t n = std::strlen(base);
-    if (n > JNL_NAME_MAX) n = JNL_NAME_MAX;
-    le_put16(sector + JNL_INFO_NAME_LENGTH, static_cast<int16_t>(n));
-    std::memcpy(sector + JNL_INFO_NAME, base, n);
-    le_put32(sector + JNL_HEADER_CHECKSUM, static_cast<int32_t>(checksum32(sector, JNL_HEADER_CHECKSUM, 0)));
-}
-
-uint32_t jnl_frame_bytes(uint8_t* f, uint32_t generation, uint32_t sequence, int16_t block, uint16_t flags,
-                         const uint8_t* data, uint32_t seed) {
-    std::memset(f, 0, JNL_FRAME_HEAD);
-    le_put32(f, static_cast<int32_t>(generation));
-    le_put32(f + 4, static_cast<int32_t>(sequence));
-    le_put16(f + 8, block);
-    le_put16(f + 10, static_cast<int16_t>(flags));
-    std::memcpy(f + JNL_FRAME_HEAD, data, BLOCK_SIZE);
-    uint32_t sum = checksum32(f, 16, seed);
-    sum = checksum32(f + JNL_FRAME_HEAD, BLOCK_SIZE, sum);
-    le_put32(f + 16, static_cast<int32_t>(sum));
-    return sum;
-}
-
-int16_t jnl_write_header_in_place(RecordFile* file, bool in_flight) {
-    uint8_t bytes[HDR_STORED_SIZE];
-    FileHeader h = hdr_from_handle(file);
-    if (in_flight) {
-        // The header as the change found it: the handle's state put back for a moment.
-        RfChangeSnapshot now;
-        undo_save(file, &now);
-        undo_restore(file, file->snapshot);
-        h = hdr_from_handle(file);
-        undo_restore(file, now);
-    }
-    hdr_encode(h, bytes);
-    hdr_counts_encode(file, !in_flight, bytes + HDR_COUNTS);
-    return dos_write_at(file->file_handle, 0, bytes, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK} : failure_status();
-}
-
-void jnl_region_header_bytes(uint8_t* sector, uint32_t generation, int32_t base, uint32_t salt, const uint8_t* start) {
-    std::memset(sector, 0, JNL_SECTOR);
-    le_put32(sector + 0, static_cast<int32_t>(generation));
-    le_put32(sector + 4, base);
-    le_put32(sector + 8, static_cast<int32_t>(salt));
-    std::memcpy(sector + JNL_REGION_START_HEADER, start, HDR_STORED_SIZE);
-    le_put32(sector + JNL_REGION_CHECKSUM, static_cast<int32_t>(checksum32(sector, JNL_REGION_CHECKSUM, 0)));
-}
 
 int16_t jnl_catalogue_id(int16_t catalogue, uint8_t* id) {
     std::memset(id, 0, HDR_ID_SIZE);
@@ -175,176 +112,101 @@ int16_t jnl_catalogue_id(int16_t catalogue, uint8_t* id) {
     return RF_OK;
 }
 
-int16_t jnl_ensure_catalogue_id(int16_t catalogue, uint8_t* id) {
-    int16_t rc = jnl_catalogue_id(catalogue, id);
+namespace {
+
+// Where a recovery stands once it found the journal and the catalogue's header (rules of replay 1
+// and 2 passed): the generation to look at, or nothing to do.
+struct Found {
+    int16_t handle;
+    JnlFileInfo info;
+    JnlRegions regions;
+    uint8_t now[HDR_STORED_SIZE + HDR_ID_SIZE];  // the catalogue's header and identity
+};
+
+// Replay 1 and 2: the catalogue's header read (0 with *usable false when the file is no
+// catalogue), the journal checked to be this catalogue's, and its regions read.
+int16_t read_found(RecordFile* file, const char* name, Found* f, bool* usable) {
+    *usable = false;
+    const int32_t got = dos_read_at(file->file_handle, 0, f->now, sizeof f->now);
+    if (got < 0) return RF_IO_ERROR;
+    FileHeader current;
+    // Not a catalogue: the open reports it; nothing is written into it.
+    if (got < HEADER_SIZE || !hdr_decode(f->now, &current)) return RF_OK;
+    if (got < static_cast<int32_t>(sizeof f->now)) std::memset(f->now + got, 0, sizeof f->now - static_cast<size_t>(got));
+    const int16_t rc = jnl_read_info(f->handle, name, f->now + HDR_CATALOGUE_ID, &f->info);
+    if (rc == RF_BAD_HEADER) {
+        file->journal_found = f->info.verdict;
+        return RF_OK;
+    }
     if (rc != RF_OK) return rc;
-    static const uint8_t none[HDR_ID_SIZE] = {};
-    if (std::memcmp(id, none, HDR_ID_SIZE) != 0) return RF_OK;
-    do {
-        if (dos_random(id, HDR_ID_SIZE) != 0) return RF_IO_ERROR;
-    } while (std::memcmp(id, none, HDR_ID_SIZE) == 0);
-    // Durable before a journal that carries it exists: a journal is applied only where it matches.
-    if (dos_write_at(catalogue, HDR_CATALOGUE_ID, id, HDR_ID_SIZE) != HDR_ID_SIZE || dos_sync_data(catalogue) != 0) {
-        rc = failure_status();
-        std::memset(id, 0, HDR_ID_SIZE);
-        return rc;
-    }
+    *usable = true;
     return RF_OK;
 }
 
-int16_t jnl_read_info(int16_t handle, const char* catalogue_name, const uint8_t* id, JnlFileInfo* info) {
-    uint8_t sector[JNL_SECTOR];
-    info->verdict = RF_JOURNAL_FOREIGN;
-    const int32_t got = dos_read_at(handle, 0, sector, JNL_SECTOR);
-    if (got < 0) return RF_IO_ERROR;
-    if (got != JNL_SECTOR || std::memcmp(sector, JNL_MAGIC, JNL_MAGIC_SIZE) != 0 ||
-        static_cast<uint32_t>(le_get32(sector + JNL_HEADER_CHECKSUM)) != checksum32(sector, JNL_HEADER_CHECKSUM, 0) ||
-        le_get16(sector + 10) != JNL_FRAME_SIZE)
-        return RF_BAD_HEADER;
-    if (le_get16(sector + 8) == JNL_OLD_VERSION) info->verdict = RF_JOURNAL_OLD_LAYOUT;
-    if (le_get16(sector + 8) != JNL_VERSION) return RF_BAD_HEADER;
-    const int32_t frames = le_get32(sector + 12);
-    const int16_t n = le_get16(sector + JNL_INFO_NAME_LENGTH);
-    const char* base = base_name(catalogue_name);
-    static const uint8_t none[HDR_ID_SIZE] = {};
-    if (frames < JNL_MIN_REGION_FRAMES || frames > JNL_MAX_REGION_FRAMES || n < 1 || n > JNL_NAME_MAX ||
-        std::strlen(base) != static_cast<size_t>(n) ||
-        std::memcmp(sector + JNL_INFO_NAME, base, static_cast<size_t>(n)) != 0 ||
-        std::memcmp(id, none, HDR_ID_SIZE) == 0 || std::memcmp(sector + JNL_INFO_ID, id, HDR_ID_SIZE) != 0)
-        return RF_BAD_HEADER;
-    info->frames = static_cast<uint32_t>(frames);
-    info->verdict = RF_JOURNAL_NONE;
+// Replay 3 and 4, and the replay itself, for the latest generation of a journal found to
+// be this catalogue's.
+int16_t recover_generation(RecordFile* file, const Found& f, bool at_open) {
+    RfJournalState& j = file->journal;
+    const uint32_t g = f.regions.latest;
+    Scan scan;
+    int16_t rc = scan_frames(f.handle, f.info, f.regions, f.now, &scan);
+    if (rc != RF_OK || scan.committed == 0) return rc;
+    // Replay 3: the catalogue is in a state this generation can have left, from its start to its
+    // last commit. Anything else was written since by somebody who did not know the journal.
+    if (!scan.now_committed && !header_could_be(f.now, f.regions.start[f.regions.latest_region])) {
+        file->journal_found = RF_JOURNAL_OLDER;
+        return RF_OK;
+    }
+    // A process that holds the file in shared access and died after its commit, before all its
+    // blocks reached their place, left the header behind; its header is written last (rule 3 of
+    // the protocol).
+    if (!at_open && std::memcmp(f.now, scan.header, HEADER_SIZE) == 0) {
+        j.seen_generation = g;
+        return RF_OK;
+    }
+    // Replay 4.
+    if (file->read_only) {
+        file->journal_found = RF_JOURNAL_PENDING;
+        return RF_NEEDS_RECOVERY;
+    }
+    rc = replay_frames(f.handle, f.info, f.regions, scan, file->file_handle);
+    if (rc != RF_OK) return rc;
+    cache_forget(file->file_handle);
+    jnl_write_checkpoint(f.handle, g);
+    file->journal_found = RF_JOURNAL_APPLIED;
+    if (file->access_mode == RF_ACCESS_SHARED) j.seen_generation = g;
     return RF_OK;
 }
 
-int16_t jnl_read_regions(int16_t handle, JnlRegions* r) {
-    uint8_t bytes[3 * JNL_SECTOR];
-    *r = JnlRegions{};
-    const int32_t got = dos_read_at(handle, JNL_REGION_HEADER, bytes, sizeof bytes);
-    if (got < 0) return RF_IO_ERROR;
-    if (got != static_cast<int32_t>(sizeof bytes)) std::memset(bytes + (got > 0 ? got : 0), 0, sizeof bytes - (got > 0 ? got : 0));
-    for (int k = 0; k < 2; ++k) {
-        const uint8_t* s = bytes + k * JNL_SECTOR;
-        const uint32_t g = static_cast<uint32_t>(le_get32(s));
-        if (g == 0 || g > JNL_LAST_GENERATION ||
-            static_cast<uint32_t>(le_get32(s + JNL_REGION_CHECKSUM)) != checksum32(s, JNL_REGION_CHECKSUM, 0))
-            continue;
-        r->generation[k] = g;
-        r->base[k] = le_get32(s + 4);
-        r->salt[k] = static_cast<uint32_t>(le_get32(s + 8));
-        std::memcpy(r->start[k], s + JNL_REGION_START_HEADER, HDR_STORED_SIZE);
-        if (g > r->latest) {
-            r->latest = g;
-            r->latest_region = static_cast<int16_t>(k);
-        }
-    }
-    const uint8_t* c = bytes + 2 * JNL_SECTOR;
-    if (static_cast<uint32_t>(le_get32(c + 4)) == checksum32(c, 4, 0)) r->checkpoint = static_cast<uint32_t>(le_get32(c));
-    return RF_OK;
-}
+}  // namespace
 
 int16_t journal_recover(RecordFile* file, const char* name, bool at_open) {
     RfJournalState& j = file->journal;
     char jname[RF_FILE_NAME_SIZE + 16];
     if (!journal_name(name, jname, sizeof jname)) return RF_OK;
-    int16_t handle = j.handle;
-    const bool own = handle < 0;
-    if (own) {
-        DosSideState state;
-        handle = dos_open_side(jname, file->read_only != 0, &state);
-        if (handle < 0) {
-            if (state == DOS_SIDE_MISSING) return RF_OK;
-            if (state == DOS_SIDE_FAILED) return RF_IO_ERROR;
-            // Not a file of ours: the catalogue opens without it (a change then refuses to begin).
-            side_report(jname, state, SIDE_LEFT_ALONE);
-            return RF_OK;
-        }
-    }
-    bool keep = false;
-    auto finish = [&](int16_t rc) {
-        if (own && !keep) dos_close(handle);
-        return rc;
-    };
-    auto found = [&](RfJournalFound verdict, int16_t rc) {
-        file->journal_found = verdict;
-        return finish(rc);
-    };
-    // Rule 1: the catalogue's header, with the identity after it.
-    uint8_t now[HDR_STORED_SIZE + HDR_ID_SIZE];
-    const int32_t got = dos_read_at(file->file_handle, 0, now, sizeof now);
-    if (got < 0) return finish(RF_IO_ERROR);
-    FileHeader current;
-    // Not a catalogue: the open reports it; nothing is written into it.
-    if (got < HEADER_SIZE || !hdr_decode(now, &current)) return finish(RF_OK);
-    if (got < static_cast<int32_t>(sizeof now)) std::memset(now + got, 0, sizeof now - static_cast<size_t>(got));
-    // Rule 2: this catalogue's journal.
-    JnlFileInfo info;
-    int16_t rc = jnl_read_info(handle, name, now + HDR_CATALOGUE_ID, &info);
-    if (rc == RF_BAD_HEADER) return found(info.verdict, RF_OK);
-    if (rc != RF_OK) return finish(rc);
-    if (own && file->access_mode == RF_ACCESS_SHARED && !file->read_only && rf_is_open(file)) {
+    Found f;
+    int16_t rc;
+    f.handle = open_journal(file, jname, &rc);
+    if (f.handle < 0) return rc;
+    const bool own = j.handle < 0;
+    bool usable;
+    rc = read_found(file, name, &f, &usable);
+    if (rc == RF_OK && usable) rc = jnl_read_regions(f.handle, &f.regions);
+    if (rc == RF_OK && usable && own && file->access_mode == RF_ACCESS_SHARED && !file->read_only && rf_is_open(file)) {
         // A shared handle looks at the journal each time it takes the file lock: it stays open.
-        keep = true;
-        j.handle = handle;
-        j.frames = info.frames;
-        const int64_t size = dos_file_size(handle);
-        j.prepared_frames = size > JNL_REGIONS_START ? static_cast<int32_t>((size - JNL_REGIONS_START) / JNL_FRAME_SIZE) : 0;
+        j.handle = f.handle;
+        j.frames = f.info.frames;
+        j.prepared_frames = jnl_slots_in(dos_file_size(f.handle));
     }
-    JnlRegions regions;
-    rc = jnl_read_regions(handle, &regions);
-    if (rc != RF_OK) return finish(rc);
-    const uint32_t g = regions.latest;
-    if (g == 0 || regions.checkpoint >= g || (file->access_mode == RF_ACCESS_SHARED && j.seen_generation == g))
-        return finish(RF_OK);
-    const int region = regions.latest_region;
-
-    Scan scan{};
-    scan.now = now;
-    rc = walk(handle, info.frames, region, g, regions.salt[region], &scan, [](int16_t, const uint8_t*) { return int16_t{RF_OK}; });
-    if (rc != RF_OK) return finish(rc);
-    if (scan.committed == 0) return finish(RF_OK);
-
-    // Rule 3: the catalogue is in a state this generation can have left, from its start to its
-    // last commit. Anything else was written since by somebody who did not know the journal.
-    if (!scan.now_committed && !header_could_be(now, regions.start[region])) return found(RF_JOURNAL_OLDER, RF_OK);
-    // A process that holds the file in shared access and died after its commit, before all its
-    // blocks reached their place, left the header behind; its header is written last.
-    if (!at_open && std::memcmp(now, scan.header, HEADER_SIZE) == 0) {
-        j.seen_generation = g;
-        return finish(RF_OK);
-    }
-    // Rule 4.
-    if (file->read_only) return found(RF_JOURNAL_PENDING, RF_NEEDS_RECOVERY);
-
-    const int16_t catalogue = file->file_handle;
-    rc = walk(handle, info.frames, region, g, regions.salt[region], &scan, [&](int16_t block, const uint8_t* data) {
-        if (block == JNL_HEADER_FRAME)
-            return dos_write_at(catalogue, 0, data, HDR_STORED_SIZE) == HDR_STORED_SIZE ? int16_t{RF_OK} : failure_status();
-        if (block < 0 || block > MAX_BLOCK_NUMBER) return int16_t{RF_OK};
-        return blk_write_direct(catalogue, block, data) == RF_OK ? int16_t{RF_OK} : failure_status();
-    });
-    if (rc != RF_OK) return finish(rc);
-    // The spare blocks the header counts must be in the file, whatever the crash took.
-    FileHeader last;
-    hdr_decode(scan.header, &last);
-    const int64_t size = dos_file_size(catalogue);
-    for (int64_t have = size / BLOCK_SIZE - 1; have < last.block_extent && have < MAX_BLOCK_NUMBER + 1; ++have)
-        if (blk_write_direct(catalogue, static_cast<int16_t>(have), BLK_ZERO) != RF_OK) return finish(failure_status());
-    if (dos_sync_data(catalogue) != 0) return finish(failure_status());
-    cache_forget(catalogue);
-    uint8_t sector[JNL_SECTOR];
-    std::memset(sector, 0, sizeof sector);
-    le_put32(sector, static_cast<int32_t>(g));
-    le_put32(sector + 4, static_cast<int32_t>(checksum32(sector, 4, 0)));
-    dos_write_at(handle, JNL_CHECKPOINT, sector, JNL_SECTOR);
-    if (file->access_mode == RF_ACCESS_SHARED) {
-        j.seen_generation = g;
-        return found(RF_JOURNAL_APPLIED, RF_OK);
-    }
-    // Exclusive: the journal has served its purpose; the next change makes a new one.
-    const int16_t rc_close = found(RF_JOURNAL_APPLIED, RF_OK);
-    if (own) dos_delete(jname);
-    return rc_close;
+    const uint32_t g = f.regions.latest;
+    const bool to_do = rc == RF_OK && usable && g != 0 && f.regions.checkpoint < g &&
+                       !(file->access_mode == RF_ACCESS_SHARED && j.seen_generation == g);
+    if (to_do) rc = recover_generation(file, f, at_open);
+    const bool applied = to_do && rc == RF_OK && file->journal_found == RF_JOURNAL_APPLIED;
+    if (own && j.handle != f.handle) dos_close(f.handle);
+    // Exclusive: a journal applied has served its purpose; the next change makes a new one.
+    if (applied && own && file->access_mode != RF_ACCESS_SHARED) dos_delete(jname);
+    return rc;
 }
 
 const char* rf_journal_note(const RecordFile* file) {

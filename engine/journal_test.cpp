@@ -15,6 +15,7 @@
 namespace {
 
 using test_support::fail_from_nth;
+using test_support::fail_nth;
 using test_support::file_bytes;
 using test_support::file_exists;
 using test_support::write_bytes;
@@ -426,6 +427,98 @@ TEST_F(Journal, SharedOpenerCompletesAChangeAnotherLeftInTheJournal) {
     ASSERT_EQ(rf_close(&other), RF_OK);
     ASSERT_EQ(reopen(), RF_OK);
     EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Shared access: the writer of a change dies at any write after its commit point, with the change
+// reported done; another opener that takes the file lock next finds it, whatever had reached the
+// catalogue. (The header goes in place only after every block: one found in place with blocks
+// missing would make the other opener take the change as applied.)
+TEST_F(Journal, ASharedChangeReportedDoneSurvivesItsWriterDyingAtAnyWrite) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    int tried_after_commit = 0;
+    for (int nth = 1; nth < 40; ++nth) {
+        SCOPED_TRACE("every write from the " + std::to_string(nth) + "th on fails");
+        std::remove(name.c_str());
+        std::remove(journal.c_str());
+        create();
+        // Enough books for a tree of more than one leaf, so that a change writes several blocks.
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(JournalTest::add("a" + std::to_string(100 + i), std::string(150, 'n')), RF_OK);
+        ASSERT_EQ(rf_close(&file), RF_OK);
+        RecordFile other{};
+        char other_work[400];
+        ASSERT_EQ(rf_open_shared(&file, name.c_str(), work, sizeof work), RF_OK);
+        ASSERT_EQ(rf_open_shared(&other, name.c_str(), other_work, sizeof other_work), RF_OK);
+
+        fail_from_nth(DOS_CALL_WRITE, nth);
+        const int16_t added = JournalTest::add("a1005", std::string(150, 'n'));
+        const bool all_written = dos_call_count(DOS_CALL_WRITE) < nth;
+        dos_fault_clear();
+        if (added == RF_OK && file.detail_status != RF_OK) ++tried_after_commit;
+        // The writer dies: its descriptors go, nothing more is written.
+        cache_forget(file.file_handle);
+        dos_close(file.file_handle);
+        if (file.journal.handle >= 0) dos_close(file.journal.handle);
+        file.state = RF_STATE_CLOSED;
+
+        std::vector<std::string> seen;
+        int16_t r = rf_step(&other, 1, RF_FIRST);
+        for (; r == RF_OK; r = rf_step(&other, 1, RF_NEXT)) seen.push_back(other.op_key);
+        EXPECT_EQ(r, RF_NOT_FOUND);
+        ASSERT_EQ(rf_close(&other), RF_OK);
+        const bool there = std::find(seen.begin(), seen.end(), "a1005") != seen.end();
+        EXPECT_EQ(there, added == RF_OK) << "the add returned " << added;
+        EXPECT_EQ(seen.size(), added == RF_OK ? 41u : 40u);
+        if (all_written) break;
+    }
+    // The sweep reached the writes in place after the commit point.
+    EXPECT_GT(tried_after_commit, 1);
+}
+
+// A shared opener that closed normally left nothing to replay while another still has the file:
+// its close's checkpoint record covers its last generation, so even an opener that may only read
+// opens the catalogue.
+TEST_F(Journal, WhatASharedOpenerClosedNeedsNoRecovery) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    RecordFile other{};
+    char other_work[400];
+    ASSERT_EQ(rf_open_shared(&other, name.c_str(), other_work, sizeof other_work), RF_OK);
+    ASSERT_EQ(rf_open_shared(&file, name.c_str(), work, sizeof work), RF_OK);
+    ASSERT_EQ(add("alpha"), RF_OK);
+    ASSERT_EQ(add("bravo"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_TRUE(file_exists(journal));  // the other opener's journal stays
+
+    ASSERT_EQ(rf_open_readonly(&file, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(file.journal_found, RF_JOURNAL_NONE);
+    EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+    ASSERT_EQ(rf_close(&other), RF_OK);
+}
+
+}  // namespace
+
+namespace {
+
+// A change whose journal sync fails is reported failed and is never replayed, though its frames
+// may well be in the file; when even clearing its first frame cannot be made durable, the handle
+// refuses every later change instead of building on it.
+TEST_F(Journal, AChangeWhoseSyncFailedIsNeverReplayed) {
+    ASSERT_EQ(add("alpha"), RF_OK);
+    fail_nth(DOS_CALL_SYNC_DATA, 1);
+    EXPECT_EQ(add("bravo"), RF_IO_ERROR);
+    dos_fault_clear();
+    die();
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes(), std::vector<std::string>{"alpha"});
+
+    fail_from_nth(DOS_CALL_SYNC_DATA, 1);
+    EXPECT_EQ(add("charlie"), RF_IO_ERROR);
+    dos_fault_clear();
+    EXPECT_EQ(add("delta"), RF_IO_ERROR);
+    EXPECT_EQ(codes(), std::vector<std::string>{"alpha"});
 }
 
 }  // namespace

@@ -14,14 +14,6 @@
 
 namespace {
 
-bool name_with(const char* name, const char* suffix, char* out, size_t size) {
-    const size_t n = std::strlen(name), s = std::strlen(suffix);
-    if (n + s + 1 > size) return false;
-    std::memcpy(out, name, n);
-    std::memcpy(out + n, suffix, s + 1);
-    return true;
-}
-
 // Puts the stamp of the catalogue's file into the header `h`, then the header's checksum.
 void put_stamp(uint8_t* h, const DosFileStamp& stamp) {
     le_put64(h + 28, static_cast<int64_t>(stamp.device));
@@ -46,16 +38,6 @@ void header_bytes(const RecordFile* file, int16_t summaries, const DosFileStamp&
     put_stamp(h, stamp);
 }
 
-bool read_exactly(int16_t handle, int64_t offset, uint8_t* dest, int count) {
-    while (count > 0) {
-        const int chunk = count > 65024 ? 65024 : count;
-        if (dos_read_at(handle, offset, dest, static_cast<uint16_t>(chunk)) != chunk) return false;
-        offset += chunk;
-        dest += chunk;
-        count -= chunk;
-    }
-    return true;
-}
 
 // Checks one summary's leaves and takes them into `s`.
 bool take_leaves(RecordFile* file, int16_t index, const uint8_t* leaves, int32_t count, PosSummary& s) {
@@ -82,8 +64,8 @@ bool take_leaves(RecordFile* file, int16_t index, const uint8_t* leaves, int32_t
 
 void pos_file_delete(const char* name) {
     char path[RF_FILE_NAME_SIZE + 24];
-    if (name_with(name, POS_FILE_SUFFIX, path, sizeof path)) dos_delete(path);
-    if (name_with(name, POS_FILE_NEW_SUFFIX, path, sizeof path)) dos_delete(path);
+    if (dos_name_with(name, POS_FILE_SUFFIX, path, sizeof path)) dos_delete(path);
+    if (dos_name_with(name, POS_FILE_NEW_SUFFIX, path, sizeof path)) dos_delete(path);
 }
 
 void pos_file_image(const RecordFile* file, PosFileImage* image) {
@@ -116,8 +98,8 @@ void pos_file_write(const char* name, PosFileImage* image) {
     std::vector<uint8_t>& bytes = image->bytes;
     char path[RF_FILE_NAME_SIZE + 24], fresh[RF_FILE_NAME_SIZE + 24];
     DosFileStamp stamp;
-    if (bytes.size() < static_cast<size_t>(POS_FILE_HEADER) || !name_with(name, POS_FILE_SUFFIX, path, sizeof path) ||
-        !name_with(name, POS_FILE_NEW_SUFFIX, fresh, sizeof fresh) || dos_name_stamp(name, &stamp) != 0)
+    if (bytes.size() < static_cast<size_t>(POS_FILE_HEADER) || !dos_name_with(name, POS_FILE_SUFFIX, path, sizeof path) ||
+        !dos_name_with(name, POS_FILE_NEW_SUFFIX, fresh, sizeof fresh) || dos_name_stamp(name, &stamp) != 0)
         return;
     uint8_t* h = bytes.data();
     put_stamp(h, stamp);
@@ -141,13 +123,7 @@ void pos_file_write(const char* name, PosFileImage* image) {
         out = dos_create_side(fresh);
     }
     if (out < 0) return;
-    bool written = true;
-    for (size_t at = 0; at < bytes.size() && written;) {
-        const size_t chunk = bytes.size() - at > 65024 ? 65024 : bytes.size() - at;
-        written = dos_write_at(out, static_cast<int64_t>(at), bytes.data() + at, static_cast<uint16_t>(chunk)) ==
-                  static_cast<int32_t>(chunk);
-        at += chunk;
-    }
+    bool written = dos_write_all_at(out, 0, bytes.data(), bytes.size());
     if (dos_close(out) != 0) written = false;
     // It replaces an older position file, never anything else that stands at the name.
     const DosSideState there = dos_side_state(path);
@@ -160,14 +136,14 @@ void pos_file_write(const char* name, PosFileImage* image) {
 
 bool pos_file_describes(const RecordFile* file) {
     char path[RF_FILE_NAME_SIZE + 24];
-    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    if (!dos_name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
     DosSideState state;
     const int16_t h = dos_open_side(path, true, &state);
     if (h < 0) return false;
     uint8_t found[POS_FILE_HEADER] = {}, want[POS_FILE_HEADER];
     DosFileStamp stamp;
     bool same = false;
-    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && dos_read_all_at(h, 0, found, POS_FILE_HEADER)) {
         header_bytes(file, le_get16(found + 10), stamp, want);
         same = std::memcmp(found, want, POS_FILE_HEADER) == 0;
     }
@@ -177,7 +153,7 @@ bool pos_file_describes(const RecordFile* file) {
 
 bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
     char path[RF_FILE_NAME_SIZE + 24];
-    if (!name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
+    if (!dos_name_with(file->file_name, POS_FILE_SUFFIX, path, sizeof path)) return false;
     DosSideState state;
     const int16_t h = dos_open_side(path, true, &state);
     if (h < 0) {
@@ -189,7 +165,7 @@ bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
     std::memset(want, 0xFF, sizeof want);  // unlike anything read, unless made from the file below
     const int64_t size = dos_file_size(h);
     DosFileStamp stamp;
-    if (dos_file_stamp(file->file_handle, &stamp) == 0 && read_exactly(h, 0, found, POS_FILE_HEADER)) {
+    if (dos_file_stamp(file->file_handle, &stamp) == 0 && dos_read_all_at(h, 0, found, POS_FILE_HEADER)) {
         header_bytes(file, le_get16(found + 10), stamp, want);
     }
     if (std::memcmp(found, want, POS_FILE_HEADER) == 0) {
@@ -199,13 +175,13 @@ bool pos_file_load(RecordFile* file, int16_t index, PosSummary& s) {
         std::vector<uint8_t> body;
         for (int16_t k = 0; k < summaries && k < POS_SUMMARIES && !taken; ++k) {
             uint8_t head[POS_FILE_SUMMARY_HEAD];
-            if (!read_exactly(h, at, head, POS_FILE_SUMMARY_HEAD)) break;
+            if (!dos_read_all_at(h, at, head, POS_FILE_SUMMARY_HEAD)) break;
             const int32_t leaves = le_get32(head + 4);
             if (leaves < 1 || leaves > POS_MAX_LEAVES) break;
             const int length = POS_FILE_SUMMARY_HEAD + 4 * leaves;
             if (at + length + 4 > size) break;
             body.resize(static_cast<size_t>(length) + 4);
-            if (!read_exactly(h, at, body.data(), length + 4)) break;
+            if (!dos_read_all_at(h, at, body.data(), length + 4)) break;
             if (static_cast<uint32_t>(le_get32(body.data() + length)) != checksum32(body.data(), length, seed)) break;
             if (le_get16(head) == index) {
                 for (int16_t& a : s.at) a = -1;

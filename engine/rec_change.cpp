@@ -67,13 +67,9 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
         op_abort_change(file);
         return file->status = result;
     }
+    // A change that fails to commit is given up there (engine/undo.h).
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
-    // A change that failed to commit was given up: the summaries are built afresh.
-    if (result != RF_OK) {
-        pos_forget(file->file_handle);
-        hdr_counts_forget(file);
-    }
     if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > batch_part(file)) {
         // A batch larger than the cache or one commit of the journal can hold commits the part
         // done so far.

@@ -111,6 +111,8 @@ struct RfJournalState {
     uint32_t seen_generation;         // shared access: latest generation found applied
     uint8_t broken;                   // a failed sync left a commit in doubt: changes refused
     uint8_t header_unapplied;         // the committed header has not reached its place yet
+    uint8_t frames_unsynced;          // frames of a change written since the journal's last sync
+    uint8_t catalogue_synced;         // the catalogue was synced with every commit in place
     int64_t applied_at;               // steady-clock milliseconds of the last writing in place,
                                       // -1 = none yet
 };

@@ -1,9 +1,11 @@
 #include "engine/undo.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
 #include "engine/blk.h"
+#include "engine/context.h"
 #include "engine/pos.h"
 
 void undo_save(const RecordFile* file, RfChangeSnapshot* to) {
@@ -23,10 +25,11 @@ void undo_restore(RecordFile* file, const RfChangeSnapshot& from) {
 void undo_begin_change(RecordFile* file) { undo_save(file, &file->snapshot); }
 
 void undo_change(RecordFile* file) {
-    cache_unhold(file, false);
-    pos_forget(file->file_handle);  // summaries may count what the change did
+    cache_unhold(file, false);  // which forgets the summaries, that may count what the change did
     file->step_open = 0;
     undo_restore(file, file->snapshot);
+    // Rule 6 (engine/journal.h): nothing of the change is held any more.
+    assert(file->held_count == 0 && file->held_blocks == nullptr);
 }
 
 void undo_begin_step(RecordFile* file) {
@@ -44,4 +47,9 @@ void undo_step(RecordFile* file) {
     cache_undo_step(file);
     file->step_open = 0;
     undo_restore(file, file->step_snapshot);
+#ifndef NDEBUG
+    // Rule 6: every block the change wrote has its bytes from the change's start back.
+    for (const CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next)
+        assert(buf->held_since != file->step && buf->step_copy == nullptr);
+#endif
 }

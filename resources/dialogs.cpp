@@ -6,7 +6,7 @@
 
 const DialogTemplate* find_dialog_template(const char* name) {
     if (name == nullptr) return nullptr;
-    for (const DialogGroup* group : {&book_dialogs, &catalogue_dialogs, &shell_dialogs}) {
+    for (const DialogGroup* group : {&book_dialogs, &catalogue_dialogs, &shell_dialogs, &transfer_dialogs}) {
         for (int16_t i = 0; i < group->count; ++i) {
             if (std::strcmp(group->templates[i].name, name) == 0) return &group->templates[i];
         }

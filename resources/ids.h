@@ -45,6 +45,9 @@ enum : int {
     CMD_HELP_SEARCH = 4030,
     CMD_HELP_ON_HELP = 4031,
     CMD_ABOUT = 4032,
+    // Added after the others, below the File menu's first items.
+    CMD_IMPORT = 4033,
+    CMD_EXPORT = 4034,
 };
 
 // ---- The string table: the texts of a resource that is missing (a number space of its own).
@@ -115,6 +118,30 @@ enum : int {
     IDC_VIEW_DEFAULT = 10040,
     IDC_VIEW_PICTURE_LEFT = 131,
     IDC_VIEW_PICTURE_RIGHT = 132,
+};
+
+// IMPORT: the file, its format, the mapping to the eight fields, the preview, the run and its report.
+enum : int {
+    IDC_IMPORT_NAME = 10060,
+    IDC_IMPORT_DIRECTORY = 10061,
+    IDC_IMPORT_LIST = 10062,
+    IDC_IMPORT_READ = 10063,
+    IDC_IMPORT_FORMAT = 10064,
+    IDC_IMPORT_MAP_FIRST = 10065,   // drop-down lists 10065..10072, one per field in record order
+    IDC_IMPORT_PREVIEW = 10073,
+    IDC_IMPORT_PROGRESS = 10074,
+    IDC_IMPORT_RUN = 10075,
+    IDC_IMPORT_REPORT = 10076,
+    IDC_IMPORT_REPORT_NAME = 10077,
+    IDC_IMPORT_SAVE = 10078,
+};
+
+// EXPORT.
+enum : int {
+    IDC_EXPORT_NAME = 10080,
+    IDC_EXPORT_FORMAT = 10081,
+    IDC_EXPORT_ORDER = 10082,
+    IDC_EXPORT_RUN = 10083,
 };
 
 // ABOUT.

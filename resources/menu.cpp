@@ -19,6 +19,9 @@ constexpr MenuItem shelflog_menu_items[] = {
     {2, 0, "&Complete Report", REPORT_COMPLETE},
     {1, MENU_SEPARATOR, "", 0},
     {1, 0, "E&xit", CMD_EXIT},
+    {1, MENU_SEPARATOR, "", 0},
+    {1, 0, "&Import...", CMD_IMPORT},
+    {1, 0, "Ex&port...", CMD_EXPORT},
 
     {0, MENU_POPUP, "&Edit", 0},
     {1, 0, "&Add...\tINSERT", CMD_ADD},

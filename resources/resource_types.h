@@ -17,6 +17,7 @@ enum class ControlKind : uint8_t {
     ListBox,
     DropDownList,
     PictureButton,      // owner-drawn button: its dialog is asked to draw it
+    ProgressBar,        // a bar filled from the left, 0 to 100 percent (progress_set_pos)
 };
 
 // Control style flags.

@@ -12,7 +12,7 @@ namespace {
 const char* const ALL_TEMPLATES[] = {
     "ADD", "UPDATE", "DELETE", "CONTROLS", "AUTHOR_LAST_STATS", "AUTHOR_FIRST_STATS",
     "AUTHOR_PUBLISHER_STATS", "AUTHOR_SUBJECT_STATS", "AUTHOR_LOCATION_STATS", "PAGE_STATS",
-    "NEW", "OPEN", "EXIT", "VIEW_AS", "ABOUT",
+    "NEW", "OPEN", "EXIT", "VIEW_AS", "ABOUT", "IMPORT", "EXPORT",
 };
 
 const DialogItem* find_item(const DialogTemplate& t, int16_t id) {
@@ -189,6 +189,9 @@ TEST(Resources, MenuHoldsEveryCommandInItsPlace) {
         "    &Complete Report 4007",
         "  -",
         "  E&xit 4008",
+        "  -",
+        "  &Import... 4033",
+        "  Ex&port... 4034",
         "&Edit",
         "  &Add...\tINSERT 4009",
         "  &Modify...\tCtrl+M 4010",

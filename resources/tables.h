@@ -32,6 +32,7 @@ struct DialogGroup {
 extern const DialogGroup book_dialogs;       // ADD, UPDATE, DELETE
 extern const DialogGroup catalogue_dialogs;  // CONTROLS, the statistics dialogs, PAGE_STATS
 extern const DialogGroup shell_dialogs;      // NEW, OPEN, EXIT, VIEW_AS, ABOUT
+extern const DialogGroup transfer_dialogs;   // IMPORT, EXPORT
 
 // Every template's style: a modal box with a title bar and a system menu.
 constexpr uint32_t DLG_BOX = DLG_MODAL_FRAME | DLG_CAPTION | DLG_SYSMENU;

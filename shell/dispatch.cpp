@@ -10,6 +10,8 @@
 #include "features/colours.h"
 #include "features/config.h"
 #include "features/exit_dialog.h"
+#include "features/export_dialog.h"
+#include "features/import_dialog.h"
 #include "features/fonts.h"
 #include "shell/frame.h"
 #include "resources/ids.h"
@@ -36,6 +38,8 @@ void exit_command(Window* owner, int) { Exit_Program(owner); }
 void new_command(Window* owner, int) { New_Catalogue(owner); }
 void open_command(Window* owner, int) { Open_Catalogue(owner); }
 void view_as_command(Window* owner, int) { View_As(owner); }
+void import_command(Window* owner, int) { Import_Books(owner); }
+void export_command(Window* owner, int) { Export_Books(owner); }
 void color_command(Window* owner, int command) { Choose_Grid_Color(owner, command); }
 void font_command(Window* owner, int) { Choose_Grid_Font(owner); }
 void save_configuration_command(Window* owner, int) { Save_Configuration(owner); }
@@ -75,6 +79,8 @@ constexpr CommandRoute command_routes[] = {
     {CMD_HELP_SEARCH, CMD_HELP_SEARCH, help_search_command},
     {CMD_HELP_ON_HELP, CMD_HELP_ON_HELP, help_on_help_command},
     {CMD_ABOUT, CMD_ABOUT, about_command},
+    {CMD_IMPORT, CMD_IMPORT, import_command},
+    {CMD_EXPORT, CMD_EXPORT, export_command},
 };
 
 const CommandRoute* route_of(uintptr_t command) {

@@ -155,14 +155,14 @@ TEST_F(FrameTest, EveryMenuCommandIsClaimedAndOthersAreNot) {
         const int command = menu->items[i].command;
         // Those with a modal dialog of their own are run in the tests of that dialog.
         if (command == 0 || command == 4000 || command == 4001 || command == 4008 || command == 4022 ||
-            command == 4032) {
+            command == 4032 || command == 4033) {
             continue;
         }
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, command, 0), 1) << command;
         ++claimed;
     }
-    EXPECT_EQ(claimed, 30);
-    for (int other : {0, 1, 2, 3999, 4033, 10037, 10040, 10052}) {
+    EXPECT_EQ(claimed, 31);
+    for (int other : {0, 1, 2, 3999, 4035, 10037, 10040, 10052}) {
         EXPECT_EQ(Dispatch_Command(nullptr, WM_COMMAND, other, 0), 0) << other;
     }
     win_help(nullptr, "shelflog.hlp", HELP_QUIT, nullptr);
@@ -181,14 +181,14 @@ TEST(Dispatch, EveryMenuItemAndShortcutReachesAnAction) {
         EXPECT_TRUE(Command_Has_Action(static_cast<uintptr_t>(item.command))) << item.text << " " << item.command;
         ++items;
     }
-    EXPECT_EQ(items, 35);
+    EXPECT_EQ(items, 37);
     const AcceleratorTable* keys = find_accelerators("SHELFLOG");
     ASSERT_NE(keys, nullptr);
     ASSERT_GT(keys->entry_count, 0);
     for (int i = 0; i < keys->entry_count; ++i) {
         EXPECT_TRUE(Command_Has_Action(static_cast<uintptr_t>(keys->entries[i].command))) << keys->entries[i].command;
     }
-    for (uintptr_t other : {0u, 1u, 3999u, 4033u, 10037u, 10040u}) EXPECT_FALSE(Command_Has_Action(other)) << other;
+    for (uintptr_t other : {0u, 1u, 3999u, 4035u, 10037u, 10040u}) EXPECT_FALSE(Command_Has_Action(other)) << other;
 }
 
 TEST_F(FrameTest, HelpCommandsOpenTheirPagesAndExitClosesHelp) {

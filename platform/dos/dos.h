@@ -41,6 +41,7 @@
 // and returns that count (0 once the disk is full), as DOS does on a full disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr uint16_t DOS_VERSION = 330;         // major * 100 + minor
@@ -81,6 +82,14 @@ int32_t dos_write(int16_t handle, const void* src, uint16_t count);
 // dos_write; a negative offset fails (-1).
 int32_t dos_read_at(int16_t handle, int64_t offset, void* dest, uint16_t count);
 int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t count);
+// A whole buffer at byte `offset`, in transfers of at most DOS_CHUNK bytes (each one counted by the
+// fault seam): true when every byte moved. A read stops at the first short transfer.
+constexpr uint16_t DOS_CHUNK = 65024;  // 127 sectors of 512 bytes
+bool dos_write_all_at(int16_t handle, int64_t offset, const void* src, size_t count);
+bool dos_read_all_at(int16_t handle, int64_t offset, void* dest, size_t count);
+// `name` followed by `suffix` in `out` (`size` bytes, the terminating zero included): false when it
+// does not fit. The names of a catalogue's journal and position file.
+bool dos_name_with(const char* name, const char* suffix, char* out, size_t size);
 int16_t dos_close(int16_t handle);   // 0 or DOS_FAIL; the handle is released either way
 int16_t dos_delete(const char* name);
 // Gives the file `from` the name `to` in one step, replacing a file `to` that exists (so that a

@@ -303,6 +303,30 @@ int32_t dos_write_at(int16_t handle, int64_t offset, const void* src, uint16_t c
     return write_all(handle, src, count, offset);
 }
 
+bool dos_write_all_at(int16_t handle, int64_t offset, const void* src, size_t count) {
+    const auto* bytes = static_cast<const uint8_t*>(src);
+    while (count > 0) {
+        const uint16_t chunk = count > DOS_CHUNK ? DOS_CHUNK : static_cast<uint16_t>(count);
+        if (dos_write_at(handle, offset, bytes, chunk) != chunk) return false;
+        offset += chunk;
+        bytes += chunk;
+        count -= chunk;
+    }
+    return true;
+}
+
+bool dos_read_all_at(int16_t handle, int64_t offset, void* dest, size_t count) {
+    auto* bytes = static_cast<uint8_t*>(dest);
+    while (count > 0) {
+        const uint16_t chunk = count > DOS_CHUNK ? DOS_CHUNK : static_cast<uint16_t>(count);
+        if (dos_read_at(handle, offset, bytes, chunk) != chunk) return false;
+        offset += chunk;
+        bytes += chunk;
+        count -= chunk;
+    }
+    return true;
+}
+
 int16_t dos_close(int16_t handle) {
     DosFaultKind kind;
     const bool fault = dos_fault_hits(DOS_CALL_CLOSE, &kind);

@@ -12,6 +12,14 @@
 
 #include "platform/dos/dos.h"
 
+bool dos_name_with(const char* name, const char* suffix, char* out, size_t size) {
+    const size_t n = std::strlen(name), s = std::strlen(suffix);
+    if (n + s + 1 > size) return false;
+    std::memcpy(out, name, n);
+    std::memcpy(out + n, suffix, s + 1);
+    return true;
+}
+
 bool dos_exists(const char* name) {
     struct stat info;
     return name != nullptr && name[0] != '\0' && ::stat(name, &info) == 0;

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -299,6 +300,14 @@ QWidget* make_widget(Window* dlg, Window* c, const DialogItem& item, QWidget* ho
             });
             return combo;
         }
+        case ControlKind::ProgressBar: {
+            auto* bar = new QProgressBar(host);
+            bar->setRange(0, 100);
+            bar->setValue(0);
+            bar->setTextVisible(true);
+            bar->setFocusPolicy(Qt::NoFocus);
+            return bar;
+        }
         case ControlKind::PictureButton: {
             auto* picture = new PictureButton(c, host);
             picture->setFocusPolicy(Qt::NoFocus);
@@ -440,6 +449,16 @@ int get_dlg_item_text(const Window* dlg, int id, char* buffer, int size) {
         return copy_out(combo->currentIndex() < 0 ? std::string() : to_1252(combo->currentText()), buffer, size);
     }
     return copy_out("", buffer, size);
+}
+
+// ---- Progress bars.
+void progress_set_pos(Window* dlg, int id, int percent) {
+    if (auto* bar = widget_as<QProgressBar>(dlg, id)) bar->setValue(std::clamp(percent, 0, 100));
+}
+
+int progress_get_pos(const Window* dlg, int id) {
+    const auto* bar = widget_as<QProgressBar>(dlg, id);
+    return bar != nullptr ? bar->value() : -1;
 }
 
 // ---- Edit boxes.

@@ -16,7 +16,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/testing.h"
 
-class QPrinter;
+class QPdfWriter;
 
 struct DeviceContext {
     enum Target { Image, Widget, Printer } target = Image;
@@ -38,7 +38,8 @@ struct DeviceContext {
     std::vector<DrawOp> ops;
 
     // Printer DCs.
-    std::shared_ptr<QPrinter> printer;   // made off the window's thread (print_dialog.cpp)
+    std::shared_ptr<QPdfWriter> printer;   // every document is a PDF file (print_dialog.cpp)
+    std::string output_file;                // that file
     bool doc_started = false;
     bool page_pending = false;     // the last page was ended; the next drawing begins a new one
     bool failed = false;

@@ -22,6 +22,7 @@
 //   ListBox         LBN_SELCHANGE when the user changes the selection, LBN_DBLCLK on a double click
 //                   (only with CTL_NOTIFY). CTL_SORTED keeps the lines in case-insensitive order.
 //   DropDownList    CBN_SELCHANGE when the user picks an entry.
+//   ProgressBar     nothing: the program sets how far it is filled (progress_set_pos).
 //   Text, RightText, CenterText, Frame: nothing. A template's "&x" shows as x (its mnemonic mark);
 //                   a text set with set_dlg_item_text shows as it is. A text wraps onto as many lines
 //                   as its control holds; with CTL_PATH_ELLIPSIS it stays on one line and, when too
@@ -107,6 +108,10 @@ bool edit_deletes_forward(const Window* window);
 void edit_limit_text(Window* dialog, int id, int max_bytes);   // 0: the default limit (32767)
 void edit_set_sel(Window* dialog, int id, int start, int end); // end -1: to the end; (0, -1) all
 void edit_set_read_only(Window* dialog, int id, bool read_only);
+
+// Progress bars: how far the bar is filled, 0 to 100 percent (clamped); -1 read from no such bar.
+void progress_set_pos(Window* dialog, int id, int percent);
+int progress_get_pos(const Window* dialog, int id);
 
 // List boxes. Indexes are 0-based; LB_ERR (-1) for none or a failure.
 enum : int { LB_ERR = -1 };

@@ -2,7 +2,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>

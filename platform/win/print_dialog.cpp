@@ -20,7 +20,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPageLayout>
-#include <QPrinter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTemporaryFile>
@@ -72,7 +72,7 @@ QPageSize::PageSizeId paper_id(PaperChoice paper, const std::string& queue) {
 }
 
 // The page: the paper and orientation chosen, margins of PRINT_MARGIN_MM or the printer's least.
-void lay_out_page(QPrinter& printer, QPageSize::PageSizeId paper, bool landscape) {
+void lay_out_page(QPdfWriter& printer, QPageSize::PageSizeId paper, bool landscape) {
     printer.setPageSize(QPageSize(paper));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     QPageLayout layout = printer.pageLayout();
@@ -86,23 +86,16 @@ void lay_out_page(QPrinter& printer, QPageSize::PageSizeId paper, bool landscape
 }  // namespace
 
 DeviceContext* make_printer_dc(const PrintChoice& choice) {
-    // The toolkit's printer asks the print system for its default queue as it is made, even for a
-    // file: it is made off the window's thread, and a print system that does not answer fails it.
-    const std::optional<std::shared_ptr<QPrinter>> made =
-        print_ask<std::shared_ptr<QPrinter>>([] { return std::make_shared<QPrinter>(QPrinter::HighResolution); });
-    if (!made || *made == nullptr) return nullptr;
+    // Every document is a PDF file: the one chosen, or for a queue one of its own that is handed to
+    // the print system at its end (printer.cpp). The toolkit's printer is not used: it asks the
+    // print system on the window's thread, even for a file, and waits as long as that does.
     auto* dc = new DeviceContext;
     dc->target = DeviceContext::Printer;
-    dc->printer = *made;
-    QPrinter& printer = *dc->printer;
+    QString path;
     if (choice.printer.empty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString file = QString::fromStdString(choice.file.empty() ? DEFAULT_PDF_NAME : choice.file);
-        printer.setOutputFileName(QDir::current().absoluteFilePath(file));
+        path = QDir::current().absoluteFilePath(QString::fromStdString(choice.file.empty() ? DEFAULT_PDF_NAME : choice.file));
         dc->copies = std::max(1, choice.copies);
     } else {
-        // Drawn into a file of its own, handed to the queue at the end (printer.cpp): the toolkit's
-        // own way to a queue asks the print system on the window's thread and waits as long as it.
         QTemporaryFile spool(QDir::temp().filePath(QStringLiteral("shelflog-print-XXXXXX.pdf")));
         spool.setAutoRemove(false);
         if (spool.open()) {
@@ -111,11 +104,13 @@ DeviceContext* make_printer_dc(const PrintChoice& choice) {
         } else {
             dc->failed = true;
         }
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromStdString(dc->spool_file));
+        path = QString::fromStdString(dc->spool_file);
         dc->queue = choice.printer;
         dc->queue_copies = std::max(1, choice.copies);
     }
+    dc->output_file = path.toStdString();
+    dc->printer = std::make_shared<QPdfWriter>(path);
+    QPdfWriter& printer = *dc->printer;
     printer.setResolution(PRINTER_DPI);
     lay_out_page(printer, paper_id(choice.paper, choice.printer), choice.landscape);
     dc->default_font = QFont(QStringLiteral("DejaVu Sans Mono"));
@@ -345,9 +340,7 @@ bool print_dialog(Window* owner, PrintDialogRequest& request) {
     if (!print_take_answer(&confirmed, &choice) && !common_dialogs_auto_cancel()) {
         PrintSetupDialog dialog(common_dialog_parent(owner), !(request.flags & PD_HIDEPRINTTOFILE));
         running_dialog() = &dialog;
-        modal_stack().push_back({nullptr, nullptr});
-        confirmed = dialog.exec() == QDialog::Accepted;
-        modal_stack().pop_back();
+        confirmed = run_picker(dialog, owner);
         running_dialog() = nullptr;
         choice = dialog.choice();
     }

@@ -39,6 +39,11 @@ constexpr int JOB_ABORTED = 8;
 constexpr int ACTIVE_JOBS = 0;     // pending, held, processing, stopped
 constexpr int FINISHED_JOBS = 1;   // completed, cancelled, aborted
 
+struct SpoolSize {
+    char media[128];
+    int width, length, bottom, left, right, top;
+};
+
 struct Spooler {
     bool loaded = false;
     SpoolDest* (*get_named_dest)(void* http, const char* name, const char* instance) = nullptr;
@@ -52,6 +57,10 @@ struct Spooler {
     int (*print_file)(const char* name, const char* file, const char* title, int count, SpoolOption* options) = nullptr;
     int (*add_option)(const char* name, const char* value, int count, SpoolOption** options) = nullptr;
     void (*free_options)(int count, SpoolOption* options) = nullptr;
+    // The default paper from the queue itself (its description), where the library has it.
+    void* (*copy_dest_info)(void* http, SpoolDest* dest) = nullptr;
+    int (*media_default)(void* http, SpoolDest* dest, void* info, unsigned flags, struct SpoolSize* size) = nullptr;
+    void (*free_dest_info)(void* info) = nullptr;
 };
 
 template <typename F>
@@ -70,6 +79,10 @@ const Spooler& spooler() {
                      bind(library, "cupsFreeJobs", out.free_jobs);
         out.submits = out.loaded && bind(library, "cupsGetDests", out.get_dests) && bind(library, "cupsPrintFile", out.print_file) &&
                       bind(library, "cupsAddOption", out.add_option) && bind(library, "cupsFreeOptions", out.free_options);
+        if (out.loaded && !(bind(library, "cupsCopyDestInfo", out.copy_dest_info) && bind(library, "cupsGetDestMediaDefault", out.media_default) &&
+                            bind(library, "cupsFreeDestInfo", out.free_dest_info))) {
+            out.copy_dest_info = nullptr;
+        }
         return out;
     }();
     return s;
@@ -157,10 +170,18 @@ std::string spooler_default_paper(const std::string& name) {
     SpoolDest* dest = s.get_named_dest(nullptr, queue.c_str(), instance.empty() ? nullptr : instance.c_str());
     if (dest == nullptr) return "";
     std::string paper;
+    std::vector<std::string> names;
     for (const char* option : {"media", "PageSize", "media-default"}) {
-        const char* value = s.get_option(option, dest->num_options, dest->options);
-        if (value == nullptr) continue;
-        std::string v = value;
+        if (const char* value = s.get_option(option, dest->num_options, dest->options)) names.emplace_back(value);
+    }
+    if (s.copy_dest_info != nullptr) {
+        if (void* info = s.copy_dest_info(nullptr, dest)) {
+            SpoolSize size{};
+            if (s.media_default(nullptr, dest, info, 0, &size)) names.emplace_back(size.media);
+            s.free_dest_info(info);
+        }
+    }
+    for (std::string v : names) {
         for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         if (v.find("letter") != std::string::npos) paper = "Letter";
         else if (v.find("a4") != std::string::npos) paper = "A4";

@@ -4,7 +4,7 @@
 // when it ends. Both questions to the print system (does the queue take jobs, when the document
 // starts; does it take this one, at the end) run off the window's thread with a bound, so that a
 // print system that has stopped answering fails the document instead of freezing the window.
-#include <QPrinter>
+#include <QPdfWriter>
 
 #include <cstdio>
 
@@ -94,8 +94,8 @@ int start_doc(DeviceContext* dc, const char* name) {
         dc->failed = true;
         return -1;
     }
-    dc->printer->setDocName(from_1252(name ? name : ""));
-    dc->doc_name = dc->printer->docName().toStdString();
+    dc->printer->setTitle(from_1252(name ? name : ""));
+    dc->doc_name = dc->printer->title().toStdString();
     if (!dc->painter.begin(dc->printer.get())) {
         dc->failed = true;
         return -1;
@@ -141,8 +141,10 @@ int end_doc(DeviceContext* dc) {
 void delete_dc(DeviceContext* dc) {
     if (!dc) return;
     if (dc->target == DeviceContext::Printer && dc->doc_started) {
-        dc->printer->abort();
+        // An unfinished document is abandoned: its file is not left behind half written.
         dc->painter.end();
+        if (!dc->output_file.empty()) std::remove(dc->output_file.c_str());
+        dc->spool_handed = true;   // removed already
     }
     if (!dc->spool_file.empty() && !dc->spool_handed) std::remove(dc->spool_file.c_str());
     dc_free(dc);
