@@ -40,8 +40,17 @@ bool stored_title_is(const BookRecord& stored, const std::string& whole) {
     return !cut && title == whole;
 }
 
-// True when a stored book has the whole title and the last name of `book`.
-bool stored_duplicate(RecordFile* file, const BookRecord& book, const std::string& whole_title, int16_t& status) {
+// True when every field of the two books is the same text.
+bool same_book(const BookRecord& a, const BookRecord& b) {
+    for (int i = 0; i < BOOK_FIELDS; ++i)
+        if (std::strncmp(Book_Field(&a, i), Book_Field(&b, i), static_cast<size_t>(Book_Field_Size(i))) != 0) return false;
+    return true;
+}
+
+// True when a stored book has the whole title and the last name of `book`; for a title whose letters
+// became "?" (`lossy`), only a stored book the same in every field.
+bool stored_duplicate(RecordFile* file, const BookRecord& book, const std::string& whole_title, bool lossy,
+                      int16_t& status) {
     static BookRecord other;
     const std::string whole = lower(whole_title.c_str()), last = lower(book.author_last);
     bool found = false;
@@ -50,7 +59,7 @@ bool stored_duplicate(RecordFile* file, const BookRecord& book, const std::strin
         Point_Fields_At(&other);
         r = rf_read(file, book_fields);
         if (r != RF_OK) break;
-        if (lower(other.author_last) == last && stored_title_is(other, whole)) {
+        if (lossy ? same_book(other, book) : lower(other.author_last) == last && stored_title_is(other, whole)) {
             found = true;
             break;
         }
@@ -255,15 +264,15 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
                 if (result.error.find("longer than") != std::string::npos) ++tally.refused_for_length;
                 skip = true;
             } else if (settings.skip_duplicates) {
-                // The key is made of the source's own text: a title of letters Windows-1252 cannot
-                // hold, stored as "?", is no copy of another such title; nor of a stored book, whose
-                // "?" cannot tell.
+                // A title of letters Windows-1252 cannot hold, stored as "?", is compared by the
+                // source's own text within the import, and with a stored book only when that is the
+                // same in every field: its "?" cannot tell one such title from another.
                 const bool lossy = result.unmapped_title;
                 const std::string key = lossy ? "\x01" + mapped[0] + '\x1F' + lower(book.author_last)
                                               : duplicate_key(result.whole[0], book.author_last);
                 int16_t status = RF_OK;
                 if (added.count(key) != 0 ||
-                    (file != nullptr && !lossy && stored_duplicate(file, book, result.whole[0], status))) {
+                    (file != nullptr && stored_duplicate(file, book, result.whole[0], lossy, status))) {
                     ++tally.duplicates;
                     skip = true;
                 } else if (status != RF_OK) {

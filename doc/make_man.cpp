@@ -119,11 +119,11 @@ std::string shelfdb_page() {
         if (info.mappings == nullptr) continue;
         s += std::string(".SS ") + roff(info.title) + " (\\-\\-from " + info.name + ")\n";
         s += "Told from the columns ";
-        for (int i = 0; i < info.signature_count; ++i) s += std::string(i > 0 ? ", " : "") + roff(info.signature[i]);
-        s += info.quoting == QUOTING_NONE ? "; a quote is text.\n"
-             : info.quoting == QUOTING_NONE_IF_TAB ? "; in a tab-separated file a quote is text.\n" : ".\n";
-        s += "Told from the columns ";
-        for (int i = 0; i < info.signature_count; ++i) s += std::string(i > 0 ? ", " : "") + roff(info.signature[i]);
+        for (int i = 0; i < info.signature_count; ++i) {
+            std::string name = info.signature[i];  // "A|B": either
+            for (size_t bar; (bar = name.find('|')) != std::string::npos;) name.replace(bar, 1, " or ");
+            s += std::string(i > 0 ? ", " : "") + roff(name);
+        }
         s += info.quoting == QUOTING_NONE ? "; a quote is text.\n"
              : info.quoting == QUOTING_NONE_IF_TAB ? "; in a tab-separated file a quote is text.\n" : ".\n";
         for (int i = 0; i < info.mapping_count; ++i) {

@@ -91,6 +91,7 @@ void reset_buffer(CacheBuffer* b) {
     b->held_next = nullptr;
     b->committed_copy = nullptr;
     b->step_copy = nullptr;
+    b->step_next = nullptr;
     b->held_since = 0;
 }
 
@@ -193,6 +194,8 @@ int16_t keep_step_start(CacheBuffer* buf) {
     make_spare(spare);
     std::memcpy(spare->data, buf->data, BLOCK_SIZE);
     buf->step_copy = spare;
+    buf->step_next = engine().step_copies;
+    engine().step_copies = buf;
     return RF_OK;
 }
 
@@ -202,6 +205,18 @@ void drop_step_copy(CacheBuffer* buf) {
     buf->step_copy = nullptr;
     spare->held = 0;
     lru_push_tail(spare);
+}
+
+// Gives back every step copy still kept and empties the list of the buffers that had one.
+void clear_step_copies() {
+    EngineContext& ctx = engine();
+    for (CacheBuffer* buf = ctx.step_copies; buf != nullptr;) {
+        CacheBuffer* next = buf->step_next;
+        drop_step_copy(buf);
+        buf->step_next = nullptr;
+        buf = next;
+    }
+    ctx.step_copies = nullptr;
 }
 
 // Ends the holding of one buffer taken off its file's held list: kept (committed: newer than the
@@ -265,6 +280,7 @@ void cache_setup() {
     if (ctx.buffer_limit < CACHE_MIN_BUFFERS || ctx.buffer_limit > CACHE_MAX_BUFFERS) ctx.buffer_limit = CACHE_BUFFERS;
     std::memset(ctx.hash, 0, sizeof ctx.hash);
     ctx.head = ctx.tail = nullptr;
+    ctx.step_copies = nullptr;
     for (int c = 0; c < ctx.chunk_count; ++c)
         for (int i = 0; i < ctx.chunk_size[c]; ++i) {
             reset_buffer(&ctx.chunks[c][i]);
@@ -395,6 +411,7 @@ void cache_unhold(RecordFile* file, bool keep) {
     }
     file->held_blocks = nullptr;
     file->held_count = 0;
+    clear_step_copies();
 }
 
 int cache_waiting(const RecordFile* file) {
@@ -407,7 +424,8 @@ int cache_waiting(const RecordFile* file) {
 }
 
 void cache_end_step(RecordFile* file) {
-    for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next) drop_step_copy(buf);
+    (void)file;  // one change at a time: every step copy is this file's
+    clear_step_copies();
 }
 
 void cache_undo_step(RecordFile* file) {
@@ -429,6 +447,7 @@ void cache_undo_step(RecordFile* file) {
         }
         at = &buf->held_next;
     }
+    clear_step_copies();
 }
 
 int16_t cache_write_back(RecordFile* file) {

@@ -48,6 +48,7 @@ struct CacheBuffer {
     // found them, taken at its first write in that change.
     CacheBuffer* committed_copy;
     CacheBuffer* step_copy;
+    CacheBuffer* step_next;   // the next buffer with a step_copy (EngineContext::step_copies)
     uint32_t held_since;      // the batch change (RecordFile::step) that first held it; 0 = none
     int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
                                         // while `checked` is not 0
@@ -62,6 +63,8 @@ struct EngineContext {
     CacheBuffer* chunks[CACHE_CHUNKS];  // chunk c holds chunk_size[c] buffers, allocated for good
     int chunk_size[CACHE_CHUNKS];
     CacheBuffer* hash[CACHE_HASH_SLOTS];
+    CacheBuffer* step_copies;           // the buffers with a step_copy, so that the end of a step
+                                        // visits those and not every block the batch holds
     CacheBuffer* head;
     CacheBuffer* tail;
     uint8_t work[NODE_WORK_SIZE];       // node being searched, stepped or changed

@@ -1,5 +1,6 @@
 #include "engine/ix_node.h"
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -99,6 +100,24 @@ int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8
     }
     *node = data;
     if (offsets) *offsets = table;
+    return 0;
+}
+
+int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block) {
+    assert(node_validate(node, node_level(node), file->next_free_block, nullptr));
+    const int16_t r = blk_write(file, node, block);
+    if (r != 0) return r;
+    const uint8_t* data = nullptr;
+    int16_t checked = 0;
+    int16_t* table = nullptr;
+    if (blk_peek(file, block, &data, &checked, &table) != 0 || table == nullptr) return 0;
+    const int count = node_count(data);
+    int off = NODE_ENTRIES;
+    for (int slot = 0; slot < count; ++slot) {
+        table[slot] = static_cast<int16_t>(off);
+        off += data[off] + 1;
+    }
+    blk_mark_checked(file, block, file->next_free_block);
     return 0;
 }
 

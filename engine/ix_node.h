@@ -53,8 +53,14 @@ inline int16_t entry_child(const EntryView& e) { return le_get16(e.data); }
 bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit, NodeFault* fault,
                    int16_t* offsets = nullptr);
 
+// Writes a node this engine has just built from checked nodes (an insertion, a split, a removal) to
+// block `block` through the cache, as blk_write, and keeps it checked: its entry offsets are noted
+// and the next read of it checks only its level. Bytes from the file are always checked in full.
+// Debug builds check the node in full here.
+int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block);
+
 // Reads block `block` into `dest` and validates it (in full only the first time it is read after it
-// came into the cache or was written; the level every time). 0; the block layer's status; or
+// came into the cache or was written other than by ix_write_node; the level every time). 0; the block layer's status; or
 // RF_TREE_DAMAGED for a block number outside the file or a node that fails validation.
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest);
 

@@ -112,7 +112,7 @@ int16_t ix_remove_group(RecordFile* file) {
     bool continued = false;
 
     int16_t block = first_block;
-    if (remove_in_leaf(file, block, first_slot, &g) && blk_write(file, work, block) != 0)
+    if (remove_in_leaf(file, block, first_slot, &g) && ix_write_node(file, work, block) != 0)
         failure = RF_IO_ERROR;
     for (int hops = 0; failure == 0 && !g.complete; ++hops) {
         const int16_t right = node_right(work);
@@ -125,7 +125,7 @@ int16_t ix_remove_group(RecordFile* file) {
         block = right;
         continued = true;
         file->cursor_block[i] = block;
-        if (remove_in_leaf(file, block, 0, &g) && blk_write(file, work, block) != 0)
+        if (remove_in_leaf(file, block, 0, &g) && ix_write_node(file, work, block) != 0)
             failure = RF_IO_ERROR;
     }
 

@@ -234,8 +234,8 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         uint8_t sep[MAX_ENTRY_LENGTH + 1];
         split_node(file, work, fresh, block, fresh_block, level, sep);
 
-        int16_t r = blk_write(file, fresh, fresh_block);
-        if (r == 0) r = blk_write(file, work, block);
+        int16_t r = ix_write_node(file, fresh, fresh_block);
+        if (r == 0) r = ix_write_node(file, work, block);
         if (r != 0) {
             // The old node on the disk is as it was, and a new one is reachable from nothing: the
             // cursors go back to where the disk has their entries.
@@ -255,7 +255,7 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         block = parent;
         ++level;
     }
-    return blk_write(file, work, block);
+    return ix_write_node(file, work, block);
 }
 
 }  // namespace

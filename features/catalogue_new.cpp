@@ -70,6 +70,7 @@ void Create_Catalogue(Window* owner, const char* name, bool replace) {
         return;
     }
     Remember_Catalogue(name);
+    catalogue_access = CATALOGUE_WRITABLE;   // made here, so its file and folder can be written
     show_empty_grid();
 }
 

@@ -249,6 +249,14 @@ TEST_F(OpenTest, ANameLongerThanTheLimitIsRefusedWithTheLimitAndLosesNothing) {
         EXPECT_STREQ(current_file, "six.db");
         EXPECT_EQ(books_in_catalogue(), 6);
     }
+    // A catalogue New makes in its place takes changes again.
+    run_dialog(New_Catalogue, [](Window* dialog) {
+        set_dlg_item_text(dialog, IDC_NEW_NAME, "fresh.db");
+        test_click(get_dlg_item(dialog, IDC_NEW_CREATE));
+    });
+    EXPECT_STREQ(current_file, "fresh.db");
+    EXPECT_FALSE(Refuse_Read_Only(window));
+    EXPECT_TRUE(boxes().empty());
 }
 
 TEST_F(OpenTest, AWholePathIsTypedAndTheFolderShowsItsEnd) {

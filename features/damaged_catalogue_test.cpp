@@ -74,6 +74,7 @@ TEST_F(DamagedCatalogueTest, ADamagedTitleLeafShowsTheBooksBeforeItAndSaysSoOnce
     // QuickSearch past the damage stays where it can: the grid shows books of the title order only.
     last_search_text[0] = '\0';
     set_dlg_item_text(controls_bar, IDC_BAR_SEARCH, "Book 0399");
+    process_pending_messages();   // the search runs once the box has shown the text
     const std::vector<std::string> searched = rows();
     for (const std::string& t : searched) EXPECT_EQ(t.rfind("Book ", 0), 0u) << t;
 }
@@ -114,6 +115,7 @@ TEST_F(DamagedCatalogueTest, ADamagedRecordLeafIsAnErrorAtItsRowsAndNoStaleBooks
     set_focus(get_dlg_item(controls_bar, IDC_BAR_SEARCH));
     last_search_text[0] = '\0';
     set_dlg_item_text(controls_bar, IDC_BAR_SEARCH, numbered_title(reachable + 1).c_str());
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, reachable);
     const std::vector<std::string> shown = rows();
     for (const std::string& t : shown) EXPECT_EQ(t, "");

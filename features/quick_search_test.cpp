@@ -20,8 +20,10 @@ protected:
     // Types into the empty search box one key at a time, as the user does.
     void type(const char* text) {
         set_dlg_item_text(bar, IDC_BAR_SEARCH, "");
+        process_pending_messages();   // the search runs once the box has shown the text
         set_focus(search_box);
         test_type(search_box, text);
+        process_pending_messages();   // the search runs once the box has shown the text
     }
     std::string box_text() const { return item_text(bar, IDC_BAR_SEARCH); }
 
@@ -70,9 +72,9 @@ TEST_F(QuickSearchTest, TypedAccentedLettersAreCapitalisedAsTheAddDialogStoresTh
 
 TEST_F(QuickSearchTest, TheGridIsRepaintedFromTheFoundBook) {
     process_pending_messages();
+    draw_recording_start();
     type("dune");
     EXPECT_EQ(get_scroll_pos(main_window, SB_VERT), 1);
-    draw_recording_start();
     process_pending_messages();
     std::vector<std::string> texts;
     for (const DrawOp& op : draw_recording_stop())
@@ -116,15 +118,19 @@ TEST_F(QuickSearchTest, TheSortKeyIsSearched) {
 
 TEST_F(QuickSearchTest, ATextEqualToTheLastSearchIsNotSearchedAgain) {
     set_dlg_item_text(bar, IDC_BAR_SEARCH, "dune");
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, 1);
     EXPECT_STREQ(last_search_text, "Dune");
     grid.top = 0;
     set_dlg_item_text(bar, IDC_BAR_SEARCH, "");       // emptied: nothing moves, nothing forgotten
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, 0);
     EXPECT_STREQ(last_search_text, "Dune");
     set_dlg_item_text(bar, IDC_BAR_SEARCH, "Dune");   // as stored: no new search
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, 0);
     set_dlg_item_text(bar, IDC_BAR_SEARCH, "dune");   // as typed: searched again
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, 1);
 }
 
@@ -151,7 +157,25 @@ TEST_F(QuickSearchTest, TheFocusComingBackToTheBoxDoesNotSearchAgain) {
     EXPECT_EQ(box_text(), "dune");
     // Typing on searches again.
     test_type(search_box, " m");
+    process_pending_messages();   // the search runs once the box has shown the text
     EXPECT_EQ(grid.top, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A typed letter is shown first and searched after: the search waits behind the box's repaint, and
+// the notifications of one change search once.
+TEST_F(QuickSearchTest, TheLetterShowsBeforeTheSearchRuns) {
+    last_search_text[0] = '\0';
+    grid.top = 0;
+    set_dlg_item_text(bar, IDC_BAR_SEARCH, "d");
+    EXPECT_EQ(grid.top, 0) << "not searched yet";
+    EXPECT_EQ(item_text(bar, IDC_BAR_SEARCH), "d");
+    process_pending_messages();
+    EXPECT_EQ(grid.top, 1);
+    EXPECT_STREQ(last_search_text, "D");
 }
 
 }  // namespace

@@ -65,6 +65,17 @@ struct BarRoute {
     int id;
     BarAction action;
 };
+// A change of the search box searches once the box has shown it: the search is posted behind the
+// box's repaint, and the notifications a keystroke makes while one is waiting add none.
+constexpr uint32_t WM_QUICKSEARCH = WM_USER + 2;
+bool search_posted = false;
+
+void post_search(Window* bar) {
+    if (search_posted) return;
+    search_posted = post_message(bar, WM_QUICKSEARCH, 0, 0);
+    if (!search_posted) QuickSearch(bar);
+}
+
 void add_button(Window* bar) { Open_Add_Dialog(bar); }
 void modify_button(Window* bar) { Open_Modify_Dialog(bar); }
 void delete_button(Window* bar) { Open_Delete_Dialog(bar); }
@@ -72,7 +83,7 @@ constexpr BarRoute bar_routes[] = {
     {IDC_BAR_ADD, add_button},
     {IDC_BAR_MODIFY, modify_button},
     {IDC_BAR_DELETE, delete_button},
-    {IDC_BAR_SEARCH, QuickSearch},
+    {IDC_BAR_SEARCH, post_search},
 };
 
 bool search_text_changed(intptr_t lparam) {
@@ -98,6 +109,8 @@ intptr_t bar_common(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lp
 
 }  // namespace
 
+void Controls_Bar_Reset_State() { search_posted = false; }
+
 intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam) {
     switch (message) {
     case WM_INITDIALOG:
@@ -119,6 +132,10 @@ intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wpar
         return 1;
     case WM_GETDLGCODE:
         message_beep(0);
+        return 1;
+    case WM_QUICKSEARCH:
+        search_posted = false;
+        QuickSearch(bar);
         return 1;
     default:
         return bar_common(bar, message, wparam, lparam);

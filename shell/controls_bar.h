@@ -18,4 +18,6 @@ Window* Create_Controls_Bar(const char* template_name, DialogProc proc);
 // when it fits on the screen.
 void Keep_On_Screen(Window* window, int x, int y, int width, int height, bool repaint);
 
+// Forgets a search posted and not yet run (the program's state put back between tests).
+void Controls_Bar_Reset_State();
 intptr_t BLD_MAINWINCONTROLSCLPROC(Window* bar, uint32_t message, uintptr_t wparam, intptr_t lparam);

@@ -123,6 +123,7 @@ void Program_Reset_State() {
     Features_Reset_State();
     shortcut_table = nullptr;
     controls_bar_proc = nullptr;
+    Controls_Bar_Reset_State();
 }
 
 int Shelflog_WinMain(ShowState show_state) {

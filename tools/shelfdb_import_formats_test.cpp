@@ -181,4 +181,16 @@ TEST_F(ShelfdbFormats, AFailedBatchIsNotCountedAsImported) {
     EXPECT_NE(slurp(prefix + ".err").find("shelfdb: 0 books are stored and safe"), std::string::npos);
 }
 
+// Duplicates by the whole title: of the 10,000 real books only the one true copy ('Salem's Lot twice)
+// is skipped, however many share the first 40 characters of a title or a title of "?"; imported
+// again, every one is.
+TEST_F(ShelfdbFormats, DuplicatesAreComparedByTheWholeTitle) {
+    const std::string real = DATA + "goodbooks-10k.csv";
+    const Outcome first = shelfdb("import " + db + " " + real + " --skip-duplicates --quiet");
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(first.out, "imported 9999 books, truncated 2690, refused 0, duplicates skipped 1\n");
+    const Outcome again = shelfdb("import " + db + " " + real + " --skip-duplicates --quiet");
+    EXPECT_EQ(again.out, "imported 0 books, truncated 0, refused 0, duplicates skipped 10000\n");
+}
+
 }  // namespace

@@ -287,6 +287,44 @@ TEST_F(Shelfdb, AJournalBesideAFileThatIsNoCatalogueIsNeverApplied) {
     std::remove(journal.c_str());
 }
 
+// Two catalogues of one name in two folders: the journal a crash left beside one, copied beside
+// the other, is never applied there; both files stay as they are, and info and check say so.
+TEST_F(Shelfdb, AnotherCataloguesJournalIsLeftAlone) {
+    const std::string a = prefix + ".A", b = prefix + ".B";
+    ASSERT_EQ(mkdir(a.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(b.c_str(), 0755), 0);
+    const std::string ours = a + "/books.db", theirs = b + "/books.db";
+    ASSERT_EQ(shelfdb("create " + ours).exit_code, 0);
+    ASSERT_EQ(shelfdb("create " + theirs).exit_code, 0);
+    RecordFile file{};
+    char work[400];
+    char title[41] = "Dune";
+    FieldDesc fields[] = {{'S', 'S', 'D', 41, 1, title}, {'E', 'N', 'N', 0, 0, nullptr}};
+    for (const std::string& db : {ours, theirs}) {
+        ASSERT_EQ(rf_open(&file, db.c_str(), work, sizeof work), RF_OK);
+        ASSERT_GE(rf_add(&file, fields), 0);
+        ASSERT_EQ(rf_close(&file), RF_OK);
+    }
+    ASSERT_EQ(rf_open(&file, ours.c_str(), work, sizeof work), RF_OK);
+    std::snprintf(title, sizeof title, "%s", "Emma");
+    ASSERT_GE(rf_add(&file, fields), 0);
+    const std::string journal = slurp(ours + "-journal");
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    spill(theirs + "-journal", journal);
+    const std::string before = slurp(theirs);
+    for (const std::string command : {"info ", "check "}) {
+        const Outcome r = shelfdb(command + theirs);
+        EXPECT_EQ(r.exit_code, 0) << command << r.err;
+        EXPECT_EQ(r.err, "shelfdb: " + theirs + ": a journal beside it belongs to another file; left alone\n") << command;
+    }
+    EXPECT_EQ(shelfdb("info " + theirs).out.substr(0, 9), "books: 1\n");
+    EXPECT_EQ(slurp(theirs), before);
+    EXPECT_EQ(slurp(theirs + "-journal"), journal);
+    for (const std::string& f : {ours, theirs, theirs + "-journal"}) std::remove(f.c_str());
+    rmdir(a.c_str());
+    rmdir(b.c_str());
+}
+
 TEST_F(Shelfdb, VersionAndAFullOutputDevice) {
     const Outcome version = shelfdb("--version");
     EXPECT_EQ(version.exit_code, 0);

@@ -37,6 +37,17 @@ QWidget* common_dialog_parent(Window* owner) {
     return QApplication::activeModalWidget();
 }
 
+bool run_picker(QDialog& dialog, Window* owner) {
+    const QPointer<QWidget> was_active = QApplication::activeWindow();
+    modal_stack().push_back({nullptr, nullptr});
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    modal_stack().pop_back();
+    dialog.hide();
+    if (alive(owner)) set_active_window(owner);
+    else if (was_active && was_active->isVisible()) bring_to_front(was_active);
+    return accepted;
+}
+
 bool choose_color(Window* owner, ChooseColor& request) {
     bool confirm = false;
     Color color = 0;
@@ -50,9 +61,7 @@ bool choose_color(Window* owner, ChooseColor& request) {
     if (request.custom_colors) {
         for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, qcolor(request.custom_colors[i]));
     }
-    modal_stack().push_back({nullptr, nullptr});
-    const bool ok = dialog.exec() == QDialog::Accepted;
-    modal_stack().pop_back();
+    const bool ok = run_picker(dialog, owner);
     if (ok) {
         const QColor c = dialog.selectedColor();
         request.color = rgb(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
@@ -87,9 +96,7 @@ bool choose_font(Window* owner, ChooseFont& request) {
     // Without a style name the dialog would start on an oblique face.
     initial.setStyleName(QFontInfo(initial).styleName());
     QFontDialog dialog(initial, common_dialog_parent(owner));
-    modal_stack().push_back({nullptr, nullptr});
-    bool ok = dialog.exec() == QDialog::Accepted;
-    modal_stack().pop_back();
+    const bool ok = run_picker(dialog, owner);
     if (ok && request.log_font) {
         QFont chosen = dialog.selectedFont();
         if (request.flags & CF_LIMITSIZE) {

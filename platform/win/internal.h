@@ -193,6 +193,11 @@ void end_modal_for_quit();
 
 // ---- Common dialogs: what their files share.
 QWidget* common_dialog_parent(Window* owner);
+// Runs a picker modally; true when it was accepted. Once it has closed, the window it was asked
+// from (`owner`, else the window that was active) is activated again, as a window manager would:
+// without one the keyboard focus stays with the closed picker's window, and no key reaches the
+// program until a click.
+bool run_picker(QDialog& dialog, Window* owner);
 void common_dialog_note(CommonDialogCall::Kind kind, Window* owner, uint32_t flags, bool confirmed);
 bool common_dialogs_auto_cancel();
 // The print set-up dialog while it runs: what it shows, and a user's picks made on it, then Print

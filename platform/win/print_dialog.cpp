@@ -340,9 +340,7 @@ bool print_dialog(Window* owner, PrintDialogRequest& request) {
     if (!print_take_answer(&confirmed, &choice) && !common_dialogs_auto_cancel()) {
         PrintSetupDialog dialog(common_dialog_parent(owner), !(request.flags & PD_HIDEPRINTTOFILE));
         running_dialog() = &dialog;
-        modal_stack().push_back({nullptr, nullptr});
-        confirmed = dialog.exec() == QDialog::Accepted;
-        modal_stack().pop_back();
+        confirmed = run_picker(dialog, owner);
         running_dialog() = nullptr;
         choice = dialog.choice();
     }

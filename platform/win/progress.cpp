@@ -42,7 +42,9 @@ bool progress_step(ProgressBox* box, const char* unit, int done, int total) {
     box->dialog.setLabelText(from_1252(text));
     box->dialog.setMaximum(total > 0 ? total : 1);
     box->dialog.setValue(done);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Until the box shows, the user's keys and clicks wait (they would reach the windows behind it);
+    // once it shows, it is modal and only its Cancel takes them.
+    QCoreApplication::processEvents(box->dialog.isVisible() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 5);
     if (cancel_at > 0 && done >= cancel_at) {
         cancel_at = 0;
         box->dialog.cancel();

@@ -1,14 +1,17 @@
 // The common dialogs, printing, the directory listing, the previous instance, sound, help and the
 // cursor.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstring>
 #include <unistd.h>
 
@@ -376,6 +379,39 @@ TEST_F(ServicesTest, TheWaitCursorIsPutBackByTheCursorItReplaced) {
     set_cursor(before);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(current_cursor(), CURSOR_ARROW);
+}
+
+}  // namespace
+
+namespace {
+
+// Alt with a letter reaches one control of the print dialog: no two of its labels and buttons share
+// a mnemonic.
+TEST_F(ServicesTest, ThePrintDialogsMnemonicsAreDistinct) {
+    common_dialogs_set_auto_cancel(false);
+    std::vector<QChar> letters;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || !print_dialog_shown(nullptr, nullptr)) return;
+        poll->stop();
+        poll->deleteLater();
+        QStringList texts;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+        for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+        for (const QString& text : texts) {
+            const qsizetype at = text.indexOf(QLatin1Char('&'));
+            if (at >= 0 && at + 1 < text.size()) letters.push_back(text.at(at + 1).toLower());
+        }
+        print_dialog_pick(PrintChoice{}, false);
+    });
+    poll->start(10);
+    PrintDialogRequest request{PD_RETURNDC, nullptr};
+    EXPECT_FALSE(print_dialog(nullptr, request));
+    ASSERT_GE(letters.size(), 6u);   // Printer, File, Browse, Copies, Paper, Orientation, Print
+    std::vector<QChar> sorted = letters;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << QString(letters.data(), static_cast<qsizetype>(letters.size())).toStdString();
 }
 
 }  // namespace
