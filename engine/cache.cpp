@@ -364,6 +364,7 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
 
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
+    ++engine().tree_stamp;
     file->header_dirty = 1;
     CacheBuffer* buf;
     bool found;
@@ -401,6 +402,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
 
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
+    ++engine().tree_stamp;
     // Blocks given up undo changes the position summaries have already counted.
     if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
@@ -430,6 +432,7 @@ void cache_end_step(RecordFile* file) {
 
 void cache_undo_step(RecordFile* file) {
     ready();
+    ++engine().tree_stamp;
     pos_forget(file->file_handle);  // the summaries may count what the change did
     CacheBuffer** at = &file->held_blocks;
     while (*at != nullptr) {
@@ -470,6 +473,7 @@ int16_t cache_write_back(RecordFile* file) {
 int16_t cache_release(RecordFile* file) {
     pos_forget(file->file_handle);
     ready();
+    ++engine().tree_stamp;
     for (CacheBuffer* buf = engine().head; buf != nullptr;) {
         CacheBuffer* next = buf->next;
         if (buf->owner == file->file_handle) {
@@ -487,6 +491,7 @@ int16_t cache_release(RecordFile* file) {
 void cache_forget(int16_t os_handle) {
     pos_forget(os_handle);  // built from the blocks now forgotten
     ready();
+    ++engine().tree_stamp;
     if (os_handle < 0) return;
     EngineContext& ctx = engine();
     for (int c = 0; c < ctx.chunk_count; ++c)

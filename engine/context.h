@@ -77,6 +77,8 @@ struct EngineContext {
     PosState positions;                 // position summaries of indexes (engine/pos.h)
     RecItems image_items;               // rf_read: the items of the image being read, as checked
     RecDictMemo dict_memo;              // the dictionary last asked about (rec_dict_facts)
+    uint32_t tree_stamp;                // moves whenever a cached block may have changed or a change
+                                        // begins or ends: record-data hints older than it are void
 };
 
 EngineContext& engine();

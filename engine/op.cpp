@@ -5,6 +5,7 @@
 #include "engine/op.h"
 
 #include "engine/blk.h"
+#include "engine/context.h"
 #include "engine/journal.h"
 #include "engine/lock.h"
 #include "engine/undo.h"
@@ -37,6 +38,7 @@ int16_t op_end_read(RecordFile* file) {
 }
 
 int16_t op_begin_change(RecordFile* file) {
+    ++engine().tree_stamp;  // record-data hints do not outlive a change
     if (shared(file)) {
         const int16_t rc = file_lock_take(file, true);
         if (rc != RF_OK) return rc;
@@ -48,6 +50,7 @@ int16_t op_begin_change(RecordFile* file) {
 }
 
 int16_t op_end_change(RecordFile* file) {
+    ++engine().tree_stamp;
     file->write_depth = static_cast<uint8_t>(file->write_depth - 1);
     if (file->write_depth == 1 && file->step_open) undo_end_step(file);
     if (file->write_depth != 0) return RF_OK;

@@ -1,6 +1,7 @@
 #include "engine/context.h"
 #include "engine/op.h"
 #include "engine/rec.h"
+#include "engine/rec_hint.h"
 #include "engine/search.h"
 
 namespace {
@@ -25,8 +26,13 @@ int16_t rf_read(RecordFile* file, FieldDesc* fields) {
     if (file->current_record == -1) return finish(file, RF_NO_CURRENT);
 
     char* const caller_data = file->op_data;
-    const int16_t found =
-        rec_search(file, RF_DATA_INDEX, "", file->current_record, file->work_buffer, file->work_buffer_size);
+    // A read of a record read before goes straight to its leaf while the tree stands as it was.
+    int16_t found = 0;
+    if (!rec_hint_read(file, file->current_record, file->work_buffer, file->work_buffer_size, &found)) {
+        found = rec_search(file, RF_DATA_INDEX, "", file->current_record, file->work_buffer,
+                           file->work_buffer_size);
+        if (found == 0) rec_hint_note(file, file->current_record);
+    }
     file->op_data = caller_data;
     if (found != 0) return finish(file, RF_NOT_FOUND);
     const int length = file->data_length;
