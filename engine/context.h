@@ -70,6 +70,9 @@ struct EngineContext {
     uint8_t work[NODE_WORK_SIZE];       // node being searched, stepped or changed
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves
+    int16_t descent_slot[DESCENT_PATH_SIZE];  // and the slot the search took there
+    int16_t descent_leaf;               // the leaf the last descent reached
+    uint8_t descent_hopped;             // it went on into a right sibling at some level
     int16_t io_status;                  // last direct block or header transfer: 0 or an RF_* I/O status
     uint8_t journal_stage[JNL_STAGE_BYTES];   // journal frames gathered for one write
     uint8_t image_work[MAX_DATA_LENGTH];      // rf_update: the new record image while the old one is

@@ -74,6 +74,8 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     int16_t block = file->root_block;
     const int root_level = file->tree_height - 1;
     if (root_level < 0 || root_level >= DESCENT_PATH_SIZE) return RF_TREE_DAMAGED;
+    ctx.descent_leaf = NO_BLOCK;
+    ctx.descent_hopped = 0;
     int16_t r;
     for (int level = root_level; level > 0; --level) {
         const uint8_t* node = nullptr;
@@ -83,6 +85,7 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
         ctx.descent_path[level] = block;
         int16_t candidate = node_first_child(node);
         int16_t slot = scan_node(node, t, &candidate, offsets);
+        ctx.descent_slot[level] = slot;
         // Every entry below the triple: the range may go on in a right sibling split off after
         // this node's parent was read. A sibling that does not link back ends the scan.
         for (int hops = 0; slot == node_count(node) && node_right(node) != NO_BLOCK; ++hops) {
@@ -97,6 +100,7 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
             ctx.descent_path[level] = block;
             candidate = node_first_child(node);
             slot = scan_node(node, t, &candidate, offsets);
+            ctx.descent_hopped = 1;
         }
         block = candidate;
     }
@@ -107,6 +111,7 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     where->block = block;
     where->slot = scan_node(leaf, t, nullptr, offsets);
     std::memcpy(work, leaf, BLOCK_SIZE);
+    ctx.descent_leaf = block;
     return 0;
 }
 
@@ -183,6 +188,27 @@ int16_t ix_descend(RecordFile* file, const uint8_t* key, int key_size, int32_t r
     t.record = record;
     t.piece = piece;
     return descend(file, t, where);
+}
+
+bool ix_same_descent(RecordFile* file, const uint8_t* key, int key_size, int32_t record) {
+    EngineContext& ctx = engine();
+    if (ctx.descent_leaf == NO_BLOCK || ctx.descent_hopped || key_size < 2 || key_size > PREFIXED_KEY_SIZE)
+        return false;
+    Triple t{};
+    std::memcpy(t.key, key, static_cast<size_t>(key_size));
+    t.key_size = key_size;
+    t.record = record;
+    int16_t block = file->root_block;
+    for (int level = file->tree_height - 1; level > 0; --level) {
+        if (level >= DESCENT_PATH_SIZE || block != ctx.descent_path[level]) return false;
+        const uint8_t* node = nullptr;
+        const int16_t* offsets = nullptr;
+        if (ix_peek(file, block, level, &node, &offsets) != 0) return false;
+        int16_t child = node_first_child(node);
+        if (scan_node(node, t, &child, offsets) != ctx.descent_slot[level]) return false;
+        block = child;
+    }
+    return block == ctx.descent_leaf;
 }
 
 int16_t ix_next(RecordFile* file) {

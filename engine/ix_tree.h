@@ -21,6 +21,9 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where);
 // the first entry at or above the triple there. 0, RF_TREE_DAMAGED, or a block read's failure.
 int16_t ix_descend(RecordFile* file, const uint8_t* key, int key_size, int32_t record, uint8_t piece,
                    IxPosition* where);
+// True when a search for (key, record, piece 0) from the root would take the same slot at every
+// level as the last descent did and reach the same leaf, without going on into a right sibling.
+bool ix_same_descent(RecordFile* file, const uint8_t* key, int key_size, int32_t record);
 
 // Removes the group whose first entry is at the cursor of op_index; the cursor's leaf is in the
 // work area. Leaves the cursor one slot before the group with cursor_deleted set.

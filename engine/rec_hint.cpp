@@ -14,6 +14,7 @@
 #include "engine/context.h"
 #include "engine/ix.h"
 #include "engine/ix_node.h"
+#include "engine/ix_tree.h"
 #include "engine/op.h"
 
 namespace {
@@ -46,6 +47,60 @@ HintTable& current(const RecordFile* file) {
         t.stamp = stamp;
     }
     return t;
+}
+
+void put(HintTable& t, int32_t record, int16_t block, int slot) {
+    if (record < 0 || record >= HINT_RECORDS) return;
+    const auto r = static_cast<std::size_t>(record);
+    if (r >= t.at.size()) {
+        std::size_t size = t.at.empty() ? 1024 : t.at.size();
+        while (size <= r) size *= 2;
+        t.at.resize(size, 0);
+    }
+    t.at[r] = (static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(slot)) + 1;
+}
+
+// A record's first piece in the leaf: its slot's entry is of the data index and the entry before
+// it in the leaf (if any) is not of the same record, so that a search for the record in this leaf
+// stops at exactly this slot.
+bool first_piece_at(const uint8_t* leaf, const int16_t* offsets, int slot, int32_t* record) {
+    const EntryView e = entry_view(leaf + (offsets ? offsets[slot] : entry_offset(leaf, slot)));
+    if (e.at[1] != RF_DATA_INDEX || e.key_length != 0 || (e.piece & PIECE_NUMBER_MASK) != 0) return false;
+    if (slot > 0) {
+        const EntryView p = entry_view(leaf + (offsets ? offsets[slot - 1] : entry_offset(leaf, slot - 1)));
+        if (p.at[1] == RF_DATA_INDEX && p.key_length == 0 && p.record == e.record) return false;
+    }
+    *record = e.record;
+    return true;
+}
+
+// The other records whose first pieces stand in the leaf the descent just reached get hints too,
+// so that reading them in another index's order seldom descends: but only when a search for the
+// smallest and for the largest of them would take the descent's own path (the slots of a checked
+// node are in order, so every record between them would too), which is what the descent for any
+// of them would have found.
+void note_neighbours(RecordFile* file, HintTable& t, int16_t block) {
+    if (engine().descent_leaf != block) return;
+    const uint8_t* leaf = nullptr;
+    const int16_t* offsets = nullptr;
+    if (ix_peek(file, block, 0, &leaf, &offsets) != 0) return;
+    const int count = node_count(leaf);
+    int32_t low = -1, high = -1;
+    for (int slot = 0; slot < count; ++slot) {
+        int32_t record;
+        if (!first_piece_at(leaf, offsets, slot, &record)) continue;
+        if (low == -1) low = record;
+        high = record;
+    }
+    if (low == -1) return;
+    const uint8_t key[2] = {static_cast<uint8_t>(RF_DATA_INDEX), 0};
+    if (!ix_same_descent(file, key, 2, low) || !ix_same_descent(file, key, 2, high)) return;
+    // The checks may have read blocks into the cache: the leaf is looked up again.
+    if (ix_peek(file, block, 0, &leaf, &offsets) != 0 || node_count(leaf) != count) return;
+    for (int slot = 0; slot < count; ++slot) {
+        int32_t record;
+        if (first_piece_at(leaf, offsets, slot, &record)) put(t, record, block, slot);
+    }
 }
 
 }  // namespace
@@ -88,11 +143,6 @@ void rec_hint_note(RecordFile* file, int32_t record) {
     const int16_t slot = file->cursor_slot[RF_DATA_INDEX];
     if (block < 0 || slot < 0) return;
     HintTable& t = current(file);
-    const auto r = static_cast<std::size_t>(record);
-    if (r >= t.at.size()) {
-        std::size_t size = t.at.empty() ? 1024 : t.at.size();
-        while (size <= r) size *= 2;
-        t.at.resize(size, 0);
-    }
-    t.at[r] = (static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(slot)) + 1;
+    put(t, record, block, slot);
+    note_neighbours(file, t, block);
 }
