@@ -183,7 +183,10 @@ private:
     // An entry's bytes with its length byte; `child` entries carry a block number as data.
     static std::vector<uint8_t> entry(uint8_t index, const std::string& key, int32_t record, uint8_t piece,
                                       const uint8_t* data, size_t n) {
-        std::vector<uint8_t> e{0, index};
+        std::vector<uint8_t> e;
+        e.reserve(2 + key.size() + 6 + n);  // one allocation (g++ 12 also misreads the growth from two bytes)
+        e.push_back(0);
+        e.push_back(index);
         e.insert(e.end(), key.begin(), key.end());
         e.push_back(0);
         uint8_t r[4];
