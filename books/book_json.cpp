@@ -6,6 +6,7 @@
 
 #include "books/book_csv.h"
 #include "books/page_count.h"
+#include "platform/text/text1252.h"
 
 namespace {
 
@@ -31,24 +32,6 @@ void append_json_string(std::string& out, const std::string& utf8) {
         }
     }
     out += '"';
-}
-
-void append_utf8(std::string& out, unsigned long u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (u >> 18));
-        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
 }
 
 class Parser {

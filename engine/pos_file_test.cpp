@@ -136,7 +136,8 @@ TEST_F(PositionFile, TheFirstScreenWithoutOneStepsFromTheStart) {
 // walked, and the rows are right.
 TEST_F(PositionFile, OneThatDoesNotDescribeTheCatalogueIsNeverUsed) {
     const char* const cases[] = {"a change since, closed without a summary", "a count changed, checksum and all",
-                                 "cut short", "the catalogue written again by someone else"};
+                                 "cut short", "the catalogue written again by someone else",
+                                 "a summary's checksum wrong, its numbers right"};
     ASSERT_EQ(rf_close(&file), RF_OK);
     for (const char* what : cases) {
         SCOPED_TRACE(what);
@@ -155,6 +156,10 @@ TEST_F(PositionFile, OneThatDoesNotDescribeTheCatalogueIsNeverUsed) {
             write_bytes(positions, p);
         } else if (c == cases[2]) {
             p.resize(p.size() - 3);
+            write_bytes(positions, p);
+        } else if (c == cases[4]) {
+            const int32_t listed = le_get32(p.data() + POS_FILE_HEADER + 4);
+            p[POS_FILE_HEADER + POS_FILE_SUMMARY_HEAD + 4 * static_cast<size_t>(listed)] ^= 0x01;
             write_bytes(positions, p);
         } else {
             write_bytes(name, file_bytes(name));

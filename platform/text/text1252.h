@@ -26,6 +26,8 @@ void ansi_lower_text(char* text);
 // 0xBA and 0xC0-0xFF except 0xD7 and 0xF7.
 bool ansi_is_alpha(uint8_t byte);
 
+// Appends the UTF-8 form of the code point `u` (at most U+10FFFF) to `out`.
+void append_utf8(std::string& out, uint32_t u);
 // Appends the UTF-8 form of the 1252 bytes [text, text + length) to `out`.
 void cp1252_to_utf8(const char* text, size_t length, std::string& out);
 // Converts UTF-8 to 1252. A character 1252 cannot hold, a malformed UTF-8 sequence and U+0000

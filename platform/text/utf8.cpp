@@ -1,20 +1,25 @@
 // UTF-8 to and from Windows-1252, for CSV files and the command line.
 #include "platform/text/text1252.h"
 
-namespace {
-
-void put_utf8(uint32_t u, std::string& out) {
+void append_utf8(std::string& out, uint32_t u) {
     if (u < 0x80) {
         out += static_cast<char>(u);
     } else if (u < 0x800) {
         out += static_cast<char>(0xC0 | (u >> 6));
         out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
+    } else if (u < 0x10000) {
         out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (u >> 18));
+        out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (u & 0x3F));
     }
 }
+
+namespace {
 
 // Decodes one UTF-8 character at `i`; advances `i`. Returns the code point, or -1 for a malformed
 // sequence (overlong forms, surrogates and values above U+10FFFF included), of which one byte is used.
@@ -42,7 +47,7 @@ long next_utf8(const std::string& s, size_t& i) {
 }  // namespace
 
 void cp1252_to_utf8(const char* text, size_t length, std::string& out) {
-    for (size_t i = 0; i < length; ++i) put_utf8(cp1252_to_unicode(static_cast<uint8_t>(text[i])), out);
+    for (size_t i = 0; i < length; ++i) append_utf8(out, cp1252_to_unicode(static_cast<uint8_t>(text[i])));
 }
 
 std::string utf8_to_cp1252(const std::string& utf8, int& unmapped) {
