@@ -68,7 +68,9 @@ int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child, const in
 
 // From the root to the leaf whose range holds the triple. The nodes above the leaves are read in
 // place in the cache; the leaf is left in the work area.
-int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
+// `leaf_offsets`, when given, gets the cached leaf's table of entry offsets, which also fits the
+// copy in the work area until the next block is looked up.
+int16_t descend(RecordFile* file, const Triple& t, IxPosition* where, const int16_t** leaf_offsets = nullptr) {
     EngineContext& ctx = engine();
     uint8_t* work = ctx.work;
     int16_t block = file->root_block;
@@ -112,6 +114,7 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where) {
     where->slot = scan_node(leaf, t, nullptr, offsets);
     std::memcpy(work, leaf, BLOCK_SIZE);
     ctx.descent_leaf = block;
+    if (leaf_offsets) *leaf_offsets = offsets;
     return 0;
 }
 
@@ -139,7 +142,8 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where) {
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
     const Triple t = triple_from_handle(file);
     IxPosition pos{};
-    const int16_t d = descend(file, t, &pos);
+    const int16_t* offsets = nullptr;
+    const int16_t d = descend(file, t, &pos, &offsets);
     if (d != 0) {
         file->detail_status = d;
         return file->status = RF_TREE_DAMAGED;
@@ -151,6 +155,7 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where) {
     int16_t slot = pos.slot;
     bool found = slot < node_count(work);
     if (!found) {
+        offsets = nullptr;  // the walk looks up other leaves
         const LeafWalk walk = ix_walk_leaves(file, block, +1);
         if (walk.found != NO_BLOCK) {
             block = walk.found;
@@ -170,10 +175,10 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where) {
         ix_clear_found(file);
         return file->status = RF_NOT_FOUND;
     }
-    const EntryView e = entry_view(work + entry_offset(work, slot));
+    const EntryView e = entry_view(work + (offsets ? offsets[slot] : entry_offset(work, slot)));
     const int c = entry_compare(e, t.key, t.key_size, t.record, t.piece);
     const bool same_key = entry_key_equals(e, t.key, t.key_size);
-    ix_load_entry(file, block, slot);
+    ix_load_entry_from(file, work, block, slot, offsets);
     return file->status = c == 0 ? 0 : same_key ? 1 : 2;
 }
 
