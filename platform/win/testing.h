@@ -167,7 +167,7 @@ bool modal_message_box_text(std::string* text, std::string* caption);
 bool press_message_box_button(int button);
 
 // Runs `action` once a modal dialog or message box appears (checked every 10 ms) and returns at once;
-// after `timeout_ms` without one it stops waiting. If that modal loop is still running `timeout_ms`
-// after `action` ran, its dialog is ended with -1 (a message box with Cancel or its only button), so a
-// test can never hang. `action` gets the dialog (null for a message box).
+// after `timeout_ms` without one it stops waiting. If that modal loop is still running 30 s (or
+// `timeout_ms`, if longer) after `action` ran, its dialog is ended with -1 (a message box with Cancel
+// or its only button), so a test can never hang. `action` gets the dialog (null for a message box).
 void when_modal(std::function<void(Window* dialog)> action, int timeout_ms = 5000);

@@ -16,6 +16,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,10 @@
 namespace {
 
 constexpr int POLL_MS = 10;
+// How long a modal loop may still run after a test's action before it is ended: only a guard
+// against a test that hangs, so long enough that a loaded machine or a sanitizer build never
+// reaches it while the dialog is still doing what the action asked (a durable store, a repaint).
+constexpr int HANG_GUARD_MS = 30000;
 
 // The timers when_modal left running: its watchers still waiting for a modal loop and the guards of
 // the loops it acted on. test_platform_reset stops them, so that none outlives its test.
@@ -272,7 +277,7 @@ void when_modal(std::function<void(Window*)> action, int timeout_ms) {
                 if (box) box->done(0);
                 if (alive(dialog)) end_dialog(dialog, -1);
             });
-            guard->start(timeout_ms);
+            guard->start(std::max(timeout_ms, HANG_GUARD_MS));
             return;
         }
         if (*waited >= timeout_ms) {
