@@ -106,8 +106,15 @@ TEST(Stacking, APrivateXServerWithoutAWindowManager) {
         _exit(127);
     }
     ::close(display_pipe[1]);
+    // The server may write the number and its line end apart: read up to the line end before the
+    // pipe is closed, or its second write fails and the server dies.
     char number[16] = {};
-    const ssize_t n = ::read(display_pipe[0], number, sizeof number - 1);
+    ssize_t n = 0;
+    while (n < static_cast<ssize_t>(sizeof number - 1) && (n == 0 || number[n - 1] != '\n')) {
+        const ssize_t got = ::read(display_pipe[0], number + n, sizeof number - 1 - static_cast<size_t>(n));
+        if (got <= 0) break;
+        n += got;
+    }
     ::close(display_pipe[0]);
     if (n <= 0) {
         ::kill(x, SIGKILL);
