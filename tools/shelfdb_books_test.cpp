@@ -21,7 +21,7 @@ using shelfdb_test::slurp;
 using shelfdb_test::spill;
 
 const std::string EXCERPT = std::string(SHELFLOG_TEST_DATA) + "/goodbooks-excerpt.csv";
-const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
+using shelfdb_test::HEADER;
 
 class ShelfdbBooks : public shelfdb_test::Shelfdb {
 protected:

@@ -12,6 +12,9 @@
 
 namespace shelfdb_test {
 
+// Our own export's header row, as shelfdb writes it.
+inline const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
+
 struct Outcome {
     int exit_code;
     std::string out;

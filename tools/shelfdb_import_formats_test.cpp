@@ -17,7 +17,7 @@ using shelfdb_test::slurp;
 using shelfdb_test::spill;
 
 const std::string DATA = std::string(SHELFLOG_TEST_DATA) + "/";
-const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
+using shelfdb_test::HEADER;
 
 std::vector<std::vector<std::string>> rows_of(const std::string& text) {
     std::vector<std::vector<std::string>> rows;

@@ -22,7 +22,7 @@ using shelfdb_test::slurp;
 using shelfdb_test::spill;
 
 const std::string DATA = std::string(SHELFLOG_TEST_DATA) + "/";
-const std::string HEADER = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\r\n";
+using shelfdb_test::HEADER;
 
 class ShelfdbImport : public shelfdb_test::Shelfdb {
 protected:
