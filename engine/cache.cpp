@@ -403,6 +403,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
     ++engine().tree_stamp;
+    if (!keep) ++engine().leaf_stamp;
     // Blocks given up undo changes the position summaries have already counted.
     if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
@@ -433,6 +434,7 @@ void cache_end_step(RecordFile* file) {
 void cache_undo_step(RecordFile* file) {
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     pos_forget(file->file_handle);  // the summaries may count what the change did
     CacheBuffer** at = &file->held_blocks;
     while (*at != nullptr) {
@@ -474,6 +476,7 @@ int16_t cache_release(RecordFile* file) {
     pos_forget(file->file_handle);
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     for (CacheBuffer* buf = engine().head; buf != nullptr;) {
         CacheBuffer* next = buf->next;
         if (buf->owner == file->file_handle) {
@@ -492,6 +495,7 @@ void cache_forget(int16_t os_handle) {
     pos_forget(os_handle);  // built from the blocks now forgotten
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     if (os_handle < 0) return;
     EngineContext& ctx = engine();
     for (int c = 0; c < ctx.chunk_count; ++c)

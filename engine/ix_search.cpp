@@ -118,6 +118,84 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where, const int1
     return 0;
 }
 
+// The leaf each index's last search inside a change reached, per file: a search of the same index
+// that falls inside it starts there instead of at the root. A leaf holds a range of the tree's
+// order; blocks are never freed, so a block that passes the node check as a leaf is a leaf of the
+// tree with its own range. When the triple lies between two of its entries (or beyond the last
+// entry of the rightmost leaf, before the first of the leftmost), that range holds it and the
+// descent would end in this leaf at the same slot. Anything else descends from the root.
+// Shared access never uses it, since another process may change the tree between two locks.
+// An index whose keys come in no order (titles, names) seldom falls in the same leaf twice: after
+// misses in a row its hint is tried again only after 1, 3, 7, ... searches, at most HINT_RETRY, so
+// that it costs next to nothing; one that mostly falls in its last leaf tries again at once.
+constexpr int HINT_RETRY = 31;
+
+struct LeafHints {
+    int16_t owner = -1;    // operating-system handle of the file the leaves belong to
+    uint32_t stamp = 0;    // EngineContext::leaf_stamp when they were noted
+    int16_t leaf[RF_CURSORS];
+    uint8_t wait[RF_CURSORS];    // searches left before the hint is tried again after a miss
+    uint8_t misses[RF_CURSORS];  // misses in a row
+};
+
+LeafHints& leaf_hints() {
+    static LeafHints h;
+    return h;
+}
+
+bool leaf_hints_usable(const RecordFile* file) {
+    return file->access_mode == RF_ACCESS_EXCLUSIVE && file->write_depth > 0;
+}
+
+void note_leaf(const RecordFile* file, int16_t i, int16_t block) {
+    LeafHints& h = leaf_hints();
+    const uint32_t stamp = engine().leaf_stamp;
+    if (h.owner != file->file_handle || h.stamp != stamp) {
+        for (int16_t& l : h.leaf) l = NO_BLOCK;
+        for (uint8_t& w : h.wait) w = 0;
+        for (uint8_t& m : h.misses) m = 0;
+        h.owner = file->file_handle;
+        h.stamp = stamp;
+    }
+    h.leaf[i] = block;
+}
+
+// The search's leaf and slot from the hinted leaf, left in the work area: false when there is no
+// hint or it does not show that the leaf holds the triple (or room for `room` bytes).
+bool hinted_leaf(RecordFile* file, int16_t i, const Triple& t, int room, IxPosition* where,
+                 const int16_t** leaf_offsets) {
+    LeafHints& h = leaf_hints();
+    if (h.owner != file->file_handle || h.stamp != engine().leaf_stamp || h.leaf[i] == NO_BLOCK) return false;
+    if (h.wait[i] > 0) {
+        --h.wait[i];
+        return false;
+    }
+    const int16_t block = h.leaf[i];
+    const uint8_t* leaf = nullptr;
+    const int16_t* offsets = nullptr;
+    if (ix_peek(file, block, 0, &leaf, &offsets) != 0) return false;
+    const int count = node_count(leaf);
+    const int16_t slot = scan_node(leaf, t, nullptr, offsets);
+    if ((slot == 0 && node_left(leaf) != NO_BLOCK) || (slot == count && node_right(leaf) != NO_BLOCK)) {
+        if (h.misses[i] < 8) ++h.misses[i];
+        const int wait = (1 << (h.misses[i] - 1)) - 1;
+        h.wait[i] = static_cast<uint8_t>(wait < HINT_RETRY ? wait : HINT_RETRY);
+        return false;
+    }
+    // A leaf that must split takes the descent, whose path the split goes back up.
+    h.misses[i] = 0;
+    if (node_free(leaf) < room) return false;
+    EngineContext& ctx = engine();
+    // No path was taken: nothing may go by the last descent's.
+    ctx.descent_leaf = NO_BLOCK;
+    ctx.descent_hopped = 0;
+    where->block = block;
+    where->slot = slot;
+    std::memcpy(ctx.work, leaf, BLOCK_SIZE);
+    *leaf_offsets = offsets;
+    return true;
+}
+
 // True when the cursor's copies describe the entry a step starts from (or the entry just removed
 // there), so that the entry the step reaches can be checked against them.
 bool cursor_on_entry(const RecordFile* file, int16_t i, int count) {
@@ -137,16 +215,20 @@ int compare_with_cursor(const EntryView& e, const RecordFile* file, int16_t i) {
 
 }  // namespace
 
-int16_t ix_search_at(RecordFile* file, IxPosition* where) {
+int16_t ix_search_at(RecordFile* file, IxPosition* where, int room) {
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
     const Triple t = triple_from_handle(file);
     IxPosition pos{};
     const int16_t* offsets = nullptr;
-    const int16_t d = descend(file, t, &pos, &offsets);
-    if (d != 0) {
-        file->detail_status = d;
-        return file->status = RF_TREE_DAMAGED;
+    const bool hints = leaf_hints_usable(file);
+    if (!hints || !hinted_leaf(file, i, t, room, &pos, &offsets)) {
+        const int16_t d = descend(file, t, &pos, &offsets);
+        if (d != 0) {
+            file->detail_status = d;
+            return file->status = RF_TREE_DAMAGED;
+        }
+        if (hints) note_leaf(file, i, pos.block);
     }
     if (where) *where = pos;
 

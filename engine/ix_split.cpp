@@ -266,6 +266,7 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     if (r != 0) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
+        ++engine().leaf_stamp;
     }
     return r;
 }
