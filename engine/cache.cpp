@@ -362,7 +362,9 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
     if (buf != nullptr) buf->checked = limit;
 }
 
-int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+namespace {
+
+int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     ++engine().tree_stamp;
     file->header_dirty = 1;
@@ -375,6 +377,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
         buf->checked = 0;
         std::memcpy(buf->data, src, BLOCK_SIZE);
         buf->dirty = 1;
+        *written = buf;
         return RF_OK;
     }
     if (!buf->held) {
@@ -397,6 +400,23 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     }
     buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
+    *written = buf;
+    return RF_OK;
+}
+
+}  // namespace
+
+int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+    CacheBuffer* buf = nullptr;
+    return write_block(file, src, block, &buf);
+}
+
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets) {
+    CacheBuffer* buf = nullptr;
+    const int16_t r = write_block(file, src, block, &buf);
+    if (r != RF_OK) return r;
+    buf->checked = limit;
+    *offsets = buf->offsets;
     return RF_OK;
 }
 

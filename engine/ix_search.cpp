@@ -26,9 +26,25 @@ Triple triple_from_handle(const RecordFile* file) {
 
 // The entry whose length byte is at `at` against the triple, in tree order, read in place: negative,
 // 0 or positive. The node has passed validation, so the entry's key ends with a zero inside it.
+// The keys are compared eight bytes at a time, as big-endian words, over the triple's key with its
+// zero but never past the entry's own bytes: an entry's key is shorter than that only when its zero
+// comes first, which makes the two differ inside it.
 int compare_in_place(const uint8_t* at, const Triple& t) {
     const uint8_t* mine = at + 1;
+    const int n = t.key_size < at[0] ? t.key_size : at[0];
     int i = 0;
+    for (; i + 8 < n; i += 8) {  // the last byte is left to the loop below, which stops at the zero
+        uint64_t a, b;
+        std::memcpy(&a, mine + i, 8);
+        std::memcpy(&b, t.key + i, 8);
+        if (a != b) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            a = __builtin_bswap64(a);
+            b = __builtin_bswap64(b);
+#endif
+            return a < b ? -1 : 1;
+        }
+    }
     for (;; ++i) {
         if (mine[i] != t.key[i]) return mine[i] < t.key[i] ? -1 : 1;
         if (t.key[i] == 0) break;
@@ -62,7 +78,7 @@ int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child, const in
         if (compare_in_place(node + offsets[mid], t) < 0) low = mid + 1;
         else high = mid;
     }
-    if (child && low > 0) *child = entry_child(entry_view(node + offsets[low - 1]));
+    if (child && low > 0) *child = separator_child(node + offsets[low - 1]);
     return static_cast<int16_t>(low);
 }
 
@@ -230,6 +246,9 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where, int room) {
         }
         if (hints) note_leaf(file, i, pos.block);
     }
+    if (offsets != nullptr)
+        pos.offset = pos.slot < node_count(engine().work) ? offsets[pos.slot]
+                                                         : static_cast<int16_t>(NODE_ENTRIES + node_used(engine().work));
     if (where) *where = pos;
 
     uint8_t* work = engine().work;

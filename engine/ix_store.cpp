@@ -34,6 +34,7 @@ int16_t insert_piece(RecordFile* file, int16_t mode, const uint8_t* key, int key
             const int16_t g = ix_remove_group(file);
             if (g < 0) return RF_IO_ERROR;
             if (g == 1) work_holds_leaf = false;
+            at.offset = 0;  // the leaf's entries moved
         } else if (mode == IX_INSERT_UNLESS_PRESENT && equal) {
             return RF_NOT_FOUND;
         }

@@ -5,10 +5,12 @@
 
 #include "engine/rf.h"
 
-// A leaf and a slot in it.
+// A leaf and a slot in it, and where that slot's entry starts in the leaf (the end of its entries
+// for the slot past the last), 0 when not known.
 struct IxPosition {
     int16_t block;
     int16_t slot;
+    int16_t offset = 0;
 };
 
 // ix_search, also telling where the descent ended: the leaf whose range holds the triple and the
