@@ -110,5 +110,5 @@ int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the
 // most recent). Done by the first lookup of the run; tests call it for a known recency order.
-// Forgets every cached block.
+// Forgets every cached block and every position summary (engine/pos.h), as a new process has none.
 void cache_setup();

@@ -288,6 +288,7 @@ void cache_setup() {
         }
     ctx.pool_ready = true;
     if (ctx.buffer_count == 0) grow();
+    pos_reset();  // built from the blocks now forgotten
 }
 
 int cache_set_buffers(int count) {
