@@ -59,6 +59,13 @@ void cache_forget(int16_t os_handle);
 // Writes the file's dirty buffers back, and the committed bytes kept aside for blocks the change in
 // progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
+// Writes the blocks from `from` up to next_free_block in place, in ascending order and large writes:
+// those the change in progress holds with their bytes, a number handed out but never written as
+// zeros. `from` is at or past the committed next_free_block, so nothing the file's header reaches
+// changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the change
+// commits, and left out of its journal frames. The count of those, or the write's failure
+// (negative; the change is then given up, and the bytes written reach nothing).
+int32_t cache_place_new(RecordFile* file, int16_t from);
 // The file's committed blocks that have not reached their place: dirty buffers, and the committed
 // copies kept for blocks the change in progress holds (for the journal's assertions).
 int cache_waiting(const RecordFile* file);
@@ -118,5 +125,5 @@ int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the
 // most recent). Done by the first lookup of the run; tests call it for a known recency order.
-// Forgets every cached block.
+// Forgets every cached block and every position summary (engine/pos.h), as a new process has none.
 void cache_setup();

@@ -100,6 +100,7 @@ void reset_buffer(CacheBuffer* b) {
     b->dirty = 0;
     b->checked = 0;
     b->held = 0;
+    b->placed = 0;
     b->prev = b->next = nullptr;
     b->hash_next = nullptr;
     b->held_next = nullptr;
@@ -250,12 +251,15 @@ void clear_step_copies() {
 // file until written in place), or given up (the bytes last committed come back, still waiting for
 // their place, or the buffer is freed when the file has them).
 void release_held(CacheBuffer* buf, bool keep) {
+    const bool placed = buf->placed != 0;
     buf->held = 0;
+    buf->placed = 0;
     buf->held_next = nullptr;
     buf->held_since = 0;
     drop_step_copy(buf);
     if (keep) {
-        buf->dirty = 1;
+        // A new block its commit wrote in place ahead of the journal is clean.
+        buf->dirty = placed ? 0 : 1;
         lru_push_head(buf);
     } else if (buf->committed_copy != nullptr) {
         std::memcpy(buf->data, buf->committed_copy->data, BLOCK_SIZE);
@@ -319,6 +323,7 @@ void cache_setup() {
         }
     ctx.pool_ready = true;
     if (ctx.buffer_count == 0) grow();
+    pos_reset();  // built from the blocks now forgotten
 }
 
 int cache_set_buffers(int count) {
@@ -548,6 +553,37 @@ int16_t cache_write_back(RecordFile* file) {
         drop_committed(buf);
     }
     return RF_OK;
+}
+
+int32_t cache_place_new(RecordFile* file, int16_t from) {
+    ready();
+    EngineContext& ctx = engine();
+    constexpr int run_blocks = JNL_STAGE_BYTES / BLOCK_SIZE;
+    uint8_t* stage = ctx.journal_stage;
+    int32_t placed = 0;
+    for (int32_t first = from; first < file->next_free_block;) {
+        int32_t n = file->next_free_block - first;
+        if (n > run_blocks) n = run_blocks;
+        for (int32_t k = 0; k < n; ++k) {
+            const int16_t block = static_cast<int16_t>(first + k);
+            // Rule 9 (engine/journal.h): only a block the committed header cannot reach goes in
+            // place before the commit point.
+            assert(block >= file->snapshot.next_free_block);
+            const CacheBuffer* buf = find(file->file_handle, block);
+            // A number handed out and never written (or no longer held) gets zeros, so that the
+            // file has no hole.
+            std::memcpy(stage + k * BLOCK_SIZE, buf != nullptr && buf->held ? buf->data : BLK_ZERO, BLOCK_SIZE);
+        }
+        const int64_t at = (static_cast<int64_t>(first) + 1) * BLOCK_SIZE;
+        if (!dos_write_all_at(file->file_handle, at, stage, static_cast<size_t>(n) * BLOCK_SIZE)) return blk_io_failure();
+        first += n;
+    }
+    for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next)
+        if (buf->block >= from && buf->block < file->next_free_block) {
+            buf->placed = 1;
+            ++placed;
+        }
+    return placed;
 }
 
 int16_t cache_release(RecordFile* file) {

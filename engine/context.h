@@ -37,6 +37,8 @@ struct CacheBuffer {
                           // they came in from the file or were last written
     int16_t held;         // 1 = written by the change in progress, which has not committed: never
                           // evicted, never written to the file before the commit
+    int16_t placed;       // 1 = held, and a block new to the file that its commit wrote in place
+                          // ahead of the journal (rule 9, engine/journal.h): clean once committed
     CacheBuffer* prev;    // recency list (head = most recently used); held buffers are not on it
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot

@@ -244,6 +244,18 @@ void pos_forget(int16_t os_handle) {
         if (s.owner == os_handle) s.owner = -1;
 }
 
+void pos_reset() {
+    PosState& state = engine().positions;
+    state.clock = 0;
+    for (PosSummary& s : state.summaries) {
+        s.owner = -1;
+        s.index = 0;
+        s.used = 0;
+        s.leaves = 0;
+    }
+    state.ready = true;
+}
+
 void pos_note_insert(RecordFile* file, int16_t block, const uint8_t* leaf, const uint8_t* entry) {
     hdr_counts_note(file, entry, +1);
     if (!is_record(entry)) return;

@@ -34,7 +34,7 @@
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
 // position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL
 // (for dos_link_new, see there).
-// DOS_CALL_LOCK counts dos_lock, dos_lock_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
+// DOS_CALL_LOCK counts dos_lock, dos_lock_wait, dos_lock_shared_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
 // file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
 // disk_space: the bytes all writes together may still store; a write beyond it stores what fits
@@ -144,6 +144,9 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
 // by a timer's real-time signal (SIGRTMIN + 5, whose handler does nothing) sent to the waiting
 // thread only.
 int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
+// The same wait for a lock that other such locks share: any number of openers may hold it together,
+// while it keeps out, and is kept out by, the lock of dos_lock and dos_lock_wait on those bytes.
+int16_t dos_lock_shared_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
 
 // ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
 // under names anybody may have put something else at. They are opened without following a symbolic
