@@ -31,8 +31,6 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
 // used, as after any read. Stops quietly at the end of the file, at a failed read or when no
 // buffer is left: a block not read ahead is read when it is used, and reports its failure then.
 void cache_read_ahead(RecordFile* file, int32_t first, int32_t count);
-// Whether the pool's bound leaves room for `blocks` more blocks beside those it holds now.
-bool cache_has_room(int32_t blocks);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write

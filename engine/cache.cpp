@@ -441,14 +441,6 @@ void cache_read_ahead(RecordFile* file, int32_t first, int32_t count) {
     }
 }
 
-bool cache_has_room(int32_t blocks) {
-    ready();
-    const EngineContext& ctx = engine();
-    int32_t free = ctx.buffer_limit - ctx.buffer_count;
-    for (const CacheBuffer* buf = ctx.tail; buf != nullptr && buf->owner == -1 && free < blocks; buf = buf->prev) ++free;
-    return free >= blocks;
-}
-
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
     ready();
     CacheBuffer* buf = find(file->file_handle, block);

@@ -207,8 +207,9 @@ void pos_confirm_counts(RecordFile* file) {
     file->counts_confirmed = 1;
     if (pos_file_describes(file)) return;
     // The walks below visit every leaf of every counted index, most of the file: when the pool
-    // can hold the whole file, it comes in first in large reads, and the walks find it cached.
-    if (cache_has_room(file->next_free_block)) cache_read_ahead(file, 0, file->next_free_block);
+    // can hold the whole file, it comes in first in large reads (into free buffers only), and the
+    // walks find it cached.
+    if (cache_buffers() > file->next_free_block) cache_read_ahead(file, 0, file->next_free_block);
     for (int16_t i = 1; i <= HDR_COUNTED_INDEXES; ++i) {
         if (file->index_count[i] < 0) continue;
         int16_t status = RF_OK;
