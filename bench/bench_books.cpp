@@ -37,6 +37,12 @@ constexpr uint32_t AUTHOR_POOL = 3000;    // distinct authors over the whole ser
 constexpr uint32_t PUBLISHER_POOL = 150;
 constexpr uint32_t SUBJECT_POOL = 40;
 constexpr uint32_t LOCATION_POOL = 300;
+// Percent of books with the field given; the rest leave it empty.
+constexpr uint32_t PUBLISHER_GIVEN = 50;
+constexpr uint32_t SUBJECT_GIVEN = 40;
+constexpr uint32_t LOCATION_GIVEN = 40;
+constexpr uint32_t COMMENTS_GIVEN = 30;
+constexpr uint32_t COMMENTS_LONG = 5;    // of which a long comment, up to the field's 175
 
 const char* const onsets[] = {"b", "c", "d", "f", "g", "h", "j", "k", "l", "m", "n", "p", "r", "s", "t",
                               "v", "w", "br", "ch", "cl", "dr", "gr", "pl", "sh", "st", "th", "tr", ""};
@@ -101,15 +107,27 @@ uint32_t skewed(Draw& d, uint32_t pool)
     return static_cast<uint32_t>(a * b / pool);
 }
 
-// Title lengths: 10% up to 11, 25% up to 18, half up to 30, the last quarter at the 40 limit.
+// Title lengths: 10% up to 11, 25% up to 18, 60% up to 28, the last 15% at the 40 limit.
 int title_target(Draw& d)
 {
     uint32_t q = d.below(100);
     if (q < 10) return static_cast<int>(d.between(2, 11));
     if (q < 25) return static_cast<int>(d.between(12, 18));
-    if (q < 50) return static_cast<int>(d.between(19, 30));
-    if (q < 75) return static_cast<int>(d.between(31, 40));
+    if (q < 60) return static_cast<int>(d.between(19, 28));
+    if (q < 85) return static_cast<int>(d.between(29, 36));
     return 40;
+}
+
+// A comment of about 37 characters on some books, a long one now and then, none on the rest.
+void comments_for(uint64_t seed, uint32_t index, BookRecord* book)
+{
+    Draw comments = draw_for(seed, DRAW_COMMENTS, index);
+    uint32_t kind = comments.below(100);
+    if (kind < COMMENTS_GIVEN) {
+        int target = kind < COMMENTS_LONG ? static_cast<int>(comments.between(40, 175))
+                                          : static_cast<int>(comments.between(30, 45));
+        make_words(comments, target, 3, book->comments, COMMENTS_SIZE);
+    }
 }
 
 }  // namespace
@@ -143,32 +161,30 @@ void make_book(uint64_t seed, uint32_t index, BookRecord* book)
     }
 
     Draw publisher_pick = draw_for(seed, DRAW_PUBLISHER, index);
-    Draw publisher = draw_for(seed, DRAW_PUBLISHER, 1000000 + skewed(publisher_pick, PUBLISHER_POOL));
-    make_words(publisher, static_cast<int>(publisher.between(4, 15)), 2, book->publisher, PUBLISHER_SIZE);
+    if (publisher_pick.below(100) < PUBLISHER_GIVEN) {
+        Draw publisher = draw_for(seed, DRAW_PUBLISHER, 1000000 + skewed(publisher_pick, PUBLISHER_POOL));
+        make_words(publisher, static_cast<int>(publisher.between(4, 15)), 2, book->publisher, PUBLISHER_SIZE);
+    }
 
     Draw subject_pick = draw_for(seed, DRAW_SUBJECT, index);
-    Draw subject = draw_for(seed, DRAW_SUBJECT, 1000000 + skewed(subject_pick, SUBJECT_POOL));
-    make_words(subject, static_cast<int>(subject.between(5, 25)), 3, book->subject, SUBJECT_SIZE);
+    if (subject_pick.below(100) < SUBJECT_GIVEN) {
+        Draw subject = draw_for(seed, DRAW_SUBJECT, 1000000 + skewed(subject_pick, SUBJECT_POOL));
+        make_words(subject, static_cast<int>(subject.between(5, 20)), 3, book->subject, SUBJECT_SIZE);
+    }
 
     Draw pages = draw_for(seed, DRAW_PAGES, index);
     std::snprintf(book->pages, PAGES_SIZE, "%04u",
                   pages.below(20) == 0 ? 0u : pages.between(48, 1200));
 
     Draw location_pick = draw_for(seed, DRAW_LOCATION, index);
+    if (location_pick.below(100) >= LOCATION_GIVEN) return comments_for(seed, index, book);
     uint32_t place = location_pick.below(LOCATION_POOL);
     Draw room = draw_for(seed, DRAW_LOCATION, 1000000 + place / 20);
     constexpr int ROOM_NAME_SIZE = 13;  // "Room Name" + " Shelf 20" stays within the field
     char room_name[ROOM_NAME_SIZE];
     make_words(room, static_cast<int>(room.between(4, 12)), 2, room_name, ROOM_NAME_SIZE);
     std::snprintf(book->location, LOCATION_SIZE, "%.12s Shelf %u", room_name, place % 20 + 1);
-
-    Draw comments = draw_for(seed, DRAW_COMMENTS, index);
-    uint32_t kind = comments.below(10);
-    if (kind >= 2) {
-        int target = kind == 9 ? static_cast<int>(comments.between(40, 175))
-                               : static_cast<int>(comments.between(30, 45));
-        make_words(comments, target, 3, book->comments, COMMENTS_SIZE);
-    }
+    comments_for(seed, index, book);
 }
 
 void make_moved_location(uint32_t index, char* location)

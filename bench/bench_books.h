@@ -2,11 +2,12 @@
 // every contender stores exactly the same books without any of them being held in memory, and the
 // queries (author names, titles) are drawn from the same function.
 //
-// The shapes follow a real 10,000-book catalogue: titles of about 11 to 40 characters (median 30; a
-// quarter of real titles are longer and are cut at 40), short last and first names with many books per
-// author (about one distinct last name per three books, a few authors with a hundred books), a small
-// set of publishers, subjects and shelf locations, four-digit page counts, and a comment of about 37
-// characters on most books and none on some.
+// The shapes follow a real 10,000-book catalogue: titles of about 11 to 40 characters (about 28 on
+// average; some real titles are longer and are cut at 40), short last and first names with many books
+// per author (about one distinct last name per three books, a few authors with a hundred books), a
+// small set of publishers, subjects and shelf locations, each given on about half the books or fewer,
+// four-digit page counts, and a comment of about 37 characters on some books. With their keys they
+// take about as much of the file as real books do, so a full file holds about as many.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "bench/bench_bulk.h"
 
-#include <limits.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -19,50 +18,9 @@ extern char** environ;
 
 namespace {
 
-// The child's peak memory is what it prints: the rusage of a spawned child also counts the pages of
-// the (large) parent it was spawned from, so shelfdb is spawned by a small process of its own
-// (--peak-of), whose few pages are all it adds.
-struct ChildRun {
-    std::string output;
-    double seconds = 0;  // wall time from the spawn to the end of the process
-};
-
-// Runs `program` with `args`, its standard output read into the result; false unless it exits 0.
-bool run_child(const std::string& program, const std::vector<std::string>& args, ChildRun* run)
-{
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t child = 0;
-    const double start = now_seconds();
-    const int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char buffer[512];
-    ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) run->output.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (rc != 0 || ::waitpid(child, &status, 0) != child) return false;
-    run->seconds = now_seconds() - start;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string own_program()
-{
-    char path[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "";
-    return std::string(path, static_cast<size_t>(n));
-}
-
-// shelfdb, built beside the benchmark (tools/ next to bench/ in the build tree).
+// shelfdb, built beside the benchmark. Its peak memory is what the child prints: the rusage of a
+// spawned child also counts the pages of the (large) parent it was spawned from, so shelfdb is spawned
+// by a small process of its own (--peak-of), whose few pages are all it adds. (tools/ next to bench/ in the build tree).
 std::string shelfdb_program()
 {
     std::string self = own_program();

@@ -13,9 +13,9 @@
 
 constexpr uint32_t IMPORT_BOOKS = 10000;
 // Generated books that fill the engine's 32,767 blocks, with room left for the scale table's adds:
-// they are longer than the books of a real catalogue (about 450 bytes a book with their keys, where
-// real books take about 312), so about 71,500 fit where 107,000 real ones do.
-constexpr uint32_t CAPACITY_BOOKS = 70000;
+// sized like the books of a real catalogue (about 330 bytes a book with their keys), about 99,000
+// fill the file, as about 102,000 of a real 10,000-book export repeated do.
+constexpr uint32_t CAPACITY_BOOKS = 97000;
 constexpr int COLD_POSITIONS = 3;
 
 // One cold position of the large catalogue at `path` (of `books` books) for contender c, recorded as

@@ -8,7 +8,7 @@
 // would mean nothing, so it is refused unless --allow-tmpfs is given. --big 0 leaves out the large
 // catalogue, --full 0 the import to capacity and the check, and --no-memory the memory processes
 // (all for profiling). --scale adds the scale table
-// (bench/bench_scale.h: catalogues of 2,000 to 70,000 books, or up to --scale-max), which takes
+// (bench/bench_scale.h: catalogues of 2,000 to 97,000 books, or up to --scale-max), which takes
 // minutes, mostly to build its catalogues.
 //
 // The contenders take turns in slices of each phase, so that a disk that is busier for a moment

@@ -173,17 +173,17 @@ void print_summary(const std::vector<ContenderResults>& results)
     const ContenderResults* wal = find(results, "sqlite-wal");
     auto text = [](double r) {
         char buffer[32];
-        if (r > 0.0) std::snprintf(buffer, sizeof buffer, "%.2f", r);
-        else std::snprintf(buffer, sizeof buffer, "-");
+        if (r > 0.0) std::snprintf(buffer, sizeof buffer, "%.2fx", r);
+        else std::snprintf(buffer, sizeof buffer, "(not run)");
         return std::string(buffer);
     };
     auto w = [&](Phase p) { return text(ratio(engine, wal, p)); };
-    std::printf("summary: add=%sx raw-journal (its own write pattern's limit), add=%sx sqlite-wal, "
-                "update=%sx sqlite-wal, delete=%sx sqlite-wal, scan=%sx sqlite-wal, find=%sx sqlite-wal, "
-                "position-warm=%sx sqlite-wal, position-cold=%sx sqlite-wal (new process, no position file), "
-                "first-paint-cold=%sx sqlite-wal, "
-                "count=%sx sqlite-wal (open+count, stored vs counted), import-10k=%sx sqlite-wal (one batch vs "
-                "one transaction), import-full=%sx sqlite-wal, check=%sx sqlite-wal (shelfdb check vs "
+    std::printf("summary: add=%s raw-journal (its own write pattern's limit), add=%s sqlite-wal, "
+                "update=%s sqlite-wal, delete=%s sqlite-wal, scan=%s sqlite-wal, find=%s sqlite-wal, "
+                "position-warm=%s sqlite-wal, position-cold=%s sqlite-wal (new process, no position file), "
+                "first-paint-cold=%s sqlite-wal, "
+                "count=%s sqlite-wal (open+count, stored vs counted), import-10k=%s sqlite-wal (one batch vs "
+                "one transaction), import-full=%s sqlite-wal, check=%s sqlite-wal (shelfdb check vs "
                 "integrity_check)\n",
                 text(ratio(engine, journal, PHASE_ADD)).c_str(), w(PHASE_ADD).c_str(), w(PHASE_UPDATE).c_str(),
                 w(PHASE_DELETE).c_str(), w(PHASE_SCAN).c_str(), w(PHASE_FIND).c_str(), w(PHASE_POSITION).c_str(),

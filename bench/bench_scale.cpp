@@ -1,9 +1,5 @@
 #include "bench/bench_scale.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -12,14 +8,14 @@
 #include "bench/bench_phases.h"
 #include "bench/bench_system.h"
 
-extern char** environ;
-
 namespace {
 
-enum ScaleColumn : int { SCALE_ADD, SCALE_OPEN_COUNT, SCALE_POSITION, SCALE_FIND, SCALE_SCAN, SCALE_COLUMNS };
-const char* const column_titles[SCALE_COLUMNS] = {"add/s", "open+count/s", "paint/s", "find/s",
-                                                  "scan books/s"};
+enum ScaleColumn : int { SCALE_ADD, SCALE_UPDATE, SCALE_DELETE, SCALE_OPEN_COUNT, SCALE_COLD_PAINT,
+                         SCALE_POSITION, SCALE_FIND, SCALE_SCAN, SCALE_COLUMNS };
+const char* const column_titles[SCALE_COLUMNS] = {"add/s", "update/s", "delete/s", "open+count/s",
+                                                  "cold paint/s", "paint/s", "find/s", "scan books/s"};
 constexpr uint64_t STREAM_SCALE_FIND = 11, STREAM_SCALE_POSITION = 12;
+constexpr uint64_t STREAM_SCALE_UPDATE = 100;  // + the run: each run updates other books
 
 struct Figures {
     std::vector<double> rate[SCALE_COLUMNS];
@@ -88,17 +84,43 @@ bool measure_reads(Contender& c, const std::string& path, uint32_t books, Figure
     return true;
 }
 
-// Durable adds of books the catalogue does not hold yet; the catalogue grows by SCALE_ADDS.
-bool measure_adds(Contender& c, const std::string& path, uint32_t books, Figures* f)
+// Run `run`'s durable changes, each timed on its own: SCALE_ADDS adds of books the catalogue does not
+// hold yet, as many updates of a keyed field (the location) of books it held, then the added books
+// deleted again, so that every run finds the catalogue at its size.
+bool measure_changes(Contender& c, const std::string& path, uint32_t books, int run, Figures* f)
 {
-    if (c.open_count(path) < 0) return failed(c, "open before the adds");
+    if (c.open_count(path) < 0) return failed(c, "open before the changes");
+    const uint32_t first_new = books + static_cast<uint32_t>(run) * SCALE_ADDS;
     BookRecord book;
-    const double start = now_seconds();
+    std::vector<std::string> added;
+    double start = now_seconds();
     for (uint32_t i = 0; i < SCALE_ADDS; ++i) {
-        make_book(BOOK_SEED, books + i, &book);
+        make_book(BOOK_SEED, first_new + i, &book);
         if (!c.add(book)) return failed(c, "add");
+        added.push_back(book.title);
     }
     f->rate[SCALE_ADD].push_back(SCALE_ADDS / (now_seconds() - start));
+
+    std::vector<uint32_t> picks(SCALE_ADDS);
+    pick_distinct_books(BOOK_SEED, STREAM_SCALE_UPDATE + static_cast<uint64_t>(run), SCALE_ADDS, books,
+                        picks.data());
+    std::vector<std::string> titles, locations;
+    char location[LOCATION_SIZE];
+    for (uint32_t i = 0; i < SCALE_ADDS; ++i) {
+        make_book(BOOK_SEED, picks[i], &book);
+        titles.push_back(book.title);
+        make_moved_location(first_new + i, location);
+        locations.push_back(location);
+    }
+    start = now_seconds();
+    for (uint32_t i = 0; i < SCALE_ADDS; ++i)
+        if (!c.update_location(titles[i].c_str(), locations[i].c_str())) return failed(c, "update");
+    f->rate[SCALE_UPDATE].push_back(SCALE_ADDS / (now_seconds() - start));
+
+    start = now_seconds();
+    for (const std::string& title : added)
+        if (!c.remove(title.c_str())) return failed(c, "delete");
+    f->rate[SCALE_DELETE].push_back(SCALE_ADDS / (now_seconds() - start));
     c.close();
     return true;
 }
@@ -122,29 +144,23 @@ bool measure_raw_adds(Contender& raw, const std::string& path, Figures* f)
 // Runs this program again as --scale-memory-of NAME and reads the peak it prints.
 long measure_memory(const char* name, const std::string& path, uint32_t books)
 {
-    const std::string count = std::to_string(books);
-    const char* args[] = {"shelflog_bench", "--scale-memory-of", name, "--scale-path", path.c_str(),
-                          "--scale-books", count.c_str(), nullptr};
-    int out[2];
-    if (::pipe(out) != 0) return 0;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t child = 0;
-    const int rc = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, const_cast<char**>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[128];
-    ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (rc != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ChildRun run;
+    if (!run_child(own_program(), {"--scale-memory-of", name, "--scale-path", path, "--scale-books",
+                                   std::to_string(books)},
+                   &run))
         return 0;
     long kib = 0;
-    return std::sscanf(text.c_str(), "memory %ld", &kib) == 1 ? kib : 0;
+    return std::sscanf(run.output.c_str(), "memory %ld", &kib) == 1 ? kib : 0;
+}
+
+// The first screen in a new process that opens the catalogue without its position file.
+bool measure_cold_paint(Contender& c, const std::string& path, uint32_t books, Figures* f)
+{
+    ContenderResults scratch;
+    Checks unused;
+    if (!run_cold_position(c, PHASE_FIRST_PAINT_COLD, path, books, true, &scratch, &unused)) return false;
+    f->rate[SCALE_COLD_PAINT].push_back(scratch.rate[PHASE_FIRST_PAINT_COLD].back());
+    return true;
 }
 
 void print_row(const char* books, const char* name, const Figures& f, bool reads)
@@ -172,10 +188,11 @@ bool run_scale(const std::string& directory, uint32_t largest, int runs, bool ke
     for (uint32_t n : SCALE_SIZES)
         if (n <= largest) sizes.push_back(n);
 
-    std::printf("\nscale: the same work on catalogues of each size (median of %d run%s taking turns; add: %u "
-                "durable adds to the catalogue, each run's after the last; paint: %d at spread places, the\n"
-                "position file removed before each run; %u* = the engine's file all but full)\n",
-                runs, runs == 1 ? "" : "s", SCALE_ADDS, SCALE_PAINTS, CAPACITY_BOOKS);
+    std::printf("\nscale: the same work on catalogues of each size (median of %d run%s taking turns; %u durable "
+                "adds, then %u updates of a keyed field,\nthen the added books deleted again; paint: %d at spread "
+                "places, the position file removed before each run;\ncold paint: a new process opens the catalogue "
+                "without its position file and reads the first screen; %u* = the engine's file all but full)\n",
+                runs, runs == 1 ? "" : "s", SCALE_ADDS, SCALE_ADDS, SCALE_PAINTS, CAPACITY_BOOKS);
     std::printf("%-8s %-12s", "books", "contender");
     for (const char* t : column_titles) std::printf(" %13s", t);
     std::printf(" %10s\n", "peak KiB");
@@ -194,6 +211,7 @@ bool run_scale(const std::string& directory, uint32_t largest, int runs, bool ke
             for (int k = 0; k < 2; ++k) {
                 const int who = (k + run) % 2;
                 Contender& c = *readers[who];
+                if (!measure_cold_paint(c, scale_path(directory, c, books), books, &figures[who])) return false;
                 remove_position_file(scale_path(directory, c, books));
                 if (!measure_reads(c, scale_path(directory, c, books), books, &figures[who])) return false;
             }
@@ -201,16 +219,15 @@ bool run_scale(const std::string& directory, uint32_t largest, int runs, bool ke
             Contender& c = *readers[k];
             figures[k].peak_kib = measure_memory(c.name(), scale_path(directory, c, books), books);
         }
-        // The adds change the catalogues, so they come after every read; each run adds to the last.
+        // The changes come after every read, since they change the catalogues.
         for (int run = 0; run < runs; ++run)
             for (int k = 0; k < 3; ++k) {
                 const int who = (k + run) % 3;
-                const uint32_t held = books + static_cast<uint32_t>(run) * SCALE_ADDS;
                 if (who == 2) {
                     if (!measure_raw_adds(*raw, directory + "/scale-raw" + raw->extension(), &raw_figures))
                         return false;
-                } else if (!measure_adds(*readers[who], scale_path(directory, *readers[who], books), held,
-                                         &figures[who]))
+                } else if (!measure_changes(*readers[who], scale_path(directory, *readers[who], books), books,
+                                            run, &figures[who]))
                     return false;
             }
 

@@ -1,13 +1,18 @@
 #include "bench/bench_system.h"
 
+#include <limits.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+extern char** environ;
 
 namespace {
 
@@ -89,4 +94,38 @@ long long device_write_bytes()
     while (std::getline(io, line))
         if (line.rfind("write_bytes:", 0) == 0) return std::strtoll(line.c_str() + 12, nullptr, 10);
     return -1;
+}
+
+bool run_child(const std::string& program, const std::vector<std::string>& args, ChildRun* run)
+{
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t child = 0;
+    const double start = now_seconds();
+    const int rc = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char buffer[512];
+    ssize_t n;
+    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0) run->output.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    if (rc != 0 || ::waitpid(child, &status, 0) != child) return false;
+    run->seconds = now_seconds() - start;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string own_program()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    return std::string(path, static_cast<size_t>(n));
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Seconds on a monotonic clock.
 double now_seconds();
@@ -30,3 +31,13 @@ void remove_position_file(const std::string& path);
 // Bytes this process has caused to be written to the storage device so far (write_bytes of
 // /proc/self/io), or -1 where the kernel does not say.
 long long device_write_bytes();
+
+// A child process's standard output and its wall time from the spawn to its end.
+struct ChildRun {
+    std::string output;
+    double seconds = 0;
+};
+// Runs `program` with `args`, its standard output read into `run`; false unless it exits 0.
+bool run_child(const std::string& program, const std::vector<std::string>& args, ChildRun* run);
+// The path of this program, to run it again as a child of itself ("" when it cannot be read).
+std::string own_program();

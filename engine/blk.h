@@ -23,6 +23,14 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
 // valid while *checked is not 0.
 int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked,
                  int16_t** offsets = nullptr);
+// Reads the blocks first .. first + count - 1 that are not cached into the pool, in reads of up to
+// CACHE_READ_RUN blocks, so that a walk that is about to visit most of them pays for a few large
+// reads instead of one read per block. Only buffers that are free, or that the pool may still grow
+// by, are taken: nothing cached is pushed out, and nothing cached is read again (its bytes may be
+// newer than the file's). The blocks come in unchecked, so each gets the node check when it is
+// used, as after any read. Stops quietly at the end of the file, at a failed read or when no
+// buffer is left: a block not read ahead is read when it is used, and reports its failure then.
+void cache_read_ahead(RecordFile* file, int32_t first, int32_t count);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write
@@ -55,6 +63,13 @@ void cache_forget(int16_t os_handle);
 // Writes the file's dirty buffers back, and the committed bytes kept aside for blocks the change in
 // progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
+// Writes the blocks from `from` up to next_free_block in place, in ascending order and large writes:
+// those the change in progress holds with their bytes, a number handed out but never written as
+// zeros. `from` is at or past the committed next_free_block, so nothing the file's header reaches
+// changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the change
+// commits, and left out of its journal frames. The count of those, or the write's failure
+// (negative; the change is then given up, and the bytes written reach nothing).
+int32_t cache_place_new(RecordFile* file, int16_t from);
 // The file's committed blocks that have not reached their place: dirty buffers, and the committed
 // copies kept for blocks the change in progress holds (for the journal's assertions).
 int cache_waiting(const RecordFile* file);
@@ -114,5 +129,5 @@ int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the
 // most recent). Done by the first lookup of the run; tests call it for a known recency order.
-// Forgets every cached block.
+// Forgets every cached block and every position summary (engine/pos.h), as a new process has none.
 void cache_setup();

@@ -18,9 +18,9 @@ namespace {
 
 uint32_t slot_of(int16_t owner, int16_t block) {
     const uint32_t key = (static_cast<uint32_t>(static_cast<uint16_t>(owner)) << 16) | static_cast<uint16_t>(block);
-    return (key * 2654435761u) >> (32 - 16) & (CACHE_HASH_SLOTS - 1);
+    return (key * 2654435761u) >> 16 & (engine().hash_slots - 1);
 }
-static_assert(CACHE_HASH_SLOTS == 1 << 16, "slot_of keeps 16 bits");
+static_assert(2 * CACHE_MAX_BUFFERS <= 1 << 16, "slot_of keeps 16 bits of the product");
 
 void ready() {
     if (!engine().pool_ready) cache_setup();
@@ -80,12 +80,27 @@ void touch(CacheBuffer* buf) {
     lru_push_head(buf);
 }
 
+// The hash with `slots` chains, every buffer that holds a block in it again. Without the memory
+// for it the table stays as it is: longer chains, the same answers.
+void rehash(uint32_t slots) {
+    EngineContext& ctx = engine();
+    CacheBuffer** table = new (std::nothrow) CacheBuffer*[slots]();
+    if (table == nullptr) return;
+    if (ctx.hash != ctx.first_hash) delete[] ctx.hash;
+    ctx.hash = table;
+    ctx.hash_slots = slots;
+    for (int c = 0; c < ctx.chunk_count; ++c)
+        for (int i = 0; i < ctx.chunk_size[c]; ++i)
+            if (ctx.chunks[c][i].owner >= 0) hash_insert(&ctx.chunks[c][i]);
+}
+
 void reset_buffer(CacheBuffer* b) {
     b->owner = -1;
     b->block = -1;
     b->dirty = 0;
     b->checked = 0;
     b->held = 0;
+    b->placed = 0;
     b->prev = b->next = nullptr;
     b->hash_next = nullptr;
     b->held_next = nullptr;
@@ -96,21 +111,34 @@ void reset_buffer(CacheBuffer* b) {
 }
 
 // One more chunk of free buffers at the tail of the recency list, while the pool is below its
-// bound: true when it grew. A machine that has no memory to give keeps the pool as it is.
+// bound: true when it grew. A machine that has no memory to give keeps the pool as it is. Only the
+// buffers' small headers are written here; the memory of their bytes is first touched by a read.
 bool grow() {
     EngineContext& ctx = engine();
     const int room = ctx.buffer_limit - ctx.buffer_count;
     if (room <= 0 || ctx.chunk_count >= CACHE_CHUNKS) return false;
     const int n = room < CACHE_CHUNK_BUFFERS ? room : CACHE_CHUNK_BUFFERS;
     CacheBuffer* chunk = new (std::nothrow) CacheBuffer[static_cast<size_t>(n)];
-    if (chunk == nullptr) return false;
+    CacheBytes* bytes = chunk == nullptr ? nullptr : new (std::nothrow) CacheBytes[static_cast<size_t>(n)];
+    if (bytes == nullptr) {
+        delete[] chunk;
+        return false;
+    }
     ctx.chunks[ctx.chunk_count] = chunk;
+    ctx.chunk_bytes[ctx.chunk_count] = bytes;
     ctx.chunk_size[ctx.chunk_count] = n;
     ++ctx.chunk_count;
     ctx.buffer_count += n;
     for (int i = 0; i < n; ++i) {
         reset_buffer(&chunk[i]);
+        chunk[i].offsets = bytes[i].offsets;
+        chunk[i].data = bytes[i].data;
         lru_push_tail(&chunk[i]);
+    }
+    if (static_cast<uint32_t>(2 * ctx.buffer_count) > ctx.hash_slots) {
+        uint32_t slots = ctx.hash_slots;
+        while (slots < static_cast<uint32_t>(2 * ctx.buffer_count)) slots *= 2;
+        rehash(slots);
     }
     return true;
 }
@@ -223,12 +251,15 @@ void clear_step_copies() {
 // file until written in place), or given up (the bytes last committed come back, still waiting for
 // their place, or the buffer is freed when the file has them).
 void release_held(CacheBuffer* buf, bool keep) {
+    const bool placed = buf->placed != 0;
     buf->held = 0;
+    buf->placed = 0;
     buf->held_next = nullptr;
     buf->held_since = 0;
     drop_step_copy(buf);
     if (keep) {
-        buf->dirty = 1;
+        // A new block its commit wrote in place ahead of the journal is clean.
+        buf->dirty = placed ? 0 : 1;
         lru_push_head(buf);
     } else if (buf->committed_copy != nullptr) {
         std::memcpy(buf->data, buf->committed_copy->data, BLOCK_SIZE);
@@ -278,7 +309,11 @@ int16_t take(RecordFile* file, int16_t block, CacheBuffer** out, bool* found) {
 void cache_setup() {
     EngineContext& ctx = engine();
     if (ctx.buffer_limit < CACHE_MIN_BUFFERS || ctx.buffer_limit > CACHE_MAX_BUFFERS) ctx.buffer_limit = CACHE_BUFFERS;
-    std::memset(ctx.hash, 0, sizeof ctx.hash);
+    if (ctx.hash == nullptr) {
+        ctx.hash = ctx.first_hash;
+        ctx.hash_slots = CACHE_HASH_MIN_SLOTS;
+    }
+    std::memset(ctx.hash, 0, ctx.hash_slots * sizeof *ctx.hash);
     ctx.head = ctx.tail = nullptr;
     ctx.step_copies = nullptr;
     for (int c = 0; c < ctx.chunk_count; ++c)
@@ -288,13 +323,17 @@ void cache_setup() {
         }
     ctx.pool_ready = true;
     if (ctx.buffer_count == 0) grow();
+    pos_reset();  // built from the blocks now forgotten
 }
 
 int cache_set_buffers(int count) {
     if (count < CACHE_MIN_BUFFERS) count = CACHE_MIN_BUFFERS;
     if (count > CACHE_MAX_BUFFERS) count = CACHE_MAX_BUFFERS;
     EngineContext& ctx = engine();
-    for (int c = 0; c < ctx.chunk_count; ++c) delete[] ctx.chunks[c];
+    for (int c = 0; c < ctx.chunk_count; ++c) {
+        delete[] ctx.chunks[c];
+        delete[] ctx.chunk_bytes[c];
+    }
     ctx.chunk_count = 0;
     ctx.buffer_count = 0;
     ctx.buffer_limit = count;
@@ -354,6 +393,52 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
     *checked = buf->checked;
     if (offsets) *offsets = buf->offsets;
     return RF_OK;
+}
+
+namespace {
+
+// A buffer holding nothing, taken without pushing a block out: the tail when it is free, else one
+// of a new chunk; nullptr when the pool is at its bound with every buffer in use.
+CacheBuffer* free_buffer() {
+    CacheBuffer* buf = engine().tail;
+    if (buf != nullptr && buf->owner == -1) return buf;
+    return grow() ? engine().tail : nullptr;
+}
+
+}  // namespace
+
+void cache_read_ahead(RecordFile* file, int32_t first, int32_t count) {
+    ready();
+    if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
+    EngineContext& ctx = engine();
+    const int16_t owner = file->file_handle;
+    int32_t end = first + count;
+    if (end > MAX_BLOCK_NUMBER + 1) end = MAX_BLOCK_NUMBER + 1;
+    for (int32_t b = first < 0 ? 0 : first; b < end;) {
+        while (b < end && find(owner, static_cast<int16_t>(b)) != nullptr) ++b;
+        if (b == end) return;
+        // One read for the run of blocks up to the last one missing within CACHE_READ_RUN; the
+        // cached ones among them keep their bytes.
+        int32_t run = 1;
+        for (int32_t k = 1; k < CACHE_READ_RUN && b + k < end; ++k)
+            if (find(owner, static_cast<int16_t>(b + k)) == nullptr) run = k + 1;
+        const int32_t got = dos_read_at(owner, (b + 1) * BLOCK_SIZE, ctx.read_run, static_cast<uint16_t>(run * BLOCK_SIZE));
+        const int32_t blocks = got > 0 ? got / BLOCK_SIZE : 0;
+        for (int32_t k = 0; k < blocks; ++k) {
+            if (find(owner, static_cast<int16_t>(b + k)) != nullptr) continue;
+            CacheBuffer* buf = free_buffer();
+            if (buf == nullptr) return;
+            buf->owner = owner;
+            buf->block = static_cast<int16_t>(b + k);
+            buf->dirty = 0;
+            buf->checked = 0;
+            hash_insert(buf);
+            std::memcpy(buf->data, ctx.read_run + k * BLOCK_SIZE, BLOCK_SIZE);
+            touch(buf);
+        }
+        if (blocks < run) return;
+        b += run;
+    }
 }
 
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
@@ -490,6 +575,37 @@ int16_t cache_write_back(RecordFile* file) {
         drop_committed(buf);
     }
     return RF_OK;
+}
+
+int32_t cache_place_new(RecordFile* file, int16_t from) {
+    ready();
+    EngineContext& ctx = engine();
+    constexpr int run_blocks = JNL_STAGE_BYTES / BLOCK_SIZE;
+    uint8_t* stage = ctx.journal_stage;
+    int32_t placed = 0;
+    for (int32_t first = from; first < file->next_free_block;) {
+        int32_t n = file->next_free_block - first;
+        if (n > run_blocks) n = run_blocks;
+        for (int32_t k = 0; k < n; ++k) {
+            const int16_t block = static_cast<int16_t>(first + k);
+            // Rule 9 (engine/journal.h): only a block the committed header cannot reach goes in
+            // place before the commit point.
+            assert(block >= file->snapshot.next_free_block);
+            const CacheBuffer* buf = find(file->file_handle, block);
+            // A number handed out and never written (or no longer held) gets zeros, so that the
+            // file has no hole.
+            std::memcpy(stage + k * BLOCK_SIZE, buf != nullptr && buf->held ? buf->data : BLK_ZERO, BLOCK_SIZE);
+        }
+        const int64_t at = (static_cast<int64_t>(first) + 1) * BLOCK_SIZE;
+        if (!dos_write_all_at(file->file_handle, at, stage, static_cast<size_t>(n) * BLOCK_SIZE)) return blk_io_failure();
+        first += n;
+    }
+    for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next)
+        if (buf->block >= from && buf->block < file->next_free_block) {
+            buf->placed = 1;
+            ++placed;
+        }
+    return placed;
 }
 
 int16_t cache_release(RecordFile* file) {

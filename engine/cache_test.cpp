@@ -111,6 +111,34 @@ TEST_F(CacheTest, PoolGrowsWithTheBlocksReadUpToItsBoundThenEvicts) {
     EXPECT_TRUE(read_misses(&file, 0));
 }
 
+TEST_F(CacheTest, ReadAheadBringsBlocksInWithLargeReadsAndKeepsNewerBytes) {
+    write_blocks(&file, 0, 39);
+    EXPECT_TRUE(read_misses(&file, 5));
+    ASSERT_EQ(op_begin_change(&file), RF_OK);
+    ASSERT_EQ(blk_write(&file, pattern(60).data(), 7), RF_OK);  // held: newer than the file
+    const int before = dos_call_count(DOS_CALL_READ);
+    cache_read_ahead(&file, 0, 60);  // past the end of the file too
+    EXPECT_LE(dos_call_count(DOS_CALL_READ) - before, 3);
+    for (int b = 0; b < 40; ++b) {
+        if (b != 7) {
+            EXPECT_FALSE(read_misses(&file, b)) << b;
+        }
+    }
+    uint8_t buf[BLOCK_SIZE];
+    ASSERT_EQ(blk_read(&file, 7, buf), RF_OK);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), pattern(60));
+    ASSERT_EQ(op_end_change(&file), RF_OK);
+    EXPECT_EQ(blk_read(&file, 40, buf), RF_SHORT_READ);  // nothing past the end came in
+}
+
+TEST_F(CacheTest, ReadAheadNeverPushesACachedBlockOut) {
+    write_blocks(&file, 0, N + 9);
+    for (int b = 0; b < N; ++b) read_misses(&file, b);
+    cache_read_ahead(&file, N, 10);
+    for (int b = 0; b < N; ++b) EXPECT_TRUE(cached(static_cast<int16_t>(b))) << b;
+    EXPECT_FALSE(cached(N));
+}
+
 TEST_F(CacheTest, HitBecomesTheMostRecent) {
     write_blocks(&file, 0, 2 * N - 1);
     for (int b = 0; b <= N - 1; ++b) read_misses(&file, b);

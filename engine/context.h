@@ -23,7 +23,9 @@ constexpr int CACHE_MIN_BUFFERS = 64;
 constexpr int CACHE_MAX_BUFFERS = 32768;
 constexpr int CACHE_CHUNK_BUFFERS = 512;
 constexpr int CACHE_CHUNKS = CACHE_MAX_BUFFERS / CACHE_MIN_BUFFERS;  // chunks can be as small as a bound
-constexpr int CACHE_HASH_SLOTS = 1 << 16;  // a power of two, twice the largest pool
+constexpr int CACHE_HASH_MIN_SLOTS = 1 << 10;  // the hash starts so and doubles to stay twice the pool
+constexpr int CACHE_READ_RUN = 32;  // blocks a read-ahead reads at once (engine/blk.h), within one
+                                    // dos_read_at
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
 
 struct CacheBuffer {
@@ -35,6 +37,8 @@ struct CacheBuffer {
                           // they came in from the file or were last written
     int16_t held;         // 1 = written by the change in progress, which has not committed: never
                           // evicted, never written to the file before the commit
+    int16_t placed;       // 1 = held, and a block new to the file that its commit wrote in place
+                          // ahead of the journal (rule 9, engine/journal.h): clean once committed
     CacheBuffer* prev;    // recency list (head = most recently used); held buffers are not on it
     CacheBuffer* next;
     CacheBuffer* hash_next;   // the next buffer of the same hash slot
@@ -50,8 +54,15 @@ struct CacheBuffer {
     CacheBuffer* step_copy;
     CacheBuffer* step_next;   // the next buffer with a step_copy (EngineContext::step_copies)
     uint32_t held_since;      // the batch change (RecordFile::step) that first held it; 0 = none
-    int16_t offsets[NODE_MAX_ENTRIES];  // where each entry starts, found by the node check: valid
-                                        // while `checked` is not 0
+    // The bytes live apart from these fields (CacheBytes), so that a new chunk touches only its
+    // small headers and a buffer's memory is first touched when a block is read into it.
+    int16_t* offsets;     // where each entry starts, found by the node check: valid while
+                          // `checked` is not 0 (NODE_MAX_ENTRIES of them)
+    uint8_t* data;        // BLOCK_SIZE bytes
+};
+
+struct CacheBytes {
+    int16_t offsets[NODE_MAX_ENTRIES];
     uint8_t data[BLOCK_SIZE];
 };
 
@@ -61,12 +72,17 @@ struct EngineContext {
     int buffer_count;                   // buffers allocated so far, in the chunks
     int chunk_count;
     CacheBuffer* chunks[CACHE_CHUNKS];  // chunk c holds chunk_size[c] buffers, allocated for good
+    CacheBytes* chunk_bytes[CACHE_CHUNKS];  // and their bytes
     int chunk_size[CACHE_CHUNKS];
-    CacheBuffer* hash[CACHE_HASH_SLOTS];
+    CacheBuffer** hash;                 // hash_slots chains of buffers by (owner, block): first_hash
+    uint32_t hash_slots;                // until the pool outgrows it; a power of two, at least
+    CacheBuffer* first_hash[CACHE_HASH_MIN_SLOTS];  // twice the buffers allocated when memory allows
     CacheBuffer* step_copies;           // the buffers with a step_copy, so that the end of a step
                                         // visits those and not every block the batch holds
     CacheBuffer* head;
     CacheBuffer* tail;
+    uint8_t read_run[CACHE_READ_RUN * BLOCK_SIZE];  // a read-ahead's run of blocks, on their way
+                                                    // to their buffers
     uint8_t work[NODE_WORK_SIZE];       // node being searched, stepped or changed
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves

@@ -32,6 +32,9 @@ struct Recorded {
     std::vector<DosEvent> log;
     std::vector<size_t> begin, end;   // events before each step began / had returned
     std::vector<Contents> after;      // after[0]: before the first step; after[i + 1]: after step i
+    // A batch that commits in parts leaves the changes up to some point of it: within[i], the
+    // contents after each change of step i (a batch), are allowed too while it is in flight.
+    std::vector<std::vector<Contents>> within;
     int16_t height = 0;
 };
 
@@ -57,6 +60,7 @@ protected:
         journal_set_region_frames(JNL_REGION_FRAMES);
         cache_set_buffers(CACHE_BUFFERS);
         journal_set_first_generation(0);
+        journal_set_new_in_place(JNL_NEW_IN_PLACE_MIN);
     }
 
     int16_t open(RecordFile* f, char mode) {
@@ -66,8 +70,9 @@ protected:
 
     // Creates the catalogue, then logs `count` steps of the workload run in access `mode`, and the
     // close after them (the last "step", changing nothing). With `batch` above 0 the steps go in
-    // batches of that many, and a batch counts as one step: it stands whole or not at all.
-    void record(char mode, int count, unsigned seed, int batch = 0) {
+    // batches of that many, and a batch counts as one step: it stands whole or not at all, or, with
+    // `parts`, up to some change of it.
+    void record(char mode, int count, unsigned seed, int batch = 0, bool parts = false) {
         RecordFile f{};
         ASSERT_EQ(rf_create(&f, name.c_str(), work, sizeof work), RF_OK);
         ASSERT_EQ(rf_close(&f), RF_OK);
@@ -76,6 +81,7 @@ protected:
         rec.after.assign(1, Contents{});
         rec.begin.clear();
         rec.end.clear();
+        rec.within.clear();
         ASSERT_EQ(open(&f, mode), RF_OK);
         const size_t group = batch > 0 ? static_cast<size_t>(batch) : 1;
         for (size_t first = 0; first < steps.size(); first += group) {
@@ -84,9 +90,11 @@ protected:
                 ASSERT_EQ(rf_begin_batch(&f), RF_OK);
             }
             Contents now = rec.after.back();
+            rec.within.emplace_back();
             for (size_t i = first; i < first + group && i < steps.size(); ++i) {
                 ASSERT_EQ(crash::run(&f, dict, steps[i], now), RF_OK) << "step " << i + 1;
                 now = crash::apply(now, steps[i]);
+                if (parts) rec.within.back().push_back(now);
             }
             if (batch > 0) {
                 ASSERT_EQ(rf_end_batch(&f), RF_OK);
@@ -96,6 +104,7 @@ protected:
         }
         rec.height = f.tree_height;
         rec.begin.push_back(dos_record_count());
+        rec.within.emplace_back();
         ASSERT_EQ(rf_close(&f), RF_OK);
         rec.end.push_back(dos_record_count());
         rec.after.push_back(rec.after.back());
@@ -156,7 +165,10 @@ protected:
             size_t done = 0;
             while (done < rec.end.size() && rec.end[done] <= cut) ++done;
             std::vector<const Contents*> allowed{&rec.after[done]};
-            if (done < rec.begin.size() && rec.begin[done] < cut) allowed.push_back(&rec.after[done + 1]);
+            if (done < rec.begin.size() && rec.begin[done] < cut) {
+                allowed.push_back(&rec.after[done + 1]);
+                for (const Contents& c : rec.within[done]) allowed.push_back(&c);
+            }
             for (int m = 0; m < crash::MODES; ++m) {
                 const auto mode = static_cast<crash::Mode>(m);
                 crash::Files files;
@@ -291,6 +303,38 @@ TEST_F(CrashStates, Batches) {
     if (HasFatalFailure()) return;
     ASSERT_GE(rec.height, 3);
     sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
+}
+
+// Batches whose new blocks go in place ahead of the journal, as a large import's do: in exclusive
+// access with writes in place waiting, in batches of 40 that a small cache commits in parts (a block
+// new in one part is changed again in the next), and in shared access, where other openers read
+// the file in place. A power cut before a commit point leaves those blocks past the end of what the
+// header reaches; the changes after the audit write over them.
+TEST_F(CrashStates, BatchesWritingNewBlocksAhead) {
+    journal_set_new_in_place(1);
+    journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
+    record('E', 240, 3, 9);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(rec.height, 3);
+    sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
+}
+
+TEST_F(CrashStates, BatchPartsWritingNewBlocksAhead) {
+    journal_set_new_in_place(1);
+    journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
+    cache_set_buffers(CACHE_MIN_BUFFERS);
+    record('E', 240, 5, 40, true);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(rec.height, 3);
+    sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
+}
+
+TEST_F(CrashStates, SharedBatchesWritingNewBlocksAhead) {
+    journal_set_new_in_place(1);
+    record('S', 240, 7, 9);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(rec.height, 3);
+    sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'S');
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 // leaves them to checkpoints, evictions from a small cache and the close, and runs the step before
 // the target step first, without faults, so that the target step finds committed blocks waiting.
 //
+// A fourth run ('N') has every commit that made a new block write it in place ahead of the journal,
+// as large batches do, so that the writes and the sync of the catalogue before the commit point
+// fail too.
+//
 // The default run tries every third call; SHELFLOG_SWEEP=full tries every one.
 #include <gtest/gtest.h>
 
@@ -52,10 +56,12 @@ protected:
             journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
             cache_set_buffers(CACHE_MIN_BUFFERS);
         }
+        if (GetParam() == 'N') journal_set_new_in_place(1);
     }
     void TearDown() override {
         dos_fault_clear();
         journal_set_apply_interval(JNL_APPLY_INTERVAL_MS);
+        journal_set_new_in_place(JNL_NEW_IN_PLACE_MIN);
         cache_set_buffers(CACHE_BUFFERS);
     }
     static bool waiting() { return GetParam() == 'W'; }
@@ -256,8 +262,11 @@ TEST_P(FaultLoop, EveryWriteAndSyncOfSplitsAtEveryLevel) {
 }
 
 const auto access_name = [](const ::testing::TestParamInfo<char>& info) {
-    return std::string(info.param == 'S' ? "Shared" : info.param == 'W' ? "ExclusiveWritesInPlaceWaiting" : "Exclusive");
+    return std::string(info.param == 'S'   ? "Shared"
+                       : info.param == 'W' ? "ExclusiveWritesInPlaceWaiting"
+                       : info.param == 'N' ? "ExclusiveNewBlocksAhead"
+                                           : "Exclusive");
 };
-INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S', 'W'), access_name);
+INSTANTIATE_TEST_SUITE_P(Access, FaultLoop, ::testing::Values('E', 'S', 'W', 'N'), access_name);
 
 }  // namespace

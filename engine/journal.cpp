@@ -26,6 +26,7 @@ namespace {
 
 int region_frames_setting = JNL_REGION_FRAMES;
 int apply_interval_setting = JNL_APPLY_INTERVAL_MS;
+int new_in_place_setting = JNL_NEW_IN_PLACE_MIN;
 uint32_t first_generation_setting = 0;
 
 int16_t write_at(int16_t handle, int64_t offset, const uint8_t* bytes, int count) {
@@ -71,12 +72,39 @@ bool foreign(const char* name, DosSideState state) {
     return true;
 }
 
+// A journal being made, NAME-journal.PID.new, whose maker `pid` is gone: a crash or a kill between
+// its making and its rename left it. Only a regular file with one name is removed (the name
+// itself, never what a link leads to); anything else there, or a live maker's file, stays.
+void delete_if_maker_gone(const char* path, void* context) {
+    const size_t base = *static_cast<const size_t*>(context);
+    const size_t length = std::strlen(path), suffix = std::strlen(JOURNAL_NEW_SUFFIX);
+    if (length <= base + 1 + suffix || path[base] != '.' || length - suffix - base - 1 > 9) return;
+    long pid = 0;
+    for (size_t i = base + 1; i < length - suffix; ++i) {
+        if (path[i] < '0' || path[i] > '9') return;
+        pid = pid * 10 + (path[i] - '0');
+    }
+    if (pid == static_cast<long>(getpid()) || !dos_process_gone(pid)) return;
+    if (dos_side_state(path) == DOS_SIDE_OK) dos_delete(path);
+}
+
+// Removes what makers of journals for `name` that are gone left beside it.
+void delete_leftover_makings(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    char prefix[RF_FILE_NAME_SIZE + 24];
+    if (std::snprintf(prefix, sizeof prefix, "%s.", slash == nullptr ? name : slash + 1) >= static_cast<int>(sizeof prefix))
+        return;
+    size_t base = std::strlen(name);
+    dos_find_names(name, prefix, JOURNAL_NEW_SUFFIX, delete_if_maker_gone, &base);
+}
+
 // Makes a new journal `name` for the catalogue of identity `id`: never one that is still open
 // somewhere, but made whole under a name of this process's own, then put in the place of any older
 // journal, its name synced to disk. Its handle, or the failure (negative) with nothing left behind.
 int16_t make_journal(RecordFile* file, const char* name, const uint8_t* id, uint32_t frames) {
     char fresh[RF_FILE_NAME_SIZE + 40];
     std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    delete_leftover_makings(name);
     int16_t made = dos_create_side(fresh);
     if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
         // Left by an earlier process of this number that stopped half-way.
@@ -301,6 +329,11 @@ void journal_set_first_generation(uint32_t generation) {
     first_generation_setting = generation > JNL_LAST_GENERATION ? JNL_LAST_GENERATION : generation;
 }
 
+int journal_set_new_in_place(int blocks) {
+    new_in_place_setting = blocks < 1 ? 1 : blocks;
+    return new_in_place_setting;
+}
+
 int journal_set_apply_interval(int ms) {
     if (ms < 0) ms = JNL_APPLY_AT_CHECKPOINT;
     apply_interval_setting = ms;
@@ -346,21 +379,23 @@ int16_t make_room(RecordFile* file, int32_t frames) {
     return rc;
 }
 
-// Writes the change's frames from slot j.next_frame on, every held block and then the header's
-// commit frame, gathered into writes of JNL_STAGE_FRAMES; *chain ends as the last frame's checksum.
-int16_t write_frames(RecordFile* file, uint32_t* chain) {
+// Writes the change's `frames` frames from slot j.next_frame on, every held block not placed
+// ahead (rule 9) and then the header's commit frame, gathered into writes of JNL_STAGE_FRAMES;
+// *chain ends as the last frame's checksum.
+int16_t write_frames(RecordFile* file, int32_t frames, uint32_t* chain) {
     RfJournalState& j = file->journal;
-    const int32_t frames = file->held_count + 1;
     uint8_t* stage = engine().journal_stage;
     int staged = 0;
     int32_t slot = j.next_frame;
     int64_t stage_at = jnl_slot_offset(j.frames, j.region, slot);
     CacheBuffer* buf = file->held_blocks;
+    while (buf != nullptr && buf->placed) buf = buf->held_next;
     j.frames_unsynced = 1;
     for (int32_t k = 0; k < frames; ++k, ++slot) {
         uint8_t* f = stage + staged * JNL_FRAME_SIZE;
         const bool header = k == frames - 1;
         if (header) {
+            assert(buf == nullptr);
             uint8_t block[BLOCK_SIZE] = {};
             hdr_encode(hdr_from_handle(file), block);
             hdr_counts_encode(file, true, block + HDR_COUNTS);
@@ -368,7 +403,8 @@ int16_t write_frames(RecordFile* file, uint32_t* chain) {
                                       *chain);
         } else {
             *chain = jnl_encode_frame(f, j.generation, static_cast<uint32_t>(slot), buf->block, 0, buf->data, *chain);
-            buf = buf->held_next;
+            do buf = buf->held_next;
+            while (buf != nullptr && buf->placed);
         }
         if (++staged == JNL_STAGE_FRAMES || header) {
             const int16_t rc = write_at(j.handle, stage_at, stage, staged * JNL_FRAME_SIZE);
@@ -401,17 +437,51 @@ int16_t sync_frames(RecordFile* file) {
 
 }  // namespace
 
+namespace {
+
+// Whether the commit of what the handle holds writes its new blocks in place ahead of the journal
+// (rule 9): when there are many (a catalogue sync buys a journal frame and a second write for each),
+// or when the journal could not hold them.
+bool new_ahead(const RecordFile* file) {
+    const int32_t handed = file->next_free_block - file->snapshot.next_free_block;
+    return handed > 0 && (handed >= new_in_place_setting || file->held_count > journal_room(file));
+}
+
+// Rule 9: the change's new blocks in place, and the catalogue synced, before any frame of it is
+// written. The number of blocks placed, or the failure (negative).
+int32_t place_new_blocks(RecordFile* file) {
+    int16_t rc = ensure_journal(file);  // a change that no journal can carry is refused first
+    if (rc != RF_OK) return rc;
+    const int32_t placed = cache_place_new(file, file->snapshot.next_free_block);
+    if (placed < 0) return placed;
+    if (dos_sync_data(file->file_handle) != 0) return blk_io_failure();
+    return placed;
+}
+
+}  // namespace
+
+int journal_frames(const RecordFile* file) {
+    const int32_t handed = file->next_free_block - file->snapshot.next_free_block;
+    return file->held_count + 1 - (new_ahead(file) ? handed : 0);
+}
+
 int16_t journal_commit(RecordFile* file) {
     if (file->held_count == 0 && !file->header_dirty) return RF_OK;
     RfJournalState& j = file->journal;
     // The counts this commit stores are the tree's, not a stale cache taken from the file.
     if (!j.broken && file->access_mode != RF_ACCESS_SHARED) pos_confirm_counts(file);
-    const int32_t frames = file->held_count + 1;
-    int16_t rc = j.broken ? int16_t{RF_IO_ERROR} : make_room(file, frames);
+    int32_t frames = file->held_count + 1;
+    int16_t rc = j.broken ? int16_t{RF_IO_ERROR} : int16_t{RF_OK};
+    if (rc == RF_OK && new_ahead(file)) {
+        const int32_t placed = place_new_blocks(file);
+        if (placed < 0) rc = static_cast<int16_t>(placed);
+        else frames -= placed;
+    }
+    if (rc == RF_OK) rc = make_room(file, frames);
     uint32_t chain = j.chain;
     if (rc == RF_OK) {
         file->change_counter = static_cast<int32_t>(static_cast<uint32_t>(file->change_counter) + 1);
-        rc = write_frames(file, &chain);
+        rc = write_frames(file, frames, &chain);
         if (rc == RF_OK) rc = sync_frames(file);
     }
     if (rc != RF_OK) {

@@ -2,8 +2,11 @@
 //
 // A change keeps the blocks it writes in the cache (held, engine/context.h). At its end it commits:
 // the after-image of every held block and of the file header go to the journal, followed by one
-// fdatasync of the journal, which is the commit point. Only then are the blocks written in place in
-// the catalogue, without a sync of their own: in shared access at once; in exclusive access at once
+// fdatasync of the journal, which is the commit point. A change that made many new blocks (a large
+// batch) first writes those in place and has the catalogue synced: nothing the committed header
+// reaches lies there, so they need no frame, and the journal holds only the blocks that existed
+// and the header. Only after the commit point are the other blocks written in place in the
+// catalogue, without a sync of their own: in shared access at once; in exclusive access at once
 // after a pause, and while changes come quickly later, together (journal_commit). Whenever a region
 // of the journal is full, and before every change in shared access, a checkpoint writes in place
 // whatever still waits and has the catalogue synced, after which the older region's frames are no
@@ -18,10 +21,10 @@
 // The rules of the protocol. Each is held by a debug assertion where it is kept (named "Rule n"
 // there), and each has a test that fails when it is broken:
 //   1. A block a change writes stays in the cache, held, until the change commits or is given up:
-//      no held block is written to the catalogue (cache.cpp, write_back).
+//      no held block is written to the catalogue (cache.cpp, write_back), but for rule 9.
 //   2. The commit point is the data sync of the journal after every frame of the change, the
-//      header's commit frame last; nothing of a change goes in place before it
-//      (jnl_write_committed).
+//      header's commit frame last; nothing of a change that the committed header reaches goes in
+//      place before it (jnl_write_committed).
 //   3. Committed bytes go in place blocks first, the header last, and the header only once every
 //      block got there: another process that finds the header in place takes the change as
 //      applied (jnl_write_committed; replay writes each change's header frame after its blocks).
@@ -38,6 +41,13 @@
 //      frames in their order (jnl_replay_frame).
 //   8. A failed sync of the journal never leaves a change that recovery could find: its first
 //      frame is cleared, or the handle refuses every later change (sync_frames).
+//   9. Only a block new to the file, at or past the committed next_free_block (there is no list of
+//      free blocks: numbers are never handed out again), may be written in place before the commit
+//      point, and then with the catalogue synced before the change's first frame: the committed
+//      header reaches none of those blocks, so a crash before the commit point leaves them
+//      unreachable (a later change writes each whole before it reaches it), and one after it finds
+//      them durable and has no frame to replay for them. A block new in one commit is an existing
+//      one in the next, journaled like any other (cache.cpp, cache_place_new).
 //
 // Rules of replay (journal_recover), each a reason to leave both files exactly as they are:
 //   Replay 1. The catalogue's first HEADER_SIZE bytes decode as a header; nothing is ever written through
@@ -62,6 +72,9 @@
 constexpr int JNL_APPLY_INTERVAL_MS = 1000;   // exclusive access: writes in place wait at most this
                                               // long for the next commit to go with
 constexpr int JNL_APPLY_AT_CHECKPOINT = -1;   // (tests) writes in place wait for a checkpoint
+// A commit that made at least this many new blocks writes them in place ahead of the journal, with a
+// catalogue sync of its own (rule 9): below it a frame each costs less than that sync.
+constexpr int JNL_NEW_IN_PLACE_MIN = 256;
 
 // The name of the journal of catalogue `name` in `out` (RF_FILE_NAME_SIZE + 16 bytes); false when
 // it does not fit.
@@ -77,6 +90,9 @@ int16_t journal_commit(RecordFile* file);
 // The most blocks one commit of the handle can carry: a region of its journal (or of the journal it
 // will make) less the header's frame.
 int journal_room(const RecordFile* file);
+// The frames the commit of what the handle holds would write now: one for each held block, less
+// the new ones it would write in place ahead (rule 9), and the header's.
+int journal_frames(const RecordFile* file);
 
 // Recovery, by an opener that holds the catalogue (open, and in shared access each taking of the
 // file lock): finds the journal of the catalogue `file` has open under `name` and replays what it
@@ -97,6 +113,9 @@ int16_t journal_close(RecordFile* file);
 // Tests and small machines: the frame slots per region of journals made from now on (held within
 // JNL_MIN_REGION_FRAMES..JNL_MAX_REGION_FRAMES); returns the value used.
 int journal_set_region_frames(int frames);
+// Tests: a commit writes its new blocks in place ahead of the journal (rule 9) when it made at
+// least `blocks` of them (at least 1; JNL_NEW_IN_PLACE_MIN by default). Returns the value used.
+int journal_set_new_in_place(int blocks);
 // Tests: how long an exclusive handle's writes in place may wait (engine/journal.cpp, apply_due):
 // 0 = done at every commit, JNL_APPLY_AT_CHECKPOINT (any negative value) = only at checkpoints,
 // evictions and the close. Returns the value used.

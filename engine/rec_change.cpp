@@ -44,15 +44,20 @@ bool fails_the_batch(int16_t result) {
 // the root in every index an update touches, about 160 blocks).
 constexpr int BATCH_CHANGE_MARGIN = 512;
 
-// The held blocks after which a batch commits its part. The fewer parts, the fewer times a block
-// changed again and again goes to the journal, and the fewer checkpoints: a part may fill a region
-// but for the room of one more change. The pool holds a part and the spare copies its blocks may
-// need (engine/cache.cpp), so a part is at most half of it. Small regions and pools keep half.
-int batch_part(const RecordFile* file) {
+// Whether the batch commits the part done so far. The fewer parts, the fewer times a block changed
+// again and again goes to the journal and in place. A part's new blocks go in place ahead of its
+// commit and need no frame (engine/journal.h, rule 9), so the journal bounds only the blocks that
+// existed before it: a part may fill a region but for the room of one more change. The pool holds
+// the part's blocks, a spare copy for each block that existed (its committed bytes may still wait
+// for their place, engine/cache.cpp) and the copies of one more change, so a part fills it but for
+// that margin. Small regions and pools keep half.
+bool batch_part_due(const RecordFile* file) {
     const int region = journal_room(file);
     const int by_journal = region > 4 * BATCH_CHANGE_MARGIN ? region - BATCH_CHANGE_MARGIN : region / 2;
-    const int by_pool = cache_buffers() / 2;
-    return by_journal < by_pool ? by_journal : by_pool;
+    const int pool = cache_buffers();
+    const int by_pool = pool > 4 * BATCH_CHANGE_MARGIN ? pool - BATCH_CHANGE_MARGIN : pool / 2;
+    const int frames = journal_frames(file);
+    return frames > by_journal || file->held_count + frames > by_pool;
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ int16_t rec_end_change(RecordFile* file, int16_t result) {
     // A change that fails to commit is given up there (engine/undo.h).
     const int16_t ended = op_end_change(file);
     if (ended != RF_OK) result = ended;
-    if (in_batch && result >= 0 && file->batch_failure == RF_OK && file->held_count > batch_part(file)) {
+    if (in_batch && result >= 0 && file->batch_failure == RF_OK && batch_part_due(file)) {
         // A batch larger than the cache or one commit of the journal can hold commits the part
         // done so far.
         const int16_t part = journal_commit(file);

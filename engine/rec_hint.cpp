@@ -9,6 +9,8 @@
 #include "engine/rec_hint.h"
 
 #include <cstddef>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/context.h"
@@ -21,11 +23,19 @@ namespace {
 
 // Record numbers at or above this get no hint, so that the table stays a few megabytes at most.
 constexpr int32_t HINT_RECORDS = 1 << 19;
+// The table comes in pages of this many record numbers, each made when a hint first falls in it,
+// so that the first reads after an open pay for the pages they use, not for a table up to the
+// highest record number.
+constexpr int32_t HINT_PAGE_RECORDS = 1024;
 
-struct HintTable {
+struct HintPage {
     int16_t owner = -1;     // operating-system handle of the file the hints describe
     uint32_t stamp = 0;     // EngineContext::tree_stamp when they were gathered
-    std::vector<uint32_t> at;  // by record number: block << 16 | slot, plus 1; 0 = no hint
+    uint32_t at[HINT_PAGE_RECORDS];  // block << 16 | slot, plus 1; 0 = no hint
+};
+
+struct HintTable {
+    std::vector<std::unique_ptr<HintPage>> pages;  // by record number / HINT_PAGE_RECORDS
 };
 
 HintTable& table() {
@@ -37,27 +47,31 @@ bool usable(const RecordFile* file) {
     return file->access_mode == RF_ACCESS_EXCLUSIVE && file->write_depth == 0;
 }
 
-// The table for this file as it stands now: emptied when it describes another file or an older tree.
-HintTable& current(const RecordFile* file) {
-    HintTable& t = table();
-    const uint32_t stamp = engine().tree_stamp;
-    if (t.owner != file->file_handle || t.stamp != stamp) {
-        t.at.assign(t.at.size(), 0);
-        t.owner = file->file_handle;
-        t.stamp = stamp;
-    }
-    return t;
+// The hint of `record` (0 <= record < HINT_RECORDS), 0 when it has none. A page describing
+// another file or an older tree holds none.
+uint32_t hint_of(const RecordFile* file, int32_t record) {
+    const std::vector<std::unique_ptr<HintPage>>& pages = table().pages;
+    const auto p = static_cast<std::size_t>(record / HINT_PAGE_RECORDS);
+    if (p >= pages.size() || !pages[p]) return 0;
+    const HintPage& page = *pages[p];
+    if (page.owner != file->file_handle || page.stamp != engine().tree_stamp) return 0;
+    return page.at[record % HINT_PAGE_RECORDS];
 }
 
-void put(HintTable& t, int32_t record, int16_t block, int slot) {
+void put(const RecordFile* file, int32_t record, int16_t block, int slot) {
     if (record < 0 || record >= HINT_RECORDS) return;
-    const auto r = static_cast<std::size_t>(record);
-    if (r >= t.at.size()) {
-        std::size_t size = t.at.empty() ? 1024 : t.at.size();
-        while (size <= r) size *= 2;
-        t.at.resize(size, 0);
+    std::vector<std::unique_ptr<HintPage>>& pages = table().pages;
+    const auto p = static_cast<std::size_t>(record / HINT_PAGE_RECORDS);
+    if (p >= pages.size()) pages.resize(p + 1);
+    if (!pages[p]) pages[p] = std::make_unique<HintPage>();
+    HintPage& page = *pages[p];
+    const uint32_t stamp = engine().tree_stamp;
+    if (page.owner != file->file_handle || page.stamp != stamp) {
+        std::memset(page.at, 0, sizeof page.at);
+        page.owner = file->file_handle;
+        page.stamp = stamp;
     }
-    t.at[r] = (static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(slot)) + 1;
+    page.at[record % HINT_PAGE_RECORDS] = (static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(slot)) + 1;
 }
 
 // A record's first piece in the leaf: its slot's entry is of the data index and the entry before
@@ -79,7 +93,7 @@ bool first_piece_at(const uint8_t* leaf, const int16_t* offsets, int slot, int32
 // smallest and for the largest of them would take the descent's own path (the slots of a checked
 // node are in order, so every record between them would too), which is what the descent for any
 // of them would have found.
-void note_neighbours(RecordFile* file, HintTable& t, int16_t block) {
+void note_neighbours(RecordFile* file, int16_t block) {
     if (engine().descent_leaf != block) return;
     const uint8_t* leaf = nullptr;
     const int16_t* offsets = nullptr;
@@ -99,7 +113,7 @@ void note_neighbours(RecordFile* file, HintTable& t, int16_t block) {
     if (ix_peek(file, block, 0, &leaf, &offsets) != 0 || node_count(leaf) != count) return;
     for (int slot = 0; slot < count; ++slot) {
         int32_t record;
-        if (first_piece_at(leaf, offsets, slot, &record)) put(t, record, block, slot);
+        if (first_piece_at(leaf, offsets, slot, &record)) put(file, record, block, slot);
     }
 }
 
@@ -109,9 +123,9 @@ bool rec_hint_read(RecordFile* file, int32_t record, char* data, int16_t capacit
     if (!usable(file) || record < 0 || record >= HINT_RECORDS || capacity <= 0 || !data ||
         ix_buffer_wraps(data, capacity))
         return false;
-    HintTable& t = current(file);
-    if (static_cast<std::size_t>(record) >= t.at.size() || t.at[static_cast<std::size_t>(record)] == 0) return false;
-    const uint32_t hint = t.at[static_cast<std::size_t>(record)] - 1;
+    const uint32_t noted = hint_of(file, record);
+    if (noted == 0) return false;
+    const uint32_t hint = noted - 1;
     const auto block = static_cast<int16_t>(hint >> 16);
     const auto slot = static_cast<int16_t>(hint & 0xFFFF);
     const uint8_t* leaf = nullptr;
@@ -142,7 +156,6 @@ void rec_hint_note(RecordFile* file, int32_t record) {
     const int16_t block = file->cursor_block[RF_DATA_INDEX];
     const int16_t slot = file->cursor_slot[RF_DATA_INDEX];
     if (block < 0 || slot < 0) return;
-    HintTable& t = current(file);
-    put(t, record, block, slot);
-    note_neighbours(file, t, block);
+    put(file, record, block, slot);
+    note_neighbours(file, block);
 }
