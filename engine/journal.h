@@ -38,7 +38,8 @@
 //   7. Committed bytes are written into the catalogue by one writer, jnl_write_committed, told why
 //      (JnlWhy: a commit, a region turn, a checkpoint or the close); besides it only an eviction
 //      writes one committed block alone (never the header), and recovery writes the journal's
-//      frames in their order (jnl_replay_frame).
+//      frames in their order (jnl_replay_frame). The new blocks of rule 9 are not committed bytes
+//      yet when they go in place: cache_place_new writes them, before the commit point.
 //   8. A failed sync of the journal never leaves a change that recovery could find: its first
 //      frame is cleared, or the handle refuses every later change (sync_frames).
 //   9. Only a block new to the file, at or past the committed next_free_block (there is no list of
