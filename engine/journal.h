@@ -74,8 +74,10 @@ constexpr int JNL_APPLY_INTERVAL_MS = 1000;   // exclusive access: writes in pla
                                               // long for the next commit to go with
 constexpr int JNL_APPLY_AT_CHECKPOINT = -1;   // (tests) writes in place wait for a checkpoint
 // A commit that made at least this many new blocks writes them in place ahead of the journal, with a
-// catalogue sync of its own (rule 9): below it a frame each costs less than that sync.
-constexpr int JNL_NEW_IN_PLACE_MIN = 256;
+// catalogue sync of its own (rule 9). Below it that buys nothing: a frame each costs less than the
+// sync, and in a run of such commits (an import committing every few hundred books) the next one
+// changes most of them again, journaling them then anyway.
+constexpr int JNL_NEW_IN_PLACE_MIN = 512;
 
 // The name of the journal of catalogue `name` in `out` (RF_FILE_NAME_SIZE + 16 bytes); false when
 // it does not fit.

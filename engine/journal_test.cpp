@@ -393,7 +393,7 @@ TEST_F(Journal, ALargeBatchWritesItsNewBlocksOnceAndJournalsOnlyWhatExisted) {
     ASSERT_EQ(reopen(), RF_OK);
     const int before = file.next_free_block;
     ASSERT_EQ(rf_begin_batch(&file), RF_OK);
-    for (int i = 0; i < 1500; ++i) ASSERT_EQ(JournalTest::add("b" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(JournalTest::add("b" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK);
     ASSERT_EQ(rf_end_batch(&file), RF_OK);
     const int after = file.next_free_block;
     die();
@@ -421,7 +421,7 @@ TEST_F(Journal, ALargeBatchWritesItsNewBlocksOnceAndJournalsOnlyWhatExisted) {
     for (int b = before; b < after; ++b) EXPECT_EQ(writes[static_cast<size_t>(b)], 1) << "block " << b;
     EXPECT_LE(frames, before + 1);  // the blocks that existed, at most, and the header
     ASSERT_EQ(reopen(), RF_OK);
-    EXPECT_EQ(codes().size(), 1540u);
+    EXPECT_EQ(codes().size(), 3040u);
 
     // One add that splits a leaf journals its new block with the rest: a single sync.
     const int16_t blocks = file.next_free_block;
