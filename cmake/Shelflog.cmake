@@ -45,13 +45,22 @@ function(shelflog_tests name)
   file(WRITE ${environment_file}
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environment_file})
-  # A program of the toolkit's tests also runs whole, every test in one process one after another:
-  # a test that passes only in a fresh process (state, windows or timers left by the test before it)
-  # fails here.
+  set_property(TARGET ${name} PROPERTY SHELFLOG_TEST_ENVIRONMENT "${environment}")
   if("platform_win_testing" IN_LIST ARGN)
-    add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${workdir})
-    set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
+    shelflog_whole_run(${name})
   endif()
+endfunction()
+
+# shelflog_whole_run(NAME): the test program NAME (made by shelflog_tests) also runs whole, every
+# test in one process one after another: a test that passes only in a fresh process (state, windows
+# or timers left by the test before it) fails here. Every program of the toolkit's tests has it.
+function(shelflog_whole_run name)
+  if(NOT BUILD_TESTING OR NOT TARGET ${name})
+    return()
+  endif()
+  get_property(environment TARGET ${name} PROPERTY SHELFLOG_TEST_ENVIRONMENT)
+  add_test(NAME ${name}.whole COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
+  set_tests_properties(${name}.whole PROPERTIES ENVIRONMENT "${environment}" TIMEOUT 600)
 endfunction()
 
 # shelflog_program_tests(NAME): the tests of a folder of the program. They drive the program, or

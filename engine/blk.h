@@ -31,8 +31,6 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
 // used, as after any read. Stops quietly at the end of the file, at a failed read or when no
 // buffer is left: a block not read ahead is read when it is used, and reports its failure then.
 void cache_read_ahead(RecordFile* file, int32_t first, int32_t count);
-// Whether the pool's bound leaves room for `blocks` more blocks beside those it holds now.
-bool cache_has_room(int32_t blocks);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write
@@ -41,6 +39,10 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // a spare buffer meanwhile. 0, or the write-back failure of an evicted buffer or of the buffer
 // taken as the spare, or RF_IO_ERROR when every buffer is held.
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
+// As blk_write, for a node that has passed the node check against `limit`: the buffer is marked so
+// at once, and *offsets is its table of entry offsets, which the caller fills before the next block
+// operation.
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
 int16_t blk_alloc(RecordFile* file);
@@ -127,5 +129,5 @@ int16_t blk_write_direct(int16_t os_handle, int16_t block, const uint8_t* src);
 
 // Sets the pool up afresh: every buffer free and clean, linked in pool order (the first buffer the
 // most recent). Done by the first lookup of the run; tests call it for a known recency order.
-// Forgets every cached block.
+// Forgets every cached block and every position summary (engine/pos.h), as a new process has none.
 void cache_setup();

@@ -323,6 +323,7 @@ void cache_setup() {
         }
     ctx.pool_ready = true;
     if (ctx.buffer_count == 0) grow();
+    pos_reset();  // built from the blocks now forgotten
 }
 
 int cache_set_buffers(int count) {
@@ -440,21 +441,15 @@ void cache_read_ahead(RecordFile* file, int32_t first, int32_t count) {
     }
 }
 
-bool cache_has_room(int32_t blocks) {
-    ready();
-    const EngineContext& ctx = engine();
-    int32_t free = ctx.buffer_limit - ctx.buffer_count;
-    for (const CacheBuffer* buf = ctx.tail; buf != nullptr && buf->owner == -1 && free < blocks; buf = buf->prev) ++free;
-    return free >= blocks;
-}
-
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
     ready();
     CacheBuffer* buf = find(file->file_handle, block);
     if (buf != nullptr) buf->checked = limit;
 }
 
-int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+namespace {
+
+int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     ++engine().tree_stamp;
     file->header_dirty = 1;
@@ -467,6 +462,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
         buf->checked = 0;
         std::memcpy(buf->data, src, BLOCK_SIZE);
         buf->dirty = 1;
+        *written = buf;
         return RF_OK;
     }
     if (!buf->held) {
@@ -489,12 +485,30 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     }
     buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
+    *written = buf;
+    return RF_OK;
+}
+
+}  // namespace
+
+int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+    CacheBuffer* buf = nullptr;
+    return write_block(file, src, block, &buf);
+}
+
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets) {
+    CacheBuffer* buf = nullptr;
+    const int16_t r = write_block(file, src, block, &buf);
+    if (r != RF_OK) return r;
+    buf->checked = limit;
+    *offsets = buf->offsets;
     return RF_OK;
 }
 
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
     ++engine().tree_stamp;
+    if (!keep) ++engine().leaf_stamp;
     // Blocks given up undo changes the position summaries have already counted.
     if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
@@ -525,6 +539,7 @@ void cache_end_step(RecordFile* file) {
 void cache_undo_step(RecordFile* file) {
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     pos_forget(file->file_handle);  // the summaries may count what the change did
     CacheBuffer** at = &file->held_blocks;
     while (*at != nullptr) {
@@ -597,6 +612,7 @@ int16_t cache_release(RecordFile* file) {
     pos_forget(file->file_handle);
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     for (CacheBuffer* buf = engine().head; buf != nullptr;) {
         CacheBuffer* next = buf->next;
         if (buf->owner == file->file_handle) {
@@ -615,6 +631,7 @@ void cache_forget(int16_t os_handle) {
     pos_forget(os_handle);  // built from the blocks now forgotten
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     if (os_handle < 0) return;
     EngineContext& ctx = engine();
     for (int c = 0; c < ctx.chunk_count; ++c)

@@ -134,7 +134,6 @@ TEST_F(CacheTest, ReadAheadBringsBlocksInWithLargeReadsAndKeepsNewerBytes) {
 TEST_F(CacheTest, ReadAheadNeverPushesACachedBlockOut) {
     write_blocks(&file, 0, N + 9);
     for (int b = 0; b < N; ++b) read_misses(&file, b);
-    EXPECT_FALSE(cache_has_room(1));
     cache_read_ahead(&file, N, 10);
     for (int b = 0; b < N; ++b) EXPECT_TRUE(cached(static_cast<int16_t>(b))) << b;
     EXPECT_FALSE(cached(N));

@@ -10,8 +10,9 @@
 // Opens an existing catalogue file. RF_NOT_FOUND when it cannot be opened or its name does not fit
 // file_name (nothing touched then); RF_BAD_HEADER, RF_SEEK_ERROR, RF_SHORT_READ for the header;
 // RF_IO_ERROR when the root block cannot be read (cause in detail_status). On failure the file is
-// closed and the handle not open. `read_only`: the file is opened for reading only, exclusively as
-// far as writers go (shared writers excepted), and the handle refuses every change.
+// closed and the handle not open. `read_only`: the handle refuses every change and writes nothing;
+// exclusive access opens the file for reading only, exclusively as far as writers go (shared writers
+// excepted), shared access takes the file lock shared with other readers (engine/lock.h).
 int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only = false);
 // Creates a new, empty catalogue file and opens it. RF_FILE_EXISTS when the name exists (nothing is
 // touched), RF_NOT_FOUND when it cannot be made; any later failure deletes the file again.

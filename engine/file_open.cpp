@@ -41,10 +41,11 @@ int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only)
 
     // Without byte-range locks there is no shared access: the file is opened exclusively instead.
     file_drop_os(file);
-    handle = dos_open(name, DOS_SHARE_EXCLUSIVE);
+    handle = dos_open(name, read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_EXCLUSIVE);
     if (handle < 0) return RF_OPEN_LOCK_FAILED;
     file->file_handle = handle;
     file_prepare_handle(file, RF_ACCESS_EXCLUSIVE);
+    file->read_only = read_only ? 1 : 0;
     file->write_depth = static_cast<uint8_t>(file->write_depth + 1);
     return RF_OK;
 }
@@ -61,8 +62,9 @@ int16_t end_open_change(RecordFile* file) {
 
 namespace {
 
-// The header into the handle, once it can describe the file (with, in shared access, a slot taken)
-// and the root block it names is the root of a tree of its height. 0 or the status to open with.
+// The header into the handle, once it can describe the file (with, in shared access, a slot taken;
+// a handle that only reads takes none, since it never owns a lock entry) and the root block it
+// names is the root of a tree of its height. 0 or the status to open with.
 int16_t take_header(RecordFile* file, bool shared) {
     uint8_t bytes[HDR_STORED_SIZE];
     int16_t rc = hdr_read(file, bytes);
@@ -74,7 +76,7 @@ int16_t take_header(RecordFile* file, bool shared) {
     FileHeader header;
     hdr_decode(bytes, &header);
     if (!hdr_plausible(header, dos_file_size(file->file_handle))) return RF_BAD_HEADER;
-    if (shared && slot_take(file) != RF_OK) return RF_NOT_FOUND;
+    if (shared && !file->read_only && slot_take(file) != RF_OK) return RF_NOT_FOUND;
     hdr_to_handle(header, file);
     file->header_dirty = 0;
     hdr_counts_decode(file, bytes + HDR_COUNTS);
@@ -94,7 +96,6 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     if (mode == RF_ACCESS_SHARED && dos_version() < DOS_VERSION_SHARING) mode = RF_ACCESS_EXCLUSIVE;
     file->detail_status = 0;
 
-    if (read_only) mode = RF_ACCESS_EXCLUSIVE;
     const int16_t opened = open_file(file, name, mode, read_only);
     if (opened != RF_OK) {
         file->state = RF_STATE_CLOSED;
@@ -123,7 +124,7 @@ int16_t file_open(RecordFile* file, const char* name, char mode, bool read_only)
     file->field_checks = 1;
     std::memcpy(file->file_name, name, std::strlen(name) + 1);
 
-    rc = shared ? lock_purge_slot(file) : int16_t{RF_OK};
+    rc = shared && !file->read_only ? lock_purge_slot(file) : int16_t{RF_OK};
     const int16_t ended = end_open_change(file);
     if (rc == RF_OK) rc = ended;
     // An open that reports failure does not keep the file.
@@ -145,4 +146,8 @@ int16_t rf_open_shared(RecordFile* file, const char* name, char* work_buffer, in
 
 int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
     return file_keep_work_buffer(file, file_open(file, name, RF_ACCESS_EXCLUSIVE, true), work_buffer, work_buffer_size);
+}
+
+int16_t rf_open_shared_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
+    return file_keep_work_buffer(file, file_open(file, name, RF_ACCESS_SHARED, true), work_buffer, work_buffer_size);
 }

@@ -3,7 +3,10 @@
 // Locks on the file. They are operating-system locks on single bytes and never change a byte:
 //   byte HDR_FILE_LOCK_BYTE (1)             the file lock: one process at a time holds it, from the
 //                                           first begin step of an outermost operation to its last
-//                                           end step
+//                                           end step; a handle opened only to read
+//                                           (rf_open_shared_readonly) takes it as a shared lock,
+//                                           which other such readers hold at the same time and which
+//                                           keeps every writer out, as a writer's keeps them out
 //   byte LOCK_QUEUE_BYTE (2)                the queue: held by the one process that waits next for
 //                                           the file lock, only while it waits
 //   byte HDR_SLOT_BYTES + s, s = 0..127     the slot lock of slot s: held by the shared handle that
@@ -46,9 +49,10 @@ constexpr int LOCK_KEY_SIZE = RF_CURSOR_KEY_SIZE + 1;  // index byte, key text, 
 // RF_LOCK_FAILED below is a lock the operating system refused, never one that another opener holds:
 // that one is waited for (the file lock) or reported as RF_KEY_LOCKED or RF_RECORD_LOCKED.
 //
-// Locks the file lock's byte, through the queue, waiting as long as another opener holds it: 0, or
-// RF_LOCK_FAILED when a request fails for any other reason (nothing is left locked then).
-int16_t lock_file_byte_wait(int16_t os_handle);
+// Locks the file lock's byte, through the queue, waiting as long as another opener holds it (for
+// `reading`, only a writer's lock is waited for): 0, or RF_LOCK_FAILED when a request fails for any
+// other reason (nothing is left locked then).
+int16_t lock_file_byte_wait(int16_t os_handle, bool reading = false);
 
 // Shared access, file lock RF_LOCK_FREE: takes the file lock, waiting, sets file_lock RF_LOCK_HELD and,
 // when `refresh`, re-reads the header (hdr_refresh). 0; RF_LOCK_FAILED when the lock was refused; or the refresh's
@@ -70,7 +74,8 @@ int16_t slot_release(RecordFile* file);
 bool slot_alive(RecordFile* file, int16_t slot);
 
 // Waits for the lock word while it reads HDR_COMMIT_MARK, at most LOCK_WORD_READS reads, then
-// writes 0 into it. 0, RF_SHORT_READ when the file ends before the word, or RF_IO_ERROR.
+// writes 0 into it (a handle opened only to read goes on and leaves it). 0, RF_SHORT_READ when the
+// file ends before the word, or RF_IO_ERROR.
 int16_t lock_word_wait(RecordFile* file);
 
 // Removes every lock entry whose owner is this handle's slot (left by an earlier holder of it).

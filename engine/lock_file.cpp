@@ -13,10 +13,12 @@
 
 namespace {
 
-// Locks one byte, waiting in rounds for as long as another opener holds it.
-int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
+// Locks one byte, waiting in rounds for as long as another opener holds it (`shared`: holds a lock
+// that keeps this one out).
+int16_t lock_byte_wait(int16_t os_handle, int32_t offset, bool shared = false) {
     for (;;) {
-        const int16_t rc = dos_lock_wait(os_handle, offset, 1, LOCK_WAIT_ROUND_MS);
+        const int16_t rc = shared ? dos_lock_shared_wait(os_handle, offset, 1, LOCK_WAIT_ROUND_MS)
+                                  : dos_lock_wait(os_handle, offset, 1, LOCK_WAIT_ROUND_MS);
         if (rc == 0) return RF_OK;
         if (rc != DOS_LOCK_VIOLATION) return RF_LOCK_FAILED;
     }
@@ -24,9 +26,11 @@ int16_t lock_byte_wait(int16_t os_handle, int32_t offset) {
 
 }  // namespace
 
-int16_t lock_file_byte_wait(int16_t os_handle) {
+int16_t lock_file_byte_wait(int16_t os_handle, bool reading) {
+    // A reader queues like a writer, so that readers coming one after another cannot keep a
+    // waiting writer out for good.
     if (lock_byte_wait(os_handle, LOCK_QUEUE_BYTE) != RF_OK) return RF_LOCK_FAILED;
-    const int16_t rc = lock_byte_wait(os_handle, HDR_FILE_LOCK_BYTE);
+    const int16_t rc = lock_byte_wait(os_handle, HDR_FILE_LOCK_BYTE, reading);
     // The queue goes to the next waiter either way; its release failing leaves the file lock usable,
     // and the queue byte goes with the handle at close.
     dos_unlock(os_handle, LOCK_QUEUE_BYTE, 1);
@@ -35,11 +39,13 @@ int16_t lock_file_byte_wait(int16_t os_handle) {
 
 int16_t file_lock_take(RecordFile* file, bool refresh) {
     if (file->access_mode != RF_ACCESS_SHARED || file->file_lock != RF_LOCK_FREE) return RF_OK;
-    if (lock_file_byte_wait(file->file_handle) != RF_OK) return RF_LOCK_FAILED;
+    if (lock_file_byte_wait(file->file_handle, file->read_only != 0) != RF_OK) return RF_LOCK_FAILED;
     file->file_lock = RF_LOCK_HELD;
     if (!refresh) return RF_OK;
     // Another process may have died between its commit and the last of its writes in place: its
-    // change is completed from the journal before anything of the file is read.
+    // change is completed from the journal before anything of the file is read (a handle that only
+    // reads completes nothing: the operation fails with RF_NEEDS_RECOVERY, and the next writer's
+    // lock completes it).
     int16_t rc = journal_recover(file, file->file_name, false);
     if (rc == RF_OK) rc = hdr_refresh(file);
     // An operation must never start on a header it could not read: without an operation under way

@@ -48,7 +48,9 @@ int16_t lock_word_wait(RecordFile* file) {
         if (n != sizeof word) return RF_SHORT_READ;
         if (le_get16(word) != HDR_COMMIT_MARK) return RF_OK;
     }
-    // The committing process went away in the middle of its commit: the mark is cleared.
+    // The committing process went away in the middle of its commit: the mark is cleared, by the
+    // next opener that may write.
+    if (file->read_only) return RF_OK;
     le_put16(word, 0);
     if (dos_write_at(file->file_handle, HDR_LOCK_WORD, word, sizeof word) != sizeof word) return RF_IO_ERROR;
     return RF_OK;

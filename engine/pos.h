@@ -71,6 +71,9 @@ int32_t pos_find_leaf(PosSummary* s, int32_t position, int32_t* before);
 // Drops one summary, or every summary of a file.
 void pos_drop(PosSummary* s);
 void pos_forget(int16_t os_handle);
+// Forgets every summary and its recency, as in a process that has built none (cache_setup): what
+// one file left behind cannot change which slots, and so which order, the next file's take.
+void pos_reset();
 
 // Records of `index` in the leaf `node` (entries of that index with piece number 0); *beyond is
 // set when the leaf also holds an entry of a higher index.

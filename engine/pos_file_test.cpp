@@ -107,6 +107,26 @@ TEST_F(PositionFile, TheNextOpenerIsPlacedWithoutAWalk) {
     EXPECT_GE(without, walked);
 }
 
+// Without a position file the first change confirms the stored counts against the tree before
+// storing them again: the file comes in with a few large reads, not one read per leaf.
+TEST_F(PositionFile, WithoutOneTheFirstChangeConfirmsTheCountsInLargeReads) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    std::remove(positions.c_str());
+    cache_setup();
+    ASSERT_EQ(reopen(), RF_OK);
+    dos_fault_clear();
+    ASSERT_EQ(add(BOOKS), RF_OK);
+    const int reads = dos_call_count(DOS_CALL_READ);
+    ASSERT_GE(file.next_free_block, 64) << "the fixture must fill many blocks";
+    EXPECT_LE(reads, file.next_free_block / 8);
+    EXPECT_EQ(file.counts_confirmed, 1);
+    for (const int16_t index : {int16_t{1}, BY_NAME}) {
+        int32_t count = 0;
+        ASSERT_EQ(rf_count(&file, index, &count), RF_OK);
+        EXPECT_EQ(count, BOOKS + 1) << index;
+    }
+}
+
 // Without a position file, the first screens are reached by stepping from the first record: a
 // few reads instead of a walk of every leaf, the same rows, and nothing to save at the close.
 TEST_F(PositionFile, TheFirstScreenWithoutOneStepsFromTheStart) {

@@ -207,8 +207,9 @@ void pos_confirm_counts(RecordFile* file) {
     file->counts_confirmed = 1;
     if (pos_file_describes(file)) return;
     // The walks below visit every leaf of every counted index, most of the file: when the pool
-    // can hold the whole file, it comes in first in large reads, and the walks find it cached.
-    if (cache_has_room(file->next_free_block)) cache_read_ahead(file, 0, file->next_free_block);
+    // can hold the whole file, it comes in first in large reads (into free buffers only), and the
+    // walks find it cached.
+    if (cache_buffers() > file->next_free_block) cache_read_ahead(file, 0, file->next_free_block);
     for (int16_t i = 1; i <= HDR_COUNTED_INDEXES; ++i) {
         if (file->index_count[i] < 0) continue;
         int16_t status = RF_OK;
@@ -241,6 +242,18 @@ void pos_drop(PosSummary* s) { s->owner = -1; }
 void pos_forget(int16_t os_handle) {
     for (PosSummary& s : positions().summaries)
         if (s.owner == os_handle) s.owner = -1;
+}
+
+void pos_reset() {
+    PosState& state = engine().positions;
+    state.clock = 0;
+    for (PosSummary& s : state.summaries) {
+        s.owner = -1;
+        s.index = 0;
+        s.used = 0;
+        s.leaves = 0;
+    }
+    state.ready = true;
 }
 
 void pos_note_insert(RecordFile* file, int16_t block, const uint8_t* leaf, const uint8_t* entry) {

@@ -250,6 +250,13 @@ int16_t rf_lock_record(RecordFile* file);
 // RF_NEEDS_RECOVERY when a crash left a journal that must be applied first: nothing is read or
 // changed then, and a read-write open (rf_open) applies it.
 int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
+// Opens like rf_open_shared for a process that only reads (engine/lock.h): its operations take the
+// file lock shared with other such readers, it takes no slot, and it writes nothing, neither a
+// change nor the clearing of a commit mark, a dead owner's lock entry or a dead writer's journal.
+// Changes fail as after rf_open_readonly; an operation that finds a journal a dead writer left to
+// complete fails (RF_NEEDS_RECOVERY at open, RF_LOCK_FAILED later) until a writer completes it.
+// Where the file cannot be opened for shared access it is opened as by rf_open_readonly.
+int16_t rf_open_shared_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
 
 // What an open found beside the catalogue under its journal's name (engine/journal.h), kept in the
 // handle's journal_found until the next open.

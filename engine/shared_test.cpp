@@ -482,6 +482,54 @@ TEST_F(Shared, NextFromTheLastRecordNumberGoesOnToTheNextKeyText) {
     EXPECT_EQ(rf_step(&p, 1, RF_NEXT), RF_NOT_FOUND);
 }
 
+// Handles opened only to read hold the file lock together, and a writer waits until the last of
+// them lets go; a reader takes no slot and writes nothing, not even a commit mark left behind.
+TEST_F(Shared, ReadersShareTheFileLockAndKeepWritersOut) {
+    ASSERT_EQ(open_shared(&q), RF_OK);
+    ASSERT_EQ(add(&q, "one"), RF_OK);
+    ASSERT_EQ(rf_close(&q), RF_OK);
+    std::vector<uint8_t> bytes = file_bytes(name);
+    bytes[HDR_LOCK_WORD] = HDR_COMMIT_MARK & 0xFF;
+    bytes[HDR_LOCK_WORD + 1] = HDR_COMMIT_MARK >> 8;
+    write_bytes(name, bytes);
+
+    ASSERT_EQ(rf_open_shared_readonly(&p, name.c_str(), work, sizeof work), RF_OK);
+    EXPECT_EQ(p.access_mode, 'S');
+    EXPECT_EQ(p.lock_slot, -1);
+    EXPECT_EQ(rf_add(&p, rec.set("refused")), RF_BAD_ARGUMENT);
+    ASSERT_EQ(op_begin_read(&p), RF_OK);
+    EXPECT_EQ(p.file_lock, 'L');
+
+    Channel reader_done, writer_done;
+    const std::string file_name = name;
+    const pid_t reader = spawn([&] {
+        RecordFile f{};
+        if (rf_open_shared_readonly(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
+        reader_done.send(static_cast<char>(count_entries(&f, RF_DATA_INDEX)));
+        return rf_close(&f) == RF_OK ? 0 : 2;
+    });
+    char count = 0;
+    EXPECT_TRUE(reader_done.receive(5000, &count)) << "a second reader waited for the first";
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(finish(reader), 0);
+    EXPECT_EQ(file_bytes(name), bytes);
+
+    const pid_t writer = spawn([&] {
+        RecordFile f{};
+        ItemFields r;
+        if (rf_open_shared(&f, file_name.c_str(), work, sizeof work) != RF_OK) return 1;
+        if (rf_add(&f, r.set("two")) != RF_OK) return 2;
+        writer_done.send();
+        return rf_close(&f) == RF_OK ? 0 : 3;
+    });
+    EXPECT_FALSE(writer_done.receive(300)) << "a writer got in while a reader held the lock";
+    op_end_read(&p);
+    EXPECT_TRUE(writer_done.receive());
+    EXPECT_EQ(finish(writer), 0);
+    EXPECT_EQ(count_entries(&p, RF_DATA_INDEX), 2);
+    ASSERT_EQ(rf_close(&p), RF_OK);
+}
+
 TEST_F(Shared, ALeftoverCommitMarkIsClearedAtOpen) {
     std::vector<uint8_t> bytes = file_bytes(name);
     bytes[HDR_LOCK_WORD] = HDR_COMMIT_MARK & 0xFF;

@@ -126,9 +126,10 @@ int16_t shelfdb_open(RecordFile* file, const char* name, char* work_buffer, int1
 }
 
 int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size) {
-    if (shelfdb_shared) return rf_open_shared(file, name, work_buffer, work_buffer_size);
-    // A command that only reads never writes, a journal to finish included: that is reported.
-    const int16_t opened = rf_open_readonly(file, name, work_buffer, work_buffer_size);
+    // A command that only reads never writes, a journal to finish included: that is reported. In
+    // shared access it holds the file lock together with other readers, never with a writer.
+    const int16_t opened = shelfdb_shared ? rf_open_shared_readonly(file, name, work_buffer, work_buffer_size)
+                                          : rf_open_readonly(file, name, work_buffer, work_buffer_size);
     shelfdb_journal_note(file, name);
     return opened;
 }

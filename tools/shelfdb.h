@@ -54,8 +54,9 @@ void shelfdb_side_reports();
 // Says on standard error what the open found of a journal it left alone, when there is anything to say.
 void shelfdb_journal_note(const RecordFile* file, const char* name);
 // Opens an existing catalogue for a command that only reads it, so that a read-only file can be
-// read; in shared access when shelfdb_shared. It writes nothing, and a journal that a crash left
-// to apply makes it fail with RF_NEEDS_RECOVERY. Says what it found of a journal it left alone.
+// read; in shared access when shelfdb_shared, with the file lock taken for reading. It writes
+// nothing, and a journal that a crash left to apply makes it fail with RF_NEEDS_RECOVERY. Says what
+// it found of a journal it left alone.
 // The engine status.
 int16_t shelfdb_open_to_read(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
 

@@ -34,7 +34,7 @@
 // for (rounded down) and returns that count; a short seek moves the file position but reports a
 // position one past the one asked for. For sync, commit, close, open and create, SHORT means FAIL
 // (for dos_link_new, see there).
-// DOS_CALL_LOCK counts dos_lock, dos_lock_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
+// DOS_CALL_LOCK counts dos_lock, dos_lock_wait, dos_lock_shared_wait and dos_unlock; a planned fault there fails with DOS_FAIL, as on a
 // file system without byte-range locks.
 // A planned close failure still releases the descriptor, as a failing close does on Linux.
 // disk_space: the bytes all writes together may still store; a write beyond it stores what fits
@@ -144,6 +144,9 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length);
 // by a timer's real-time signal (SIGRTMIN + 5, whose handler does nothing) sent to the waiting
 // thread only.
 int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
+// The same wait for a lock that other such locks share: any number of openers may hold it together,
+// while it keeps out, and is kept out by, the lock of dos_lock and dos_lock_wait on those bytes.
+int16_t dos_lock_shared_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
 
 // ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
 // under names anybody may have put something else at. They are opened without following a symbolic
@@ -199,6 +202,10 @@ int64_t dos_age_seconds(const char* name);
 // by that last part; the entries "." and ".." never. False when the directory cannot be read.
 using DosFound = void (*)(const char* path, void* context);
 bool dos_find_names(const char* name, const char* prefix, const char* suffix, DosFound found, void* context);
+// True when no process numbered `pid` exists (kill(pid, 0) fails with ESRCH), so that a file named
+// after it was left by a process that has gone. False for a live process, for one this process may
+// not signal, and for a number that names no single process (0 or less).
+bool dos_process_gone(long pid);
 
 // What stands under a name, as this process may use it: for saying why a file cannot be opened.
 enum DosNameState : int {

@@ -73,14 +73,14 @@ bool start_wait_timer(int32_t milliseconds, timer_t* timer) {
     return false;
 }
 
-int16_t wait_for_lock(int16_t handle, int64_t offset, int64_t length, int32_t milliseconds) {
+int16_t wait_for_lock(int16_t handle, short type, int64_t offset, int64_t length, int32_t milliseconds) {
     if (handle < 0 || offset < 0 || length <= 0) return DOS_FAIL;
-    const int16_t first = set_lock(handle, F_WRLCK, offset, length);
+    const int16_t first = set_lock(handle, type, offset, length);
     if (first != DOS_LOCK_VIOLATION || milliseconds <= 0) return first;
     timer_t timer;
     if (!start_wait_timer(milliseconds, &timer)) return DOS_FAIL;
     const long long deadline = now_ms() + milliseconds;
-    struct flock fl = lock_request(F_WRLCK, offset, length);
+    struct flock fl = lock_request(type, offset, length);
     int16_t result = DOS_FAIL;
     for (;;) {
         if (::fcntl(handle, F_OFD_SETLKW, &fl) == 0) {
@@ -90,7 +90,7 @@ int16_t wait_for_lock(int16_t handle, int64_t offset, int64_t length, int32_t mi
         if (errno != EINTR) break;
         // Another signal may have ended the wait early: wait on until the deadline.
         if (now_ms() >= deadline) {
-            result = set_lock(handle, F_WRLCK, offset, length);
+            result = set_lock(handle, type, offset, length);
             break;
         }
     }
@@ -114,7 +114,13 @@ int16_t dos_lock(int16_t handle, int32_t offset, int32_t length) {
 int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds) {
     DosFaultKind kind;
     if (dos_fault_hits(DOS_CALL_LOCK, &kind)) return DOS_FAIL;
-    return wait_for_lock(handle, offset, length, milliseconds);
+    return wait_for_lock(handle, F_WRLCK, offset, length, milliseconds);
+}
+
+int16_t dos_lock_shared_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds) {
+    DosFaultKind kind;
+    if (dos_fault_hits(DOS_CALL_LOCK, &kind)) return DOS_FAIL;
+    return wait_for_lock(handle, F_RDLCK, offset, length, milliseconds);
 }
 
 int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length) {
