@@ -430,7 +430,9 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
     if (buf != nullptr) buf->checked = limit;
 }
 
-int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+namespace {
+
+int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     ++engine().tree_stamp;
     file->header_dirty = 1;
@@ -443,6 +445,7 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
         buf->checked = 0;
         std::memcpy(buf->data, src, BLOCK_SIZE);
         buf->dirty = 1;
+        *written = buf;
         return RF_OK;
     }
     if (!buf->held) {
@@ -465,12 +468,30 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     }
     buf->checked = 0;
     std::memcpy(buf->data, src, BLOCK_SIZE);
+    *written = buf;
+    return RF_OK;
+}
+
+}  // namespace
+
+int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
+    CacheBuffer* buf = nullptr;
+    return write_block(file, src, block, &buf);
+}
+
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets) {
+    CacheBuffer* buf = nullptr;
+    const int16_t r = write_block(file, src, block, &buf);
+    if (r != RF_OK) return r;
+    buf->checked = limit;
+    *offsets = buf->offsets;
     return RF_OK;
 }
 
 void cache_unhold(RecordFile* file, bool keep) {
     ready();
     ++engine().tree_stamp;
+    if (!keep) ++engine().leaf_stamp;
     // Blocks given up undo changes the position summaries have already counted.
     if (!keep) pos_forget(file->file_handle);
     CacheBuffer* buf = file->held_blocks;
@@ -501,6 +522,7 @@ void cache_end_step(RecordFile* file) {
 void cache_undo_step(RecordFile* file) {
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     pos_forget(file->file_handle);  // the summaries may count what the change did
     CacheBuffer** at = &file->held_blocks;
     while (*at != nullptr) {
@@ -573,6 +595,7 @@ int16_t cache_release(RecordFile* file) {
     pos_forget(file->file_handle);
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     for (CacheBuffer* buf = engine().head; buf != nullptr;) {
         CacheBuffer* next = buf->next;
         if (buf->owner == file->file_handle) {
@@ -591,6 +614,7 @@ void cache_forget(int16_t os_handle) {
     pos_forget(os_handle);  // built from the blocks now forgotten
     ready();
     ++engine().tree_stamp;
+    ++engine().leaf_stamp;
     if (os_handle < 0) return;
     EngineContext& ctx = engine();
     for (int c = 0; c < ctx.chunk_count; ++c)

@@ -97,6 +97,8 @@ struct EngineContext {
     RecDictMemo dict_memo;              // the dictionary last asked about (rec_dict_facts)
     uint32_t tree_stamp;                // moves whenever a cached block may have changed or a change
                                         // begins or ends: record-data hints older than it are void
+    uint32_t leaf_stamp;                // moves when cached blocks are given up, put back or dropped:
+                                        // the leaves last reached by each index (ix_search.cpp) are void
 };
 
 EngineContext& engine();

@@ -105,19 +105,16 @@ int16_t ix_peek(RecordFile* file, int16_t block, int expected_level, const uint8
 
 int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block) {
     assert(node_validate(node, node_level(node), file->next_free_block, nullptr));
-    const int16_t r = blk_write(file, node, block);
-    if (r != 0) return r;
-    const uint8_t* data = nullptr;
-    int16_t checked = 0;
+    // A node the engine built is sound: its cached copy needs no check of its own.
     int16_t* table = nullptr;
-    if (blk_peek(file, block, &data, &checked, &table) != 0 || table == nullptr) return 0;
-    const int count = node_count(data);
+    const int16_t r = blk_write_checked(file, node, block, file->next_free_block, &table);
+    if (r != 0) return r;
+    const int count = node_count(node);
     int off = NODE_ENTRIES;
     for (int slot = 0; slot < count; ++slot) {
         table[slot] = static_cast<int16_t>(off);
-        off += data[off] + 1;
+        off += node[off] + 1;
     }
-    blk_mark_checked(file, block, file->next_free_block);
     return 0;
 }
 

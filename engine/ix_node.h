@@ -44,6 +44,9 @@ EntryView entry_view(const uint8_t* at);
 // Offset (from the node's start) of slot `slot`'s length byte; slot may equal the count (end).
 int entry_offset(const uint8_t* node, int slot);
 inline int16_t entry_child(const EntryView& e) { return le_get16(e.data); }
+// The child of the checked internal entry whose length byte is at `at`: its last two bytes, since
+// its length is its key's plus SEPARATOR_EXTRA.
+inline int16_t separator_child(const uint8_t* at) { return le_get16(at + at[0] - 1); }
 
 // Checks a node read from the file: level as expected, count, every entry's bounds,
 // lengths, terminator, key length and index byte, internal entry lengths and children, sibling

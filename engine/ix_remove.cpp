@@ -135,6 +135,7 @@ int16_t ix_remove_group(RecordFile* file) {
     if (failure != 0) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
+        ++engine().leaf_stamp;
         return failure;
     }
     return continued ? 1 : 0;

@@ -26,9 +26,25 @@ Triple triple_from_handle(const RecordFile* file) {
 
 // The entry whose length byte is at `at` against the triple, in tree order, read in place: negative,
 // 0 or positive. The node has passed validation, so the entry's key ends with a zero inside it.
+// The keys are compared eight bytes at a time, as big-endian words, over the triple's key with its
+// zero but never past the entry's own bytes: an entry's key is shorter than that only when its zero
+// comes first, which makes the two differ inside it.
 int compare_in_place(const uint8_t* at, const Triple& t) {
     const uint8_t* mine = at + 1;
+    const int n = t.key_size < at[0] ? t.key_size : at[0];
     int i = 0;
+    for (; i + 8 < n; i += 8) {  // the last byte is left to the loop below, which stops at the zero
+        uint64_t a, b;
+        std::memcpy(&a, mine + i, 8);
+        std::memcpy(&b, t.key + i, 8);
+        if (a != b) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            a = __builtin_bswap64(a);
+            b = __builtin_bswap64(b);
+#endif
+            return a < b ? -1 : 1;
+        }
+    }
     for (;; ++i) {
         if (mine[i] != t.key[i]) return mine[i] < t.key[i] ? -1 : 1;
         if (t.key[i] == 0) break;
@@ -62,7 +78,7 @@ int16_t scan_node(const uint8_t* node, const Triple& t, int16_t* child, const in
         if (compare_in_place(node + offsets[mid], t) < 0) low = mid + 1;
         else high = mid;
     }
-    if (child && low > 0) *child = entry_child(entry_view(node + offsets[low - 1]));
+    if (child && low > 0) *child = separator_child(node + offsets[low - 1]);
     return static_cast<int16_t>(low);
 }
 
@@ -118,6 +134,84 @@ int16_t descend(RecordFile* file, const Triple& t, IxPosition* where, const int1
     return 0;
 }
 
+// The leaf each index's last search inside a change reached, per file: a search of the same index
+// that falls inside it starts there instead of at the root. A leaf holds a range of the tree's
+// order; blocks are never freed, so a block that passes the node check as a leaf is a leaf of the
+// tree with its own range. When the triple lies between two of its entries (or beyond the last
+// entry of the rightmost leaf, before the first of the leftmost), that range holds it and the
+// descent would end in this leaf at the same slot. Anything else descends from the root.
+// Shared access never uses it, since another process may change the tree between two locks.
+// An index whose keys come in no order (titles, names) seldom falls in the same leaf twice: after
+// misses in a row its hint is tried again only after 1, 3, 7, ... searches, at most HINT_RETRY, so
+// that it costs next to nothing; one that mostly falls in its last leaf tries again at once.
+constexpr int HINT_RETRY = 31;
+
+struct LeafHints {
+    int16_t owner = -1;    // operating-system handle of the file the leaves belong to
+    uint32_t stamp = 0;    // EngineContext::leaf_stamp when they were noted
+    int16_t leaf[RF_CURSORS];
+    uint8_t wait[RF_CURSORS];    // searches left before the hint is tried again after a miss
+    uint8_t misses[RF_CURSORS];  // misses in a row
+};
+
+LeafHints& leaf_hints() {
+    static LeafHints h;
+    return h;
+}
+
+bool leaf_hints_usable(const RecordFile* file) {
+    return file->access_mode == RF_ACCESS_EXCLUSIVE && file->write_depth > 0;
+}
+
+void note_leaf(const RecordFile* file, int16_t i, int16_t block) {
+    LeafHints& h = leaf_hints();
+    const uint32_t stamp = engine().leaf_stamp;
+    if (h.owner != file->file_handle || h.stamp != stamp) {
+        for (int16_t& l : h.leaf) l = NO_BLOCK;
+        for (uint8_t& w : h.wait) w = 0;
+        for (uint8_t& m : h.misses) m = 0;
+        h.owner = file->file_handle;
+        h.stamp = stamp;
+    }
+    h.leaf[i] = block;
+}
+
+// The search's leaf and slot from the hinted leaf, left in the work area: false when there is no
+// hint or it does not show that the leaf holds the triple (or room for `room` bytes).
+bool hinted_leaf(RecordFile* file, int16_t i, const Triple& t, int room, IxPosition* where,
+                 const int16_t** leaf_offsets) {
+    LeafHints& h = leaf_hints();
+    if (h.owner != file->file_handle || h.stamp != engine().leaf_stamp || h.leaf[i] == NO_BLOCK) return false;
+    if (h.wait[i] > 0) {
+        --h.wait[i];
+        return false;
+    }
+    const int16_t block = h.leaf[i];
+    const uint8_t* leaf = nullptr;
+    const int16_t* offsets = nullptr;
+    if (ix_peek(file, block, 0, &leaf, &offsets) != 0) return false;
+    const int count = node_count(leaf);
+    const int16_t slot = scan_node(leaf, t, nullptr, offsets);
+    if ((slot == 0 && node_left(leaf) != NO_BLOCK) || (slot == count && node_right(leaf) != NO_BLOCK)) {
+        if (h.misses[i] < 8) ++h.misses[i];
+        const int wait = (1 << (h.misses[i] - 1)) - 1;
+        h.wait[i] = static_cast<uint8_t>(wait < HINT_RETRY ? wait : HINT_RETRY);
+        return false;
+    }
+    // A leaf that must split takes the descent, whose path the split goes back up.
+    h.misses[i] = 0;
+    if (node_free(leaf) < room) return false;
+    EngineContext& ctx = engine();
+    // No path was taken: nothing may go by the last descent's.
+    ctx.descent_leaf = NO_BLOCK;
+    ctx.descent_hopped = 0;
+    where->block = block;
+    where->slot = slot;
+    std::memcpy(ctx.work, leaf, BLOCK_SIZE);
+    *leaf_offsets = offsets;
+    return true;
+}
+
 // True when the cursor's copies describe the entry a step starts from (or the entry just removed
 // there), so that the entry the step reaches can be checked against them.
 bool cursor_on_entry(const RecordFile* file, int16_t i, int count) {
@@ -137,17 +231,24 @@ int compare_with_cursor(const EntryView& e, const RecordFile* file, int16_t i) {
 
 }  // namespace
 
-int16_t ix_search_at(RecordFile* file, IxPosition* where) {
+int16_t ix_search_at(RecordFile* file, IxPosition* where, int room) {
     const int16_t i = file->op_index;
     if (!ix_index_ok(i)) return file->status = RF_BAD_ARGUMENT;
     const Triple t = triple_from_handle(file);
     IxPosition pos{};
     const int16_t* offsets = nullptr;
-    const int16_t d = descend(file, t, &pos, &offsets);
-    if (d != 0) {
-        file->detail_status = d;
-        return file->status = RF_TREE_DAMAGED;
+    const bool hints = leaf_hints_usable(file);
+    if (!hints || !hinted_leaf(file, i, t, room, &pos, &offsets)) {
+        const int16_t d = descend(file, t, &pos, &offsets);
+        if (d != 0) {
+            file->detail_status = d;
+            return file->status = RF_TREE_DAMAGED;
+        }
+        if (hints) note_leaf(file, i, pos.block);
     }
+    if (offsets != nullptr)
+        pos.offset = pos.slot < node_count(engine().work) ? offsets[pos.slot]
+                                                         : static_cast<int16_t>(NODE_ENTRIES + node_used(engine().work));
     if (where) *where = pos;
 
     uint8_t* work = engine().work;

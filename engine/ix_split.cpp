@@ -1,4 +1,5 @@
 // Putting one entry into its leaf, and splitting overflowing nodes up to the root.
+#include <cassert>
 #include <cstring>
 
 #include "engine/blk.h"
@@ -11,15 +12,18 @@
 namespace {
 
 // Moves the entries from `slot` on up by the entry's size and copies the entry in. The work area
-// has room past the block for the one entry that makes a node overflow.
-void insert_bytes(uint8_t* node, int slot, const uint8_t* entry) {
+// has room past the block for the one entry that makes a node overflow. `at_offset`, when not 0, is
+// where the slot's entry starts; the entry's offset is returned.
+int insert_bytes(uint8_t* node, int slot, const uint8_t* entry, int at_offset = 0) {
     const int size = entry[0] + 1;
-    const int off = entry_offset(node, slot);
+    const int off = at_offset != 0 ? at_offset : entry_offset(node, slot);
+    assert(off == entry_offset(node, slot));
     const int end = NODE_ENTRIES + node_used(node);
     std::memmove(node + off + size, node + off, static_cast<size_t>(end - off));
     std::memcpy(node + off, entry, static_cast<size_t>(size));
     le_put16(node + NODE_COUNT, static_cast<int16_t>(node_count(node) + 1));
     le_put16(node + NODE_FREE, static_cast<int16_t>(node_free(node) - size));
+    return off;
 }
 
 // Cursor positions as they were before an insertion, put back when it fails before any block of
@@ -86,13 +90,13 @@ namespace {
 // every other cursor on an entry at or after it keeps designating that entry.
 void place_in_leaf(RecordFile* file, uint8_t* work, const uint8_t* entry, IxPosition at) {
     const int16_t i = file->op_index;
-    insert_bytes(work, at.slot, entry);
+    const int off = insert_bytes(work, at.slot, entry, at.offset);
     pos_note_insert(file, at.block, work, entry);
     for (int m = 1; m < RF_CURSORS; ++m)
         if (m != i && file->cursor_index[m] != -1 && file->cursor_block[m] == at.block &&
             file->cursor_slot[m] >= at.slot)
             ++file->cursor_slot[m];
-    const EntryView mine = entry_view(work + entry_offset(work, at.slot));
+    const EntryView mine = entry_view(work + off);
     file->cursor_block[i] = at.block;
     file->cursor_slot[i] = at.slot;
     file->cursor_index[i] = i;
@@ -266,6 +270,7 @@ int16_t ix_insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
     if (r != 0) {
         pos_forget(file->file_handle);
         hdr_counts_forget(file);
+        ++engine().leaf_stamp;
     }
     return r;
 }

@@ -22,7 +22,7 @@ int16_t insert_piece(RecordFile* file, int16_t mode, const uint8_t* key, int key
     const int16_t data_size = file->op_data_size;
 
     IxPosition at{};
-    const int16_t r = ix_search_at(file, &at);
+    const int16_t r = ix_search_at(file, &at, key_size + 6 + data_size);  // the entry below, length byte too
     if (r < RF_NOT_FOUND) return RF_TREE_DAMAGED;
     // The search may have gone on into a later leaf; the entry goes where the descent ended.
     bool work_holds_leaf = r >= 0 && file->cursor_block[i] == at.block;
@@ -34,6 +34,7 @@ int16_t insert_piece(RecordFile* file, int16_t mode, const uint8_t* key, int key
             const int16_t g = ix_remove_group(file);
             if (g < 0) return RF_IO_ERROR;
             if (g == 1) work_holds_leaf = false;
+            at.offset = 0;  // the leaf's entries moved
         } else if (mode == IX_INSERT_UNLESS_PRESENT && equal) {
             return RF_NOT_FOUND;
         }

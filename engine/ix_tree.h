@@ -5,16 +5,22 @@
 
 #include "engine/rf.h"
 
-// A leaf and a slot in it.
+// A leaf and a slot in it, and where that slot's entry starts in the leaf (the end of its entries
+// for the slot past the last), 0 when not known.
 struct IxPosition {
     int16_t block;
     int16_t slot;
+    int16_t offset = 0;
 };
 
 // ix_search, also telling where the descent ended: the leaf whose range holds the triple and the
 // slot of the first entry at or above it there (the entry count when none). That is where an
 // entry of the triple is inserted, even when the search itself went on into a later leaf.
-int16_t ix_search_at(RecordFile* file, IxPosition* where);
+// `room`, for an insertion, is the size of the entry it puts there (its length byte included).
+// Inside a change in exclusive access, a search may start from the leaf the last search of the same
+// index reached (engine/ix_search.cpp), when that leaf shows that it holds the triple's range and,
+// for an insertion, that the entry fits without a split: the descent path is then not set.
+int16_t ix_search_at(RecordFile* file, IxPosition* where, int room = -1);
 
 // The descent alone, moving no cursor: from the root to the leaf whose range holds (prefixed key
 // `key` of `key_size` bytes with its zero, record, piece), left in the work area, and the slot of

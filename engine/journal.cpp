@@ -72,12 +72,39 @@ bool foreign(const char* name, DosSideState state) {
     return true;
 }
 
+// A journal being made, NAME-journal.PID.new, whose maker `pid` is gone: a crash or a kill between
+// its making and its rename left it. Only a regular file with one name is removed (the name
+// itself, never what a link leads to); anything else there, or a live maker's file, stays.
+void delete_if_maker_gone(const char* path, void* context) {
+    const size_t base = *static_cast<const size_t*>(context);
+    const size_t length = std::strlen(path), suffix = std::strlen(JOURNAL_NEW_SUFFIX);
+    if (length <= base + 1 + suffix || path[base] != '.' || length - suffix - base - 1 > 9) return;
+    long pid = 0;
+    for (size_t i = base + 1; i < length - suffix; ++i) {
+        if (path[i] < '0' || path[i] > '9') return;
+        pid = pid * 10 + (path[i] - '0');
+    }
+    if (pid == static_cast<long>(getpid()) || !dos_process_gone(pid)) return;
+    if (dos_side_state(path) == DOS_SIDE_OK) dos_delete(path);
+}
+
+// Removes what makers of journals for `name` that are gone left beside it.
+void delete_leftover_makings(const char* name) {
+    const char* slash = std::strrchr(name, '/');
+    char prefix[RF_FILE_NAME_SIZE + 24];
+    if (std::snprintf(prefix, sizeof prefix, "%s.", slash == nullptr ? name : slash + 1) >= static_cast<int>(sizeof prefix))
+        return;
+    size_t base = std::strlen(name);
+    dos_find_names(name, prefix, JOURNAL_NEW_SUFFIX, delete_if_maker_gone, &base);
+}
+
 // Makes a new journal `name` for the catalogue of identity `id`: never one that is still open
 // somewhere, but made whole under a name of this process's own, then put in the place of any older
 // journal, its name synced to disk. Its handle, or the failure (negative) with nothing left behind.
 int16_t make_journal(RecordFile* file, const char* name, const uint8_t* id, uint32_t frames) {
     char fresh[RF_FILE_NAME_SIZE + 40];
     std::snprintf(fresh, sizeof fresh, "%s.%ld%s", name, static_cast<long>(getpid()), JOURNAL_NEW_SUFFIX);
+    delete_leftover_makings(name);
     int16_t made = dos_create_side(fresh);
     if (made == DOS_FILE_EXISTS && dos_side_state(fresh) == DOS_SIDE_OK) {
         // Left by an earlier process of this number that stopped half-way.

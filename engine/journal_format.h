@@ -64,7 +64,8 @@
 
 constexpr const char* JOURNAL_SUFFIX = "-journal";
 // A new journal is made whole as NAME-journal.PID.new (this suffix after the process number) and
-// then renamed to NAME-journal, replacing an older journal, never anything that is not one.
+// then renamed to NAME-journal, replacing an older journal, never anything that is not one. One that
+// a process which is gone left is removed when the next journal of the catalogue is made.
 constexpr const char* JOURNAL_NEW_SUFFIX = ".new";
 constexpr int JNL_MAGIC_SIZE = 8;
 constexpr char JNL_MAGIC[JNL_MAGIC_SIZE + 1] = "SLJOURNL";

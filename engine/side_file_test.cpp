@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,7 @@
 namespace {
 
 using test_support::file_bytes;
+using test_support::file_exists;
 using test_support::write_bytes;
 
 enum Kind { SYMLINK, HARD_LINK, FIFO, DIRECTORY };
@@ -160,6 +162,51 @@ TEST_F(SideFiles, AJournalThatCannotBeMadeSafelyRefusesChanges) {
     ASSERT_EQ(reopen(), RF_OK);
     EXPECT_EQ(add("bravo"), RF_OK);
     EXPECT_EQ(codes(), (std::vector<std::string>{"alpha", "bravo"}));
+}
+
+// A journal being made that a process which is gone left (a crash between its making and its
+// rename) is removed when the next journal is made; a live maker's, a link, a pipe, another
+// catalogue's and a name that is not quite one stay.
+TEST_F(SideFiles, AJournalLeftHalfMadeByAProcessThatIsGoneIsRemoved) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), alive = std::to_string(getppid());
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    std::remove(journal.c_str());
+    const std::vector<uint8_t> half(100, 'j');
+    write_bytes(victim, std::vector<uint8_t>(300, 'v'));
+    const std::string leftover = journal + "." + gone + ".new";
+    write_bytes(leftover, half);
+    struct Kept {
+        std::string path;
+        Kind kind;   // the thing planted there, unless
+        bool plain;  // it is a regular file of one name
+    };
+    const std::vector<Kept> kept = {
+        {journal + "." + alive + ".new", SYMLINK, true},
+        {journal + "." + gone + "x.new", SYMLINK, true},
+        {journal + ".." + gone + ".new", SYMLINK, true},
+        {name + ".other-journal." + gone + ".new", SYMLINK, true},
+        {journal + "." + gone + "0.new", SYMLINK, false},
+        {journal + "." + gone + "00.new", HARD_LINK, false},
+        {journal + "." + gone + "000.new", FIFO, false},
+    };
+    for (const Kept& k : kept) {
+        if (k.plain) write_bytes(k.path, half);
+        else plant(k.kind, k.path);
+    }
+    ASSERT_EQ(reopen(), RF_OK);
+    ASSERT_EQ(add("alpha"), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    EXPECT_FALSE(file_exists(leftover));
+    for (const Kept& k : kept) {
+        EXPECT_TRUE(k.plain ? file_bytes(k.path) == half : still(k.kind, k.path)) << k.path;
+        remove_thing(k.path);
+    }
+    EXPECT_EQ(file_bytes(victim), std::vector<uint8_t>(300, 'v'));
+    planted.clear();
 }
 
 }  // namespace

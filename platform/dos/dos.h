@@ -202,6 +202,10 @@ int64_t dos_age_seconds(const char* name);
 // by that last part; the entries "." and ".." never. False when the directory cannot be read.
 using DosFound = void (*)(const char* path, void* context);
 bool dos_find_names(const char* name, const char* prefix, const char* suffix, DosFound found, void* context);
+// True when no process numbered `pid` exists (kill(pid, 0) fails with ESRCH), so that a file named
+// after it was left by a process that has gone. False for a live process, for one this process may
+// not signal, and for a number that names no single process (0 or less).
+bool dos_process_gone(long pid);
 
 // What stands under a name, as this process may use it: for saying why a file cannot be opened.
 enum DosNameState : int {

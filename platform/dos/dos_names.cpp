@@ -1,6 +1,7 @@
 // Names of files: whether one exists, and the absolute form of a relative name.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,11 @@ bool dos_find_names(const char* name, const char* prefix, const char* suffix, Do
     }
     ::closedir(dir);
     return true;
+}
+
+bool dos_process_gone(long pid) {
+    if (pid <= 0 || pid > static_cast<long>(INT_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 namespace {
