@@ -2,7 +2,11 @@
 // its questions, with the file read back through the engine after each change.
 #include "features/add_dialog.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "features/book_dialog_fixture.h"
+#include "features/catalogue_open.h"
 
 namespace {
 
@@ -335,6 +339,55 @@ TEST_F(AddDialogTest, AFullDiskIsNamedInTheDatabaseError) {
     EXPECT_EQ(msgbox_history()[0].caption, "DataBase Error");
     EXPECT_EQ(msgbox_history()[0].text, "DataBase Error -32, refer to ERROR APPENDIX\rThe disk is full.");
     EXPECT_TRUE(titles_by().empty()) << "nothing was stored";
+}
+
+// A pipe or a link where the catalogue's journal goes: the open says, once, what the engine found
+// and left alone, and the refused add names why it is refused; nothing is stored.
+TEST_F(AddDialogTest, WhatStandsAtTheJournalsNameIsShownAtOpenAndWhenAChangeIsRefused) {
+    const std::string journal = file_name + "-journal";
+    const struct {
+        const char* what;
+        std::function<int()> plant;
+        const char* cause;
+    } cases[] = {
+        {"pipe", [&] { return mkfifo(journal.c_str(), 0644); }, " is not a regular file"},
+        {"symlink", [&] { return symlink("elsewhere", journal.c_str()); }, " is a symbolic link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(rf_close(&catalogue), RF_OK);
+        ASSERT_EQ(c.plant(), 0);
+        msgbox_clear();
+        ASSERT_TRUE(Open_Catalogue_Named(bar, file_name.c_str()));
+        ASSERT_EQ(msgbox_history().size(), 1u);
+        const std::string left_alone = journal + c.cause + "; left alone";
+        EXPECT_EQ(msgbox_history()[0].caption, CATALOGUE_NOTE_CAPTION);
+        EXPECT_EQ(msgbox_history()[0].text, left_alone);
+        run_add(bar, [&](Window* d) {
+            retype(d, IDC_ADD_TITLE, "walden");
+            msgbox_queue_answer(IDCANCEL);
+            press(d, IDC_ADD_RECORD);
+            retype(d, IDC_ADD_TITLE, "");   // no question at DONE
+            press(d, IDCANCEL);
+        });
+        ASSERT_EQ(msgbox_history().size(), 2u);
+        EXPECT_EQ(msgbox_history()[1].caption, "DataBase Error");
+        EXPECT_EQ(msgbox_history()[1].text, "DataBase Error -34, refer to ERROR APPENDIX\r" + left_alone +
+                                                ", and changes are refused until it is moved away");
+        EXPECT_TRUE(titles_by().empty()) << "nothing was stored";
+        ASSERT_EQ(unlink(journal.c_str()), 0);
+    }
+    // Once it is moved away, the next open says nothing and the book is stored.
+    ASSERT_EQ(rf_close(&catalogue), RF_OK);
+    msgbox_clear();
+    ASSERT_TRUE(Open_Catalogue_Named(bar, file_name.c_str()));
+    run_add(bar, [&](Window* d) {
+        retype(d, IDC_ADD_TITLE, "walden");
+        press(d, IDC_ADD_RECORD);
+        press(d, IDCANCEL);
+    });
+    EXPECT_TRUE(msgbox_history().empty()) << msgbox_history()[0].text;
+    EXPECT_EQ(titles_by().size(), 1u);
 }
 
 }  // namespace

@@ -133,10 +133,12 @@ void Show_Opened_Grid() {
     Compute_Layout();
     if (grid.highlight > grid.last) grid.highlight = grid.last;
     Refresh_Grid();
-    if (catalogue_damaged) {
-        Window* owner = grid_window != nullptr ? grid_window : Grid_Main_Window();
-        message_box(owner, DAMAGED_CATALOGUE_TEXT, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION);
-    }
+    Window* owner = grid_window != nullptr ? grid_window : Grid_Main_Window();
+    if (catalogue_damaged) message_box(owner, DAMAGED_CATALOGUE_TEXT, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION);
+    // What the engine found beside the file and left alone (a pipe or a link where its journal
+    // goes makes every change refused), said once, in one box.
+    const std::string notes = Take_Catalogue_Notes(true);
+    if (!notes.empty()) message_box(owner, notes.c_str(), CATALOGUE_NOTE_CAPTION, MB_ICONEXCLAMATION);
 }
 
 bool Open_Catalogue_Named(Window* owner, const char* name) {

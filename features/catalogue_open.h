@@ -22,7 +22,8 @@ void Open_Reset_Filters();
 intptr_t Open_Catalogue(Window* owner);
 intptr_t BLD_MF_OPENDLGPROC(Window* dialog, uint32_t message, uintptr_t wparam, intptr_t lparam);
 
-// The grid of a catalogue just opened: counted, at its first book and column, laid out, repainted.
+// The grid of a catalogue just opened: counted, at its first book and column, laid out, repainted;
+// then one box for damage met, and one with the engine's notes of the files beside it, if any.
 void Show_Opened_Grid();
 // The file an Open of the typed `name` (in `name`, of `size` bytes) means: the name as typed when a
 // file has it; else, without a full stop in its last part, the name with the default extension; a

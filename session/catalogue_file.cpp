@@ -70,6 +70,8 @@ void Show_Open_Error(Window* owner, const char* first_line, const char* caption,
     const char* cause = Open_Failure_Cause(name, status);
     std::string text = first_line;
     if (cause[0] != '\0') text += std::string("\r") + cause;
+    const std::string notes = Take_Catalogue_Notes(false);
+    if (!notes.empty()) text += "\r" + notes;
     message_box(owner, text.c_str(), caption, MB_ICONERROR);
 }
 
@@ -120,7 +122,22 @@ const char* cause_of(int status) {
 int Show_DataBase_Error(Window* owner, int status) {
     char text[MESSAGE_SIZE];
     std::snprintf(text, sizeof text, "DataBase Error %d, refer to ERROR APPENDIX%s", status, cause_of(status));
-    return message_box(owner, text, DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION | MB_RETRYCANCEL);
+    std::string shown = text;
+    const std::string notes = Take_Catalogue_Notes(false);
+    if (!notes.empty()) shown += "\r" + notes;
+    return message_box(owner, shown.c_str(), DATABASE_ERROR_CAPTION, MB_ICONEXCLAMATION | MB_RETRYCANCEL);
+}
+
+std::string Take_Catalogue_Notes(bool with_journal_note) {
+    std::string notes;
+    auto say = [&notes](const std::string& line) { notes += (notes.empty() ? "" : "\r") + line; };
+    if (with_journal_note && rf_is_open(&catalogue)) {
+        const char* note = rf_journal_note(&catalogue);
+        if (note[0] != '\0') say(std::string(current_file) + ": " + note);
+    }
+    char report[RF_FILE_NAME_SIZE + 128];
+    while (rf_take_side_report(report, sizeof report)) say(report);
+    return notes;
 }
 
 namespace {

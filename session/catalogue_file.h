@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "books/book_record.h"
 #include "engine/rf.h"
@@ -27,8 +28,18 @@ inline bool Catalogue_Is_Open() { return current_file[0] != '\0'; }
 inline bool Catalogue_Handle_Open() { return rf_is_open(&catalogue); }
 
 // "DataBase Error %d, refer to ERROR APPENDIX" with Retry and Cancel, and on a second line the
-// cause for a full catalogue or a full disk; returns the button pressed.
+// cause for a full catalogue or a full disk, then the engine's reports about side files made since
+// they were last shown (a journal that cannot be made safely, so changes are refused); returns the
+// button pressed.
 int Show_DataBase_Error(Window* owner, int status);
+
+// What the engine says, in its own words, of the files it keeps beside catalogues: each report of a
+// side file it left alone (rf_take_side_report), one a line ("\r" before each but the first), and
+// for `with_journal_note` what the open of `catalogue` found of a journal it did not apply
+// (rf_journal_note). A report is taken as it is said: never said twice. "" when there is nothing.
+std::string Take_Catalogue_Notes(bool with_journal_note);
+// The caption of the box that says them once a catalogue is open.
+constexpr const char* CATALOGUE_NOTE_CAPTION = "DataBase Note";
 
 // rf_close on the catalogue. A negative status while current_file names a catalogue is shown as
 // "Error %d Closing Database". Returns the status.
