@@ -171,12 +171,8 @@ bool entry_key_equals(const EntryView& e, const uint8_t* key, int key_size) {
 
 int prefixed_key(uint8_t* dest, int16_t index, const char* text) {
     dest[0] = static_cast<uint8_t>(index);
-    int k = 0;
-    if (text)
-        while (k < MAX_KEY_TEXT + 1 && text[k] != 0) {
-            dest[1 + k] = static_cast<uint8_t>(text[k]);
-            ++k;
-        }
+    const int k = text ? static_cast<int>(strnlen(text, MAX_KEY_TEXT + 1)) : 0;
+    if (k > 0) std::memcpy(dest + 1, text, static_cast<size_t>(k));
     dest[1 + k] = 0;
     return k + 2;
 }
