@@ -118,6 +118,29 @@ int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block) {
     return 0;
 }
 
+int16_t ix_write_leaf_insert(RecordFile* file, const uint8_t* node, int16_t block, int slot, int offset, int size) {
+    assert(node_validate(node, 0, file->next_free_block, nullptr));
+    int16_t* table = nullptr;
+    bool kept = false;
+    const int16_t r = blk_write_checked(file, node, block, file->next_free_block, &table, &kept);
+    if (r != 0) return r;
+    const int count = node_count(node);
+    if (!kept) {
+        int off = NODE_ENTRIES;
+        for (int s = 0; s < count; ++s) {
+            table[s] = static_cast<int16_t>(off);
+            off += node[off] + 1;
+        }
+        return 0;
+    }
+    for (int s = count - 1; s > slot; --s) table[s] = static_cast<int16_t>(table[s - 1] + size);
+    table[slot] = static_cast<int16_t>(offset);
+#ifndef NDEBUG
+    for (int s = 0, off = NODE_ENTRIES; s < count; off += node[off] + 1, ++s) assert(table[s] == off);
+#endif
+    return 0;
+}
+
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest) {
     const uint8_t* node = nullptr;
     const int16_t r = ix_peek(file, block, expected_level, &node);
