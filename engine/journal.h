@@ -38,7 +38,8 @@
 //   7. Committed bytes are written into the catalogue by one writer, jnl_write_committed, told why
 //      (JnlWhy: a commit, a region turn, a checkpoint or the close); besides it only an eviction
 //      writes one committed block alone (never the header), and recovery writes the journal's
-//      frames in their order (jnl_replay_frame).
+//      frames in their order (jnl_replay_frame). The new blocks of rule 9 are not committed bytes
+//      yet when they go in place: cache_place_new writes them, before the commit point.
 //   8. A failed sync of the journal never leaves a change that recovery could find: its first
 //      frame is cleared, or the handle refuses every later change (sync_frames).
 //   9. Only a block new to the file, at or past the committed next_free_block (there is no list of
@@ -73,8 +74,10 @@ constexpr int JNL_APPLY_INTERVAL_MS = 1000;   // exclusive access: writes in pla
                                               // long for the next commit to go with
 constexpr int JNL_APPLY_AT_CHECKPOINT = -1;   // (tests) writes in place wait for a checkpoint
 // A commit that made at least this many new blocks writes them in place ahead of the journal, with a
-// catalogue sync of its own (rule 9): below it a frame each costs less than that sync.
-constexpr int JNL_NEW_IN_PLACE_MIN = 256;
+// catalogue sync of its own (rule 9). Below it that buys nothing: a frame each costs less than the
+// sync, and in a run of such commits (an import committing every few hundred books) the next one
+// changes most of them again, journaling them then anyway.
+constexpr int JNL_NEW_IN_PLACE_MIN = 512;
 
 // The name of the journal of catalogue `name` in `out` (RF_FILE_NAME_SIZE + 16 bytes); false when
 // it does not fit.

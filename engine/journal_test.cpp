@@ -11,6 +11,7 @@
 #include "engine/journal_fixture.h"
 #include "engine/journal_internal.h"
 #include "engine/le.h"
+#include "platform/dos/dos_record.h"
 
 namespace {
 
@@ -380,6 +381,56 @@ TEST_F(Journal, BatchCommitsOnceAtItsEnd) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     ASSERT_EQ(reopen(), RF_OK);
     EXPECT_EQ(codes().back(), "d100");
+}
+
+// A batch that makes many blocks writes each new one to the catalogue once, before its commit
+// point, and the journal only the blocks that existed before it and the header; a crash then finds
+// the batch in the file. A change that makes few keeps them in the journal.
+TEST_F(Journal, ALargeBatchWritesItsNewBlocksOnceAndJournalsOnlyWhatExisted) {
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(JournalTest::add("a" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    dos_record_start({name});
+    ASSERT_EQ(reopen(), RF_OK);
+    const int before = file.next_free_block;
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    for (int i = 0; i < 3000; ++i) ASSERT_EQ(JournalTest::add("b" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK);
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    const int after = file.next_free_block;
+    die();
+    const std::vector<DosEvent> log = dos_record_stop();
+    ASSERT_GE(after - before, JNL_NEW_IN_PLACE_MIN);
+
+    int catalogue = -1;
+    for (const DosEvent& e : log)
+        if (e.kind == DOS_EVENT_EXISTING && e.name == name) catalogue = e.file;
+    std::vector<int> writes(static_cast<size_t>(after), 0);  // writes of each block in the catalogue
+    int frames = 0;                                          // frames of the journal that are not zeros
+    for (const DosEvent& e : log) {
+        if (e.kind != DOS_EVENT_WRITE) continue;
+        if (e.file == catalogue) {
+            for (int64_t at = e.offset / BLOCK_SIZE * BLOCK_SIZE; at < e.offset + static_cast<int64_t>(e.bytes.size());
+                 at += BLOCK_SIZE)
+                if (at >= BLOCK_SIZE && at / BLOCK_SIZE - 1 < after) ++writes[static_cast<size_t>(at / BLOCK_SIZE - 1)];
+        } else if (e.offset >= JNL_REGIONS_START) {
+            for (size_t f = 0; f + JNL_FRAME_SIZE <= e.bytes.size(); f += JNL_FRAME_SIZE)
+                if (std::any_of(e.bytes.begin() + static_cast<long>(f), e.bytes.begin() + static_cast<long>(f + JNL_FRAME_SIZE),
+                                [](uint8_t b) { return b != 0; }))
+                    ++frames;
+        }
+    }
+    for (int b = before; b < after; ++b) EXPECT_EQ(writes[static_cast<size_t>(b)], 1) << "block " << b;
+    EXPECT_LE(frames, before + 1);  // the blocks that existed, at most, and the header
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(codes().size(), 3040u);
+
+    // One add that splits a leaf journals its new block with the rest: a single sync.
+    const int16_t blocks = file.next_free_block;
+    for (int i = 0; file.next_free_block == blocks && i < 100; ++i) {
+        dos_fault_clear();
+        ASSERT_EQ(JournalTest::add("c" + std::to_string(1000 + i), std::string(150, 'n')), RF_OK);
+    }
+    ASSERT_GT(file.next_free_block, blocks);
+    EXPECT_EQ(dos_call_count(DOS_CALL_SYNC_DATA), 1);
 }
 
 // A batch larger than one commit of the journal can carry commits in parts that fit it, however
