@@ -2,6 +2,7 @@
 // the other encodings, the delimiter told from the header, and texts kept in the comments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,52 @@ TEST(BookImport, TextsAreReadAsTheirEncodingSays) {
     Import_Text_To_Utf8(std::string("\xFF\xFE" "A\0\xE9\0=\xD8\xDA\xDC", 10), ENCODING_AUTO, utf8, warnings);
     EXPECT_EQ(utf8, "A\xC3\xA9\xF0\x9F\x93\x9A");  // UTF-16 after its byte-order mark, a pair included
     EXPECT_TRUE(warnings.empty());
+}
+
+// A file read piece by piece is read exactly as the whole of it, wherever the pieces end: inside a
+// UTF-8 sequence, a UTF-16 unit or pair, the byte-order mark, or a CRLF.
+TEST(BookImport, TextReadInPiecesIsTheTextReadWhole) {
+    const struct {
+        std::string bytes;
+        ImportEncoding encoding;
+    } files[] = {
+        {"Title\r\ncaf\xC3\xA9 \xF0\x9F\x93\x9A\r\nx\xE9y\n\xE2\x82\xAC\xC3", ENCODING_AUTO},
+        {"ab\ncd\xE9\xC3\xA9\xC0\xAF\xED\xA0\x80\xE2\x82", ENCODING_UTF8},
+        {"R\xE9\x63it, caf\xE9\n\x80\x9C", ENCODING_AUTO},
+        {"\x80\x9C\xE9\r\n", ENCODING_CP1252},
+        {"\xE9\xFF", ENCODING_LATIN1},
+        {std::string("\xFF\xFE" "A\0\xE9\0=\xD8\xDA\xDC\x00\xD8" "B\0\x00\xDC!", 18), ENCODING_AUTO},
+        {std::string("\xFE\xFF\0A\xD8=\xDC\xDA\xD8\0\0", 13), ENCODING_UTF8},
+        {"\xFF", ENCODING_AUTO},
+        {"", ENCODING_AUTO},
+    };
+    for (const auto& f : files) {
+        std::string whole;
+        std::vector<ImportTextWarning> whole_warnings;
+        const ImportEncoding whole_as = Import_Text_To_Utf8(f.bytes, f.encoding, whole, whole_warnings);
+        for (size_t piece : {1, 2, 3, 5, 4096}) {
+            SCOPED_TRACE(testing::Message() << "file " << (&f - files) << ", pieces of " << piece);
+            ImportTextDecoder decoder(f.encoding);
+            for (size_t at = 0; at < f.bytes.size() || at == 0; at += piece) {
+                const size_t n = std::min(piece, f.bytes.size() - at);
+                decoder.scan(f.bytes.data() + at, n, at + n >= f.bytes.size());
+                if (f.bytes.empty()) break;
+            }
+            std::vector<ImportTextWarning> warnings;
+            EXPECT_EQ(decoder.resolve(warnings), whole_as);
+            std::string text;
+            for (size_t at = 0; at < f.bytes.size(); at += piece) {
+                const size_t n = std::min(piece, f.bytes.size() - at);
+                decoder.decode(f.bytes.data() + at, n, at + n >= f.bytes.size(), text);
+            }
+            EXPECT_EQ(text, whole);
+            ASSERT_EQ(warnings.size(), whole_warnings.size());
+            for (size_t w = 0; w < warnings.size(); ++w) {
+                EXPECT_EQ(warnings[w].line, whole_warnings[w].line);
+                EXPECT_EQ(warnings[w].text, whole_warnings[w].text);
+            }
+        }
+    }
 }
 
 // Letters outside Windows-1252 are written as the Latin letters they are made from; the others

@@ -4,12 +4,20 @@
 
 namespace {
 
+// True when `at` is past the end of the reader's text, which the reader notes.
+bool past_end(CsvReader& r, size_t at) {
+    if (at < r.text->size()) return false;
+    r.reached_end = true;
+    return true;
+}
+
 // Consumes one line end at `pos` (CRLF, LF or CR); true when there was one.
-bool take_line_end(const std::string& t, size_t& pos) {
-    if (pos >= t.size()) return false;
+bool take_line_end(CsvReader& r, size_t& pos) {
+    const std::string& t = *r.text;
+    if (past_end(r, pos)) return false;
     if (t[pos] == '\r') {
         ++pos;
-        if (pos < t.size() && t[pos] == '\n') ++pos;
+        if (!past_end(r, pos) && t[pos] == '\n') ++pos;
         return true;
     }
     if (t[pos] == '\n') {
@@ -19,9 +27,9 @@ bool take_line_end(const std::string& t, size_t& pos) {
     return false;
 }
 
-bool ends_field(const CsvReader& r, size_t at) {
+bool ends_field(CsvReader& r, size_t at) {
     const std::string& t = *r.text;
-    return at >= t.size() || t[at] == r.delimiter || t[at] == '\r' || t[at] == '\n';
+    return past_end(r, at) || t[at] == r.delimiter || t[at] == '\r' || t[at] == '\n';
 }
 
 // Reads the quoted field whose opening quote is at r.pos into `field`: true, with r.pos after its
@@ -32,10 +40,10 @@ bool quoted_field(CsvReader& r, std::string& field, long& breaks) {
     std::string text;
     long lines = 0;
     for (;;) {
-        if (at >= t.size()) return false;
+        if (past_end(r, at)) return false;
         const char c = t[at];
         if (c == '"') {
-            if (at + 1 < t.size() && t[at + 1] == '"') {
+            if (!past_end(r, at + 1) && t[at + 1] == '"') {
                 text += '"';
                 at += 2;
                 continue;
@@ -47,7 +55,7 @@ bool quoted_field(CsvReader& r, std::string& field, long& breaks) {
             field = std::move(text);
             return true;
         }
-        if (c == '\n' || (c == '\r' && !(at + 1 < t.size() && t[at + 1] == '\n'))) ++lines;
+        if (c == '\n' || (c == '\r' && !(!past_end(r, at + 1) && t[at + 1] == '\n'))) ++lines;
         text += c;
         ++at;
     }
@@ -66,33 +74,38 @@ CsvResult Csv_Next_Row(CsvReader& r, std::vector<std::string>& fields, long& row
     fields.clear();
     row_line = r.line;
     r.row_breaks = 0;
-    if (r.pos >= t.size()) return CSV_END;
+    if (past_end(r, r.pos)) return CSV_END;
     std::string field;
     for (;;) {
-        if (!(r.quotes && r.pos < t.size() && t[r.pos] == '"' && quoted_field(r, field, r.row_breaks)))
+        if (!(r.quotes && !past_end(r, r.pos) && t[r.pos] == '"' && quoted_field(r, field, r.row_breaks)))
             while (!ends_field(r, r.pos)) field += t[r.pos++];
         fields.push_back(field);
         field.clear();
-        if (r.pos < t.size() && t[r.pos] == r.delimiter) {
+        if (!past_end(r, r.pos) && t[r.pos] == r.delimiter) {
             ++r.pos;
             continue;
         }
-        if (take_line_end(t, r.pos)) ++r.line;
+        if (take_line_end(r, r.pos)) ++r.line;
         return CSV_ROW;
     }
 }
 
-char Csv_Guess_Delimiter(const std::string& text) {
+char Csv_Guess_Delimiter(const std::string& text, bool* reached_end) {
     const char candidates[] = {'\t', ';', ','};
     int counts[3] = {0, 0, 0};
     bool quoted = false;
+    bool ended = true;
     for (const char c : text) {
         if (c == '"') quoted = !quoted;
         if (quoted) continue;
-        if (c == '\r' || c == '\n') break;
+        if (c == '\r' || c == '\n') {
+            ended = false;
+            break;
+        }
         for (int i = 0; i < 3; ++i)
             if (c == candidates[i]) ++counts[i];
     }
+    if (reached_end != nullptr) *reached_end = ended;
     int best = 2;
     for (int i = 0; i < 2; ++i)
         if (counts[i] > counts[best]) best = i;

@@ -24,13 +24,17 @@ struct CsvReader {
     char delimiter;
     bool quotes;        // a field may be quoted; false: every quote is text
     long row_breaks;    // line breaks inside quoted fields of the row last read
+    // Set when a read looked at the end of the text: a text that is only the beginning of a file
+    // (books/import_stream.h) must then grow and the row be read again.
+    bool reached_end = false;
 };
 
 CsvReader Csv_Open(const std::string& text, char delimiter = ',');
 
 // The delimiter of the first row (outside quotes): a tab, a semicolon or a comma, whichever occurs
-// most often; a comma when none does.
-char Csv_Guess_Delimiter(const std::string& text);
+// most often; a comma when none does. `reached_end`, when given, is set when the first row ran to
+// the end of the text.
+char Csv_Guess_Delimiter(const std::string& text, bool* reached_end = nullptr);
 // Reads the next row into `fields`; `row_line` is the line it starts on.
 CsvResult Csv_Next_Row(CsvReader& reader, std::vector<std::string>& fields, long& row_line);
 

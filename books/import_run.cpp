@@ -69,54 +69,103 @@ bool stored_duplicate(RecordFile* file, const BookRecord& book, const std::strin
     return found;
 }
 
+// The text the rows of `in` are read from: the whole file, or the stream's window of it.
+const std::string& row_text(const ImportInput& in) { return in.stream ? in.stream->text() : in.text; }
+
 // One physical line at `at` read as a row on its own (quotes as `quotes` says): its field count, or
-// 0 when it is not one whole row on that line.
-size_t line_as_row(const ImportInput& in, size_t at, bool quotes) {
-    CsvReader r = Csv_Open(in.text, in.delimiter);
+// 0 when it is not one whole row on that line. `reached_end` is set when the read ran to the text's end.
+size_t line_as_row(const ImportInput& in, size_t at, bool quotes, bool& reached_end) {
+    CsvReader r = Csv_Open(row_text(in), in.delimiter);
     r.pos = at;
     r.quotes = quotes;
     std::vector<std::string> fields;
     long line = 0;
-    if (Csv_Next_Row(r, fields, line) != CSV_ROW || r.row_breaks > 0) return 0;
+    const CsvResult got = Csv_Next_Row(r, fields, line);
+    if (r.reached_end) reached_end = true;
+    if (got != CSV_ROW || r.row_breaks > 0) return 0;
     return fields.size();
 }
 
 // True when the row text [from, to), which runs over line ends, is rather whole rows: its first line
 // read with quotes as text is a row of the file's shape, and so is a line after it on its own. A
 // quote opened by mistake has swallowed them.
-bool swallows_rows(const ImportInput& in, size_t from, size_t to) {
-    if (line_as_row(in, from, false) != in.plan.columns) return false;
+bool swallows_rows(const ImportInput& in, size_t from, size_t to, bool& reached_end) {
+    const std::string& text = row_text(in);
+    if (line_as_row(in, from, false, reached_end) != in.plan.columns) return false;
     for (size_t i = from; i < to; ++i) {
-        if (in.text[i] != '\n' && in.text[i] != '\r') continue;
-        if (in.text[i] == '\r' && i + 1 < to && in.text[i + 1] == '\n') ++i;
-        if (i + 1 < to && line_as_row(in, i + 1, true) == in.plan.columns) return true;
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        if (text[i] == '\r' && i + 1 < to && text[i + 1] == '\n') ++i;
+        if (i + 1 < to && line_as_row(in, i + 1, true, reached_end) == in.plan.columns) return true;
     }
     return false;
 }
 
 bool blank_row(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
+// How far the import has come: the text read so far of all of it (from a stream, the file's size
+// in bytes stands for the size of its text).
+ImportProgress progress_at(const ImportInput& in, size_t pos, const ImportTally& tally) {
+    if (!in.stream) return ImportProgress{tally.rows, tally.imported, pos, in.text.size()};
+    const size_t done = in.stream->base() + pos;
+    const auto file = static_cast<size_t>(in.stream->file_bytes());
+    return ImportProgress{tally.rows, tally.imported, done, file > done ? file : done};
+}
+
+// Reads the next row, as Csv_Next_Row; from a stream, the window first drops what has been read and
+// grows until the row (and anything `check` looks at past it) is whole. `check` is called after the
+// row is read, with the row's start, and says whether it looked at the end of the text.
+CsvResult next_row(const ImportInput& in, CsvReader& reader, std::vector<std::string>& fields, long& line,
+                   const std::function<bool(size_t row_pos, long row_start)>& check = nullptr) {
+    ImportStream* stream = in.stream.get();
+    if (stream != nullptr) reader.pos -= stream->drop_before(reader.pos);
+    for (;;) {
+        const size_t row_pos = reader.pos;
+        const long row_start = reader.line;
+        reader.reached_end = false;
+        const CsvResult got = Csv_Next_Row(reader, fields, line);
+        const bool looked = got == CSV_ROW && check && check(row_pos, row_start);
+        if (stream == nullptr || !(reader.reached_end || looked) || !stream->grow()) return got;
+        reader.pos = row_pos;
+        reader.line = row_start;
+    }
+}
+
 // The data rows from the reader's place to the end, for the accounting of a stopped import.
-long rows_left(CsvReader& reader) {
+long rows_left(const ImportInput& in, CsvReader& reader) {
     std::vector<std::string> fields;
     long line = 0, rows = 0;
     for (;;) {
-        if (Csv_Next_Row(reader, fields, line) == CSV_END) break;
+        if (next_row(in, reader, fields, line) == CSV_END) break;
         if (!blank_row(fields)) ++rows;
     }
     return rows;
 }
 
-}  // namespace
+// Grows a stream's window until `whole` says it holds what is needed (or the file ends).
+void grow_until(ImportStream* stream, const std::function<bool()>& whole) {
+    while (stream != nullptr && !whole() && stream->grow()) {
+    }
+}
 
-bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInput& in, std::string& error,
-                 long& error_line) {
-    in = ImportInput{};
-    error_line = 0;
-    in.encoding = Import_Text_To_Utf8(bytes, format.encoding, in.text, in.text_warnings);
+// Everything of Import_Open after the text is read: the JSON form or the header row and delimiter,
+// and the plan.
+bool plan_input(const ImportFormat& format, ImportInput& in, std::string& error, long& error_line) {
     error_line = 1;
-    if (Json_Looks_Like_Array(in.text)) {
-        // Our own JSON export, read as the CSV of the same books: one row an object.
+    ImportStream* stream = in.stream.get();
+    // Enough text to see what the file starts with.
+    grow_until(stream, [&] {
+        const std::string& t = stream->text();
+        return t.find_first_not_of(" \t\r\n\f\v\xEF\xBB\xBF") != std::string::npos;
+    });
+    if (Json_Looks_Like_Array(row_text(in))) {
+        // Our own JSON export, read whole, as the CSV of the same books: one row an object.
+        if (stream != nullptr) {
+            while (stream->grow()) {
+            }
+            in.text = stream->take_text();
+            in.stream.reset();
+            stream = nullptr;
+        }
         std::vector<std::vector<std::string>> rows;
         if (!Json_To_Rows(in.text, in.header, rows, in.row_lines, error, error_line)) return false;
         in.json = true;
@@ -126,10 +175,19 @@ bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInp
         for (const auto& row : rows) Csv_Append_Row(in.text, row);
         in.delimiter = ',';
     } else {
-        in.delimiter = format.delimiter != 0 ? format.delimiter : Csv_Guess_Delimiter(in.text);
-        CsvReader reader = Csv_Open(in.text, in.delimiter);
+        if (format.delimiter != 0) {
+            in.delimiter = format.delimiter;
+        } else {
+            bool more = false;
+            grow_until(stream, [&] {
+                in.delimiter = Csv_Guess_Delimiter(stream->text(), &more);
+                return !more;
+            });
+            if (stream == nullptr) in.delimiter = Csv_Guess_Delimiter(in.text);
+        }
+        CsvReader reader = Csv_Open(row_text(in), in.delimiter);
         long line = 0;
-        if (Csv_Next_Row(reader, in.header, line) != CSV_ROW) {
+        if (next_row(in, reader, in.header, line) != CSV_ROW) {
             error = "no header row";
             return false;
         }
@@ -155,8 +213,33 @@ bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInp
     return true;
 }
 
+}  // namespace
+
+bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInput& in, std::string& error,
+                 long& error_line) {
+    in = ImportInput{};
+    error_line = 0;
+    in.encoding = Import_Text_To_Utf8(bytes, format.encoding, in.text, in.text_warnings);
+    return plan_input(format, in, error, error_line);
+}
+
+bool Import_Open_File(std::FILE* file, const ImportFormat& format, ImportInput& in, std::string& error,
+                      long& error_line, int& read_errno) {
+    in = ImportInput{};
+    error_line = 0;
+    read_errno = 0;
+    in.stream = std::make_shared<ImportStream>();
+    if (!in.stream->open(file, format.encoding)) {
+        read_errno = in.stream->read_errno();
+        return false;
+    }
+    in.encoding = in.stream->encoding();
+    in.text_warnings = in.stream->take_warnings();
+    return plan_input(format, in, error, error_line);
+}
+
 CsvReader Import_Rows(const ImportInput& in) {
-    CsvReader reader = Csv_Open(in.text, in.delimiter);
+    CsvReader reader = Csv_Open(row_text(in), in.delimiter);
     reader.pos = in.body;
     reader.line = in.body_line;
     reader.quotes = in.quotes;
@@ -227,24 +310,27 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
         tally.stopped_at = at;
     };
     bool stopped = false;
-    for (;;) {
-        const size_t row_pos = reader.pos;
-        const long row_start = reader.line;
-        if (Csv_Next_Row(reader, fields, line) == CSV_END) break;
-        // A quoted field that runs over line ends and leaves a row of the wrong shape, or holds lines
-        // that look like rows, was no quoted field: a title that starts with a quote, in a file that
-        // quotes nothing. Its first line is read again with quotes as text, and the lines after it
-        // are rows of their own. So is a row of one line whose quotes joined fields, when without
-        // them it has the file's shape.
+    // A quoted field that runs over line ends and leaves a row of the wrong shape, or holds lines
+    // that look like rows, was no quoted field: a title that starts with a quote, in a file that
+    // quotes nothing. Its first line is read again with quotes as text, and the lines after it
+    // are rows of their own. So is a row of one line whose quotes joined fields, when without
+    // them it has the file's shape.
+    const auto mend_quotes = [&](size_t row_pos, long row_start) {
+        bool looked = false;
         if (in.quotes && !in.json &&
-            ((reader.row_breaks > 0 && (fields.size() != in.plan.columns || swallows_rows(in, row_pos, reader.pos))) ||
-             (fields.size() != in.plan.columns && line_as_row(in, row_pos, false) == in.plan.columns))) {
+            ((reader.row_breaks > 0 &&
+              (fields.size() != in.plan.columns || swallows_rows(in, row_pos, reader.pos, looked))) ||
+             (fields.size() != in.plan.columns && line_as_row(in, row_pos, false, looked) == in.plan.columns))) {
             reader.pos = row_pos;
             reader.line = row_start;
             reader.quotes = false;
             Csv_Next_Row(reader, fields, line);
             reader.quotes = in.quotes;
         }
+        return looked || reader.reached_end;
+    };
+    for (;;) {
+        if (next_row(in, reader, fields, line, mend_quotes) == CSV_END) break;
         const long at = in.json && csv_rows < static_cast<long>(in.row_lines.size()) ? in.row_lines[csv_rows] : line;
         ++csv_rows;
         if (blank_row(fields)) continue;
@@ -314,7 +400,7 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
             }
         }
         if (events.progress &&
-            !events.progress(ImportProgress{tally.rows, tally.imported, reader.pos, in.text.size()})) {
+            !events.progress(progress_at(in, reader.pos, tally))) {
             tally.cancelled = true;
             tally.stopped_at = in.json && csv_rows < static_cast<long>(in.row_lines.size()) ? in.row_lines[csv_rows]
                                                                                               : reader.line;
@@ -326,7 +412,7 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
     // The books added before a failed add are committed all the same: each of them is whole.
     if (storing) commit();
     // The row that stopped the import was counted as read; those after it are counted here.
-    if (stopped) tally.rows += rows_left(reader);
+    if (stopped) tally.rows += rows_left(in, reader);
     tally.not_imported = tally.rows - tally.imported - tally.refused - tally.duplicates;
     return tally;
 }

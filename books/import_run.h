@@ -6,13 +6,16 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "books/book_csv.h"
 #include "books/book_import.h"
 #include "books/csv.h"
+#include "books/import_stream.h"
 #include "books/import_text.h"
 #include "engine/rf.h"
 
@@ -45,12 +48,21 @@ struct ImportInput {
     size_t body = 0;                  // where the first data row starts in `text`
     long body_line = 2;               // and its line
     std::vector<long> row_lines;      // of a JSON file: the line of each data row's object
+    // A CSV file read piece by piece (Import_Open_File): `text` is unused, the stream's window
+    // holds the part of the file being read, and `body` is a place in that window.
+    std::shared_ptr<ImportStream> stream;
 };
 
 // Reads `bytes` by `format` into `in`. False when the file cannot be imported at all: `error` says
 // why and `error_line` is the line it is about (1: the header), 0 when about no line.
 bool Import_Open(const std::string& bytes, const ImportFormat& format, ImportInput& in, std::string& error,
                  long& error_line);
+
+// As Import_Open, reading `file` (from its start; standard input too) piece by piece, so that the
+// import holds only a few pieces of a CSV file whatever its size (our JSON export is read whole).
+// False with `read_errno` set when the file cannot be read.
+bool Import_Open_File(std::FILE* file, const ImportFormat& format, ImportInput& in, std::string& error,
+                      long& error_line, int& read_errno);
 
 // A reader of the data rows of `in`, from the first.
 CsvReader Import_Rows(const ImportInput& in);

@@ -2,8 +2,12 @@
 // problems with their lines, and a cancel that keeps a whole prefix of the rows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "books/book_fixture.h"
@@ -118,6 +122,96 @@ TEST_F(ImportRun, ThePreviewShowsTheFirstRowsMapped) {
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (std::vector<std::string>{"Dune", "Herbert", "Frank", "", "", "412", "", ""}));
     EXPECT_EQ(rows[1][1], "Austen");
+}
+
+// What a whole import of one file gives: the tally, the problems, and the books in title order.
+struct ImportOutcome {
+    long rows, imported, refused, not_imported, stopped_at;
+    std::vector<std::string> problems;
+    std::vector<std::string> books;
+    bool operator==(const ImportOutcome&) const = default;
+};
+
+ImportOutcome run_import(RecordFile* file, const ImportInput& in, long cancel_after) {
+    ImportOutcome o{};
+    ImportEvents events;
+    events.problem = [&](long line, const std::string& text) { o.problems.push_back(std::to_string(line) + " " + text); };
+    events.progress = [&](const ImportProgress& p) { return cancel_after == 0 || p.rows < cancel_after; };
+    const ImportTally t = Import_Run(file, in, ImportSettings{}, events);
+    o.rows = t.rows;
+    o.imported = t.imported;
+    o.refused = t.refused;
+    o.not_imported = t.not_imported;
+    o.stopped_at = t.stopped_at;
+    for (const TestBook& b : read_books(file, KEY_TITLE)) o.books.push_back(b.title + "|" + b.last + "|" + b.pages + "|" + b.comments);
+    return o;
+}
+
+// A file read piece by piece, from a file or a pipe, is imported exactly as the same bytes read
+// whole, wherever its pieces end: inside a CRLF, a UTF-8 letter, a quoted field over several lines,
+// a title whose quote is never closed; and a cancel counts the rows after it the same.
+TEST_F(ImportRun, AFileReadInPiecesImportsAsTheWholeOfIt) {
+    std::string text = HEADER;
+    for (int i = 1; text.size() < 1000000; ++i) {
+        std::string title = numbered_title(i) + " R\xC3\xA9" "cit";
+        if (i % 7 == 0) title = "\"" + title + " \"\"Quoted\"\"\"";
+        if (i % 53 == 0) title = "\"Unclosed " + title;
+        const std::string comments = i % 11 == 0 ? "\"note\r\nover\r\nlines, " + std::string(static_cast<size_t>(i % 400), 'x') + "\"" : "";
+        text += title + ",Author" + std::to_string(i % 50) + ",,,,," + (i % 97 == 0 ? "12x" : "") + "," + comments + "\r\n";
+        if (i % 131 == 0) text += "short,row\r\n\r\n";
+    }
+    text += "Last\xE9" ",Author,,,,,,";  // a stray byte, and no line end at the end
+    std::remove("whole.db");
+    for (long cancel_after : {0L, 1500L}) {
+        SCOPED_TRACE(cancel_after);
+        RecordFile whole_file{};
+        char whole_work[BOOK_WORK_BUFFER_SIZE];
+        std::remove("whole.db");
+        ASSERT_EQ(rf_create(&whole_file, "whole.db", whole_work, sizeof whole_work), RF_OK);
+        const ImportOutcome whole = run_import(&whole_file, open(text), cancel_after);
+        rf_close(&whole_file);
+        std::remove("whole.db");
+        std::remove("whole.db-positions");
+        EXPECT_GT(whole.imported, 1000);
+        EXPECT_GT(whole.problems.size(), 10u);
+        for (bool pipe_it : {false, true}) {
+            SCOPED_TRACE(pipe_it ? "a pipe" : "a file");
+            rf_close(&file);
+            std::remove(name.c_str());
+            ASSERT_EQ(rf_create(&file, name.c_str(), work, sizeof work), RF_OK);
+            std::FILE* source = nullptr;
+            std::thread writer;
+            int fds[2] = {-1, -1};
+            if (pipe_it) {
+                ASSERT_EQ(::pipe(fds), 0);
+                source = ::fdopen(fds[0], "rb");
+                writer = std::thread([&] {
+                    for (size_t at = 0; at < text.size();) {
+                        const ssize_t n = ::write(fds[1], text.data() + at, std::min<size_t>(4093, text.size() - at));
+                        if (n <= 0) break;
+                        at += static_cast<size_t>(n);
+                    }
+                    ::close(fds[1]);
+                });
+            } else {
+                source = std::tmpfile();
+                ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), source), text.size());
+            }
+            ImportInput in;
+            std::string error;
+            long line = 0;
+            int read_errno = -1;
+            const bool opened = Import_Open_File(source, ImportFormat{}, in, error, line, read_errno);
+            if (writer.joinable()) writer.join();
+            ASSERT_TRUE(opened) << error;
+            EXPECT_EQ(read_errno, 0);
+            ASSERT_NE(in.stream, nullptr);
+            EXPECT_EQ(run_import(&file, in, cancel_after), whole);
+            // Only a few pieces of the file were held at any time.
+            EXPECT_LT(in.stream->text().capacity(), text.size() / 2);
+            std::fclose(source);
+        }
+    }
 }
 
 }  // namespace

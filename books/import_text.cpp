@@ -36,30 +36,6 @@ size_t utf8_sequence(const std::string& s, size_t at) {
 }
 
 // UTF-16 after its byte-order mark, little- or big-endian; an unpaired surrogate becomes U+FFFD.
-std::string from_utf16(const std::string& bytes, bool little) {
-    std::string out;
-    const auto unit = [&](size_t i) -> char32_t {
-        const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
-        return little ? (b << 8 | a) : (a << 8 | b);
-    };
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        char32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 3 < bytes.size()) {
-            const char32_t low = unit(i + 2);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
-                i += 2;
-            } else {
-                u = 0xFFFD;
-            }
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            u = 0xFFFD;
-        }
-        append_utf8(out, u);
-    }
-    return out;
-}
-
 struct Latin {
     char32_t code;
     const char* text;  // UTF-8
@@ -199,58 +175,163 @@ const char* Import_Encoding_Name(ImportEncoding encoding) {
 ImportEncoding Import_Text_To_Utf8(const std::string& bytes, ImportEncoding encoding, std::string& utf8,
                                    std::vector<ImportTextWarning>& warnings) {
     utf8.clear();
-    if (encoding == ENCODING_AUTO || encoding == ENCODING_UTF8) {
-        if (bytes.size() >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
-            utf8 = from_utf16(bytes, bytes[0] == '\xFF');
-            return ENCODING_UTF8;
+    ImportTextDecoder decoder(encoding);
+    decoder.scan(bytes.data(), bytes.size(), true);
+    const ImportEncoding read_as = decoder.resolve(warnings);
+    if (read_as == ENCODING_UTF8) utf8.reserve(bytes.size());
+    decoder.decode(bytes.data(), bytes.size(), true, utf8);
+    return read_as;
+}
+
+namespace {
+
+bool starts_utf16(const char* bytes, size_t n) {
+    return n >= 2 && ((bytes[0] == '\xFF' && bytes[1] == '\xFE') || (bytes[0] == '\xFE' && bytes[1] == '\xFF'));
+}
+
+// The bytes a UTF-8 sequence with this first byte takes, 1 for any other byte.
+size_t sequence_length(unsigned char c) {
+    if (c >= 0xC2 && c <= 0xDF) return 2;
+    if (c >= 0xE0 && c <= 0xEF) return 3;
+    if (c >= 0xF0 && c <= 0xF4) return 4;
+    return 1;
+}
+
+}  // namespace
+
+void ImportTextDecoder::scan(const char* bytes, size_t n, bool last) {
+    if (!started_) {
+        // The mark is in the first two bytes; a first piece shorter than that waits for more.
+        if (n < 2 && !last) {
+            carry_.append(bytes, n);
+            return;
+        }
+        std::string head = carry_ + std::string(bytes, n < 2 ? n : 2);
+        started_ = true;
+        if ((asked_ == ENCODING_AUTO || asked_ == ENCODING_UTF8) && starts_utf16(head.data(), head.size())) {
+            utf16_ = true;
+            little_ = head[0] == '\xFF';
         }
     }
-    if (encoding == ENCODING_AUTO) {
-        // Text in Windows-1252 seldom forms a well-formed UTF-8 sequence (an accented letter is one
-        // byte followed by ASCII); UTF-8 text with a stray byte has many more sequences than strays.
-        long sequences = 0, strays = 0;
-        for (size_t at = 0; at < bytes.size();) {
-            const size_t n = utf8_sequence(bytes, at);
-            if (n == 0) ++strays;
-            else if (n > 1) ++sequences;
-            at += n == 0 ? 1 : n;
-        }
-        encoding = strays > sequences ? ENCODING_CP1252 : ENCODING_UTF8;
+    // UTF-16 and the one-byte encodings have nothing to count or warn about.
+    if (utf16_ || asked_ == ENCODING_CP1252 || asked_ == ENCODING_LATIN1) {
+        carry_.clear();
+        return;
     }
-    if (encoding == ENCODING_CP1252) {
-        cp1252_to_utf8(bytes.data(), bytes.size(), utf8);
-        return encoding;
+    walk_utf8(bytes, n, last, nullptr, true);
+}
+
+ImportEncoding ImportTextDecoder::resolve(std::vector<ImportTextWarning>& warnings) {
+    carry_.clear();
+    line_ = column_ = 1;
+    ImportEncoding read_as = asked_;
+    if (utf16_) read_as = ENCODING_UTF8;
+    // Text in Windows-1252 seldom forms a well-formed UTF-8 sequence (an accented letter is one
+    // byte followed by ASCII); UTF-8 text with a stray byte has many more sequences than strays.
+    else if (asked_ == ENCODING_AUTO) read_as = strays_ > sequences_ ? ENCODING_CP1252 : ENCODING_UTF8;
+    form_ = utf16_ ? (little_ ? FORM_UTF16LE : FORM_UTF16BE)
+            : read_as == ENCODING_CP1252 ? FORM_CP1252
+            : read_as == ENCODING_LATIN1 ? FORM_LATIN1
+                                         : FORM_UTF8;
+    skip_ = utf16_ ? 2 : 0;
+    warnings = form_ == FORM_UTF8 ? std::move(warnings_) : std::vector<ImportTextWarning>{};
+    warnings_.clear();
+    return read_as;
+}
+
+void ImportTextDecoder::decode(const char* bytes, size_t n, bool last, std::string& out) {
+    switch (form_) {
+        case FORM_CP1252: cp1252_to_utf8(bytes, n, out); return;
+        case FORM_LATIN1:
+            for (size_t i = 0; i < n; ++i) append_utf8(out, static_cast<unsigned char>(bytes[i]));
+            return;
+        case FORM_UTF16LE: case FORM_UTF16BE: walk_utf16(bytes, n, last, out); return;
+        case FORM_UTF8: walk_utf8(bytes, n, last, &out, false); return;
     }
-    if (encoding == ENCODING_LATIN1) {
-        for (const char c : bytes) append_utf8(utf8, static_cast<unsigned char>(c));
-        return encoding;
-    }
-    utf8.reserve(bytes.size());
-    long line = 1, column = 1;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t n = utf8_sequence(bytes, at);
-        if (n == 0) {
-            std::string meant;
-            cp1252_to_utf8(&bytes[at], 1, meant);
-            if (meant.empty() || meant == "?") meant = "\xEF\xBF\xBD";
-            char text[160];
-            std::snprintf(text, sizeof text, "column %ld: the byte 0x%02X is not UTF-8; read as \"%s\" (Windows-1252)",
-                          column, static_cast<unsigned char>(bytes[at]), meant.c_str());
-            warnings.push_back({line, text});
-            utf8 += meant;
+}
+
+void ImportTextDecoder::walk_utf8(const char* bytes, size_t n, bool last, std::string* out, bool scanning) {
+    std::string piece = std::move(carry_);
+    piece.append(bytes, n);
+    carry_.clear();
+    // A sequence that starts in the last three bytes and runs past them waits for the next piece.
+    size_t end = piece.size();
+    if (!last)
+        for (size_t k = 1; k <= 3 && k <= piece.size(); ++k)
+            if (sequence_length(static_cast<unsigned char>(piece[piece.size() - k])) > k) {
+                end = piece.size() - k;
+                break;
+            }
+    for (size_t at = 0; at < end;) {
+        const size_t length = utf8_sequence(piece, at);
+        if (length == 0) {
+            if (scanning) {
+                ++strays_;
+                std::string meant;
+                cp1252_to_utf8(&piece[at], 1, meant);
+                if (meant.empty() || meant == "?") meant = "\xEF\xBF\xBD";
+                char text[160];
+                std::snprintf(text, sizeof text, "column %ld: the byte 0x%02X is not UTF-8; read as \"%s\" (Windows-1252)",
+                              column_, static_cast<unsigned char>(piece[at]), meant.c_str());
+                warnings_.push_back({line_, text});
+            }
+            if (out != nullptr) {
+                std::string meant;
+                cp1252_to_utf8(&piece[at], 1, meant);
+                if (meant.empty() || meant == "?") meant = "\xEF\xBF\xBD";
+                *out += meant;
+            }
             ++at;
-            ++column;
+            ++column_;
             continue;
         }
-        utf8.append(bytes, at, n);
-        if (bytes[at] == '\n') {
-            ++line;
-            column = 0;
+        if (length > 1) ++sequences_;
+        if (out != nullptr) out->append(piece, at, length);
+        if (piece[at] == '\n') {
+            ++line_;
+            column_ = 0;
         }
-        ++column;
-        at += n;
+        ++column_;
+        at += length;
     }
-    return ENCODING_UTF8;
+    carry_.assign(piece, end, std::string::npos);
+}
+
+void ImportTextDecoder::walk_utf16(const char* bytes, size_t n, bool last, std::string& out) {
+    std::string piece = std::move(carry_);
+    piece.append(bytes, n);
+    carry_.clear();
+    const auto unit = [&](size_t i) -> char32_t {
+        const unsigned a = static_cast<unsigned char>(piece[i]), b = static_cast<unsigned char>(piece[i + 1]);
+        return little_ ? (b << 8 | a) : (a << 8 | b);
+    };
+    size_t i = 0;
+    while (skip_ > 0 && i < piece.size()) {
+        --skip_;
+        ++i;
+    }
+    for (; i + 1 < piece.size(); i += 2) {
+        char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            // A high surrogate whose partner is in the next piece waits for it.
+            if (i + 3 >= piece.size() && !last) break;
+            if (i + 3 < piece.size()) {
+                const char32_t low = unit(i + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                } else {
+                    u = 0xFFFD;
+                }
+            } else {
+                u = 0xFFFD;
+            }
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        append_utf8(out, u);
+    }
+    if (!last && i < piece.size()) carry_.assign(piece, i, std::string::npos);
 }
 
 std::string Transliterate_For_1252(const std::string& utf8, int& count) {

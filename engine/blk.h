@@ -23,14 +23,15 @@ int16_t blk_read_checked(RecordFile* file, int16_t block, uint8_t* dest, int16_t
 // valid while *checked is not 0.
 int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t* checked,
                  int16_t** offsets = nullptr);
-// Reads the blocks first .. first + count - 1 that are not cached into the pool, in reads of up to
-// CACHE_READ_RUN blocks, so that a walk that is about to visit most of them pays for a few large
-// reads instead of one read per block. Only buffers that are free, or that the pool may still grow
-// by, are taken: nothing cached is pushed out, and nothing cached is read again (its bytes may be
-// newer than the file's). The blocks come in unchecked, so each gets the node check when it is
-// used, as after any read. Stops quietly at the end of the file, at a failed read or when no
-// buffer is left: a block not read ahead is read when it is used, and reports its failure then.
-void cache_read_ahead(RecordFile* file, int32_t first, int32_t count);
+// Hands every block first .. first + count - 1 of the file to `visit` in block order, for a pass
+// that needs each block once: the cached bytes where the block is cached (they may be newer than
+// the file's), with their check limit and entry offsets (blk_peek); else the file's bytes, read in
+// runs of up to CACHE_READ_RUN blocks, with `checked` 0 and no offsets. Nothing comes into the
+// cache and nothing leaves it; the bytes are valid during the call only. A block neither in the
+// file nor cached is not visited. 0, or the status of a failed read (the blocks before it were
+// visited).
+using BlockVisit = void (*)(void* context, int16_t block, const uint8_t* data, int16_t checked, int16_t* offsets);
+int16_t cache_pass(RecordFile* file, int32_t first, int32_t count, BlockVisit visit, void* context);
 // Notes that the bytes of the block just read passed the node check against `limit`.
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 // Writes `src` (BLOCK_SIZE bytes) as block `block` into the cache. While a file is made (write

@@ -395,50 +395,33 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
     return RF_OK;
 }
 
-namespace {
-
-// A buffer holding nothing, taken without pushing a block out: the tail when it is free, else one
-// of a new chunk; nullptr when the pool is at its bound with every buffer in use.
-CacheBuffer* free_buffer() {
-    CacheBuffer* buf = engine().tail;
-    if (buf != nullptr && buf->owner == -1) return buf;
-    return grow() ? engine().tail : nullptr;
-}
-
-}  // namespace
-
-void cache_read_ahead(RecordFile* file, int32_t first, int32_t count) {
+int16_t cache_pass(RecordFile* file, int32_t first, int32_t count, BlockVisit visit, void* context) {
     ready();
     if (hdr_changed(file) != RF_OK) cache_forget(file->file_handle);
     EngineContext& ctx = engine();
     const int16_t owner = file->file_handle;
     int32_t end = first + count;
     if (end > MAX_BLOCK_NUMBER + 1) end = MAX_BLOCK_NUMBER + 1;
+    bool at_end = false;  // the file ends before `b`: only cached blocks are left to visit
     for (int32_t b = first < 0 ? 0 : first; b < end;) {
-        while (b < end && find(owner, static_cast<int16_t>(b)) != nullptr) ++b;
-        if (b == end) return;
-        // One read for the run of blocks up to the last one missing within CACHE_READ_RUN; the
-        // cached ones among them keep their bytes.
-        int32_t run = 1;
-        for (int32_t k = 1; k < CACHE_READ_RUN && b + k < end; ++k)
-            if (find(owner, static_cast<int16_t>(b + k)) == nullptr) run = k + 1;
-        const int32_t got = dos_read_at(owner, (b + 1) * BLOCK_SIZE, ctx.read_run, static_cast<uint16_t>(run * BLOCK_SIZE));
-        const int32_t blocks = got > 0 ? got / BLOCK_SIZE : 0;
-        for (int32_t k = 0; k < blocks; ++k) {
-            if (find(owner, static_cast<int16_t>(b + k)) != nullptr) continue;
-            CacheBuffer* buf = free_buffer();
-            if (buf == nullptr) return;
-            buf->owner = owner;
-            buf->block = static_cast<int16_t>(b + k);
-            buf->dirty = 0;
-            buf->checked = 0;
-            hash_insert(buf);
-            std::memcpy(buf->data, ctx.read_run + k * BLOCK_SIZE, BLOCK_SIZE);
-            touch(buf);
+        const int32_t run = end - b < CACHE_READ_RUN ? end - b : CACHE_READ_RUN;
+        int32_t blocks = 0;
+        if (!at_end) {
+            const int32_t got = dos_read_at(owner, (b + 1) * BLOCK_SIZE, ctx.read_run, static_cast<uint16_t>(run * BLOCK_SIZE));
+            if (got < 0) return ctx.io_status = RF_SHORT_READ;
+            blocks = got / BLOCK_SIZE;
+            at_end = blocks < run;
         }
-        if (blocks < run) return;
+        // A change may hold blocks the file does not have yet: they are visited from the cache.
+        for (int32_t k = 0; k < run; ++k) {
+            const auto block = static_cast<int16_t>(b + k);
+            const CacheBuffer* buf = find(owner, block);
+            if (buf != nullptr) visit(context, block, buf->data, buf->checked, buf->offsets);
+            else if (k < blocks) visit(context, block, ctx.read_run + k * BLOCK_SIZE, 0, nullptr);
+        }
         b += run;
     }
+    return RF_OK;
 }
 
 void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {

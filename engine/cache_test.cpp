@@ -111,32 +111,35 @@ TEST_F(CacheTest, PoolGrowsWithTheBlocksReadUpToItsBoundThenEvicts) {
     EXPECT_TRUE(read_misses(&file, 0));
 }
 
-TEST_F(CacheTest, ReadAheadBringsBlocksInWithLargeReadsAndKeepsNewerBytes) {
+// A pass hands each block over once, in order, the cached bytes where they are newer than the
+// file's, in a few large reads, and leaves the cache as it was.
+TEST_F(CacheTest, APassSeesEveryBlockOnceInLargeReadsAndCachesNothing) {
     write_blocks(&file, 0, 39);
     EXPECT_TRUE(read_misses(&file, 5));
     ASSERT_EQ(op_begin_change(&file), RF_OK);
     ASSERT_EQ(blk_write(&file, pattern(60).data(), 7), RF_OK);  // held: newer than the file
+    ASSERT_EQ(blk_write(&file, pattern(45).data(), 45), RF_OK);  // held: not in the file yet
+    struct Seen {
+        std::vector<int> blocks;
+        std::vector<std::vector<uint8_t>> bytes;
+    } seen;
     const int before = dos_call_count(DOS_CALL_READ);
-    cache_read_ahead(&file, 0, 60);  // past the end of the file too
-    EXPECT_LE(dos_call_count(DOS_CALL_READ) - before, 3);
+    const BlockVisit note = [](void* context, int16_t block, const uint8_t* data, int16_t, int16_t*) {
+        auto& s = *static_cast<Seen*>(context);
+        s.blocks.push_back(block);
+        s.bytes.emplace_back(data, data + BLOCK_SIZE);
+    };
+    EXPECT_EQ(cache_pass(&file, 0, 60, note, &seen), RF_OK);  // past the end of the file too
+    EXPECT_LE(dos_call_count(DOS_CALL_READ) - before, 2);
+    ASSERT_EQ(seen.blocks.size(), 41u);
     for (int b = 0; b < 40; ++b) {
-        if (b != 7) {
-            EXPECT_FALSE(read_misses(&file, b)) << b;
-        }
+        EXPECT_EQ(seen.blocks[static_cast<size_t>(b)], b);
+        EXPECT_EQ(seen.bytes[static_cast<size_t>(b)], pattern(b == 7 ? 60 : b)) << b;
     }
-    uint8_t buf[BLOCK_SIZE];
-    ASSERT_EQ(blk_read(&file, 7, buf), RF_OK);
-    EXPECT_EQ(std::vector<uint8_t>(buf, buf + BLOCK_SIZE), pattern(60));
+    EXPECT_EQ(seen.blocks[40], 45);
+    EXPECT_EQ(seen.bytes[40], pattern(45));
+    for (int b = 0; b < 40; ++b) EXPECT_EQ(cached(static_cast<int16_t>(b)), b == 5 || b == 7) << b;
     ASSERT_EQ(op_end_change(&file), RF_OK);
-    EXPECT_EQ(blk_read(&file, 40, buf), RF_SHORT_READ);  // nothing past the end came in
-}
-
-TEST_F(CacheTest, ReadAheadNeverPushesACachedBlockOut) {
-    write_blocks(&file, 0, N + 9);
-    for (int b = 0; b < N; ++b) read_misses(&file, b);
-    cache_read_ahead(&file, N, 10);
-    for (int b = 0; b < N; ++b) EXPECT_TRUE(cached(static_cast<int16_t>(b))) << b;
-    EXPECT_FALSE(cached(N));
 }
 
 TEST_F(CacheTest, HitBecomesTheMostRecent) {

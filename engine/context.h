@@ -24,7 +24,7 @@ constexpr int CACHE_MAX_BUFFERS = 32768;
 constexpr int CACHE_CHUNK_BUFFERS = 512;
 constexpr int CACHE_CHUNKS = CACHE_MAX_BUFFERS / CACHE_MIN_BUFFERS;  // chunks can be as small as a bound
 constexpr int CACHE_HASH_MIN_SLOTS = 1 << 10;  // the hash starts so and doubles to stay twice the pool
-constexpr int CACHE_READ_RUN = 32;  // blocks a read-ahead reads at once (engine/blk.h), within one
+constexpr int CACHE_READ_RUN = 32;  // blocks cache_pass reads at once (engine/blk.h), within one
                                     // dos_read_at
 constexpr int DESCENT_PATH_SIZE = 32;  // levels; a taller tree in a header is refused at open
 
@@ -81,8 +81,7 @@ struct EngineContext {
                                         // visits those and not every block the batch holds
     CacheBuffer* head;
     CacheBuffer* tail;
-    uint8_t read_run[CACHE_READ_RUN * BLOCK_SIZE];  // a read-ahead's run of blocks, on their way
-                                                    // to their buffers
+    uint8_t read_run[CACHE_READ_RUN * BLOCK_SIZE];  // cache_pass: the run of blocks just read
     uint8_t work[NODE_WORK_SIZE];       // node being searched, stepped or changed
     uint8_t split_work[NODE_WORK_SIZE]; // the new node of a split
     int16_t descent_path[DESCENT_PATH_SIZE];  // block passed through at each level above the leaves

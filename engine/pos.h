@@ -19,7 +19,9 @@
 // that differs is corrected in the handle, and so stored right by the next commit.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/node.h"
 #include "engine/rf.h"
@@ -63,6 +65,22 @@ bool pos_leaf_agrees(RecordFile* file, PosSummary* s, int32_t p, const uint8_t* 
 // its index's summary from the tree (a stale one is corrected, one that cannot be checked becomes
 // not known). Once per handle.
 void pos_confirm_counts(RecordFile* file);
+// What one pass over the file found of its blocks, so that the walks of pos_confirm_counts need no
+// reads: for each block below `blocks` that passed the node check as a leaf, its links, the highest
+// index of its entries and the records of each index in it, as pos_leaf_records counts them.
+struct PosLeafFacts {
+    int32_t blocks = 0;
+    std::vector<uint8_t> leaf;      // 1 = a sound leaf
+    std::vector<int16_t> left, right;
+    std::vector<uint8_t> top;
+    std::vector<uint8_t> records;   // blocks x (RF_MAX_INDEX + 1)
+    int records_of(int16_t block, int16_t index) const {
+        return records[static_cast<std::size_t>(block) * (RF_MAX_INDEX + 1) + static_cast<std::size_t>(index)];
+    }
+};
+// As pos_get, but a summary that has to be built from the tree walks the leaves `facts` describe
+// instead of reading them (the descent to the first leaf still reads through the cache).
+PosSummary* pos_get_from(RecordFile* file, int16_t index, int16_t* status, const PosLeafFacts* facts);
 // Records of the summarised index in all of its leaves.
 int32_t pos_total(PosSummary* s);
 // The position in the run of the leaf holding record `position` (0 <= position < pos_total), and

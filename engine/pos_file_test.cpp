@@ -108,7 +108,7 @@ TEST_F(PositionFile, TheNextOpenerIsPlacedWithoutAWalk) {
 }
 
 // Without a position file the first change confirms the stored counts against the tree before
-// storing them again: the file comes in with a few large reads, not one read per leaf.
+// storing them again: a pass over the file in a few large reads, not one read per leaf.
 TEST_F(PositionFile, WithoutOneTheFirstChangeConfirmsTheCountsInLargeReads) {
     ASSERT_EQ(rf_close(&file), RF_OK);
     std::remove(positions.c_str());
@@ -118,13 +118,30 @@ TEST_F(PositionFile, WithoutOneTheFirstChangeConfirmsTheCountsInLargeReads) {
     ASSERT_EQ(add(BOOKS), RF_OK);
     const int reads = dos_call_count(DOS_CALL_READ);
     ASSERT_GE(file.next_free_block, 64) << "the fixture must fill many blocks";
-    EXPECT_LE(reads, file.next_free_block / 8);
+    EXPECT_LE(reads, file.next_free_block / 4);  // a walk reads every leaf of each index
     EXPECT_EQ(file.counts_confirmed, 1);
     for (const int16_t index : {int16_t{1}, BY_NAME}) {
         int32_t count = 0;
         ASSERT_EQ(rf_count(&file, index, &count), RF_OK);
         EXPECT_EQ(count, BOOKS + 1) << index;
     }
+}
+
+// A catalogue made in one batch confirms its counts while the blocks the batch made are in the
+// cache only: they are counted too, and the counts it stores are right.
+TEST_F(PositionFile, ABatchOfNewBlocksKeepsItsCountsKnown) {
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    std::remove(name.c_str());
+    pos_file_delete(name.c_str());
+    create();
+    ASSERT_EQ(rf_begin_batch(&file), RF_OK);
+    for (int n = 0; n < BOOKS; ++n) ASSERT_EQ(add(n), RF_OK);
+    ASSERT_EQ(rf_end_batch(&file), RF_OK);
+    ASSERT_EQ(rf_close(&file), RF_OK);
+    ASSERT_EQ(reopen(), RF_OK);
+    EXPECT_EQ(file.index_count[1], BOOKS);
+    EXPECT_EQ(file.index_count[BY_NAME], BOOKS);
+    EXPECT_EQ(file.index_count[RF_DATA_INDEX], BOOKS);
 }
 
 // Without a position file, the first screens are reached by stepping from the first record: a

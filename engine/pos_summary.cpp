@@ -1,7 +1,6 @@
 // Building position summaries, answering from them, and keeping them exact as the tree changes.
 #include <cstring>
 
-#include "engine/blk.h"
 #include "engine/context.h"
 #include "engine/hdr.h"
 #include "engine/ix_node.h"
@@ -74,7 +73,7 @@ bool leaf_matches(const PosSummary& s, int32_t p, const uint8_t* leaf) {
 uint32_t index_bit(int16_t index) { return uint32_t{1} << (index & 31); }
 
 // Walks the index's leaves from the leaf where its first entry would go, into `s`.
-int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
+int16_t build(RecordFile* file, int16_t index, PosSummary& s, const PosLeafFacts* facts) {
     uint8_t key[2] = {static_cast<uint8_t>(index), 0};
     IxPosition where{};
     const int16_t r = ix_descend(file, key, sizeof key, 0, 0, &where);
@@ -92,23 +91,34 @@ int16_t build(RecordFile* file, int16_t index, PosSummary& s) {
         file->positions_refused |= index_bit(index);
     }
     s.from_file = false;
-    // The first leaf is in the work area; the others are read in place.
+    // The first leaf is in the work area; the others are read in place, or known from `facts`.
     const uint8_t* leaf = engine().work;
     int16_t block = where.block;
     s.leaves = 0;
+    auto known = [facts](int16_t b) { return b >= 0 && b < facts->blocks && facts->leaf[static_cast<size_t>(b)] != 0; };
+    if (facts != nullptr && !known(block)) return RF_TREE_DAMAGED;
     for (int hops = 0;; ++hops) {
         if (position_of(s, block) >= 0 || s.leaves >= POS_MAX_LEAVES) return RF_TREE_DAMAGED;  // a cycle
         bool beyond = false;
         s.block[s.leaves] = block;
-        s.count[s.leaves] = static_cast<int16_t>(pos_leaf_records(leaf, index, &beyond));
+        if (facts != nullptr) {
+            s.count[s.leaves] = static_cast<int16_t>(facts->records_of(block, index));
+            beyond = facts->top[static_cast<size_t>(block)] > index;
+        } else {
+            s.count[s.leaves] = static_cast<int16_t>(pos_leaf_records(leaf, index, &beyond));
+        }
         s.at[block] = static_cast<int16_t>(s.leaves);
         ++s.leaves;
-        const int16_t right = node_right(leaf);
+        const int16_t right = facts != nullptr ? facts->right[static_cast<size_t>(block)] : node_right(leaf);
         if (beyond || right == NO_BLOCK) break;
         if (hops >= file->next_free_block) return RF_TREE_DAMAGED;
-        const int16_t loaded = ix_peek(file, right, 0, &leaf);
-        if (loaded != 0) return loaded;
-        if (node_left(leaf) != block) return RF_TREE_DAMAGED;
+        if (facts != nullptr) {
+            if (!known(right) || facts->left[static_cast<size_t>(right)] != block) return RF_TREE_DAMAGED;
+        } else {
+            const int16_t loaded = ix_peek(file, right, 0, &leaf);
+            if (loaded != 0) return loaded;
+            if (node_left(leaf) != block) return RF_TREE_DAMAGED;
+        }
         block = right;
     }
     s.prefix_valid = 0;
@@ -157,7 +167,9 @@ PosSummary* pos_built(const RecordFile* file, int16_t index) {
     return nullptr;
 }
 
-PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status) {
+PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status) { return pos_get_from(file, index, status, nullptr); }
+
+PosSummary* pos_get_from(RecordFile* file, int16_t index, int16_t* status, const PosLeafFacts* facts) {
     PosState& state = positions();
     ++state.clock;
     // A free summary is taken first, else the least recently used.
@@ -174,7 +186,7 @@ PosSummary* pos_get(RecordFile* file, int16_t index, int16_t* status) {
         if (victim == nullptr || better(s, *victim)) victim = &s;
     }
     victim->owner = -1;
-    const int16_t r = build(file, index, *victim);
+    const int16_t r = build(file, index, *victim, facts);
     if (r != RF_OK) {
         victim->owner = -1;
         *status = r;
@@ -200,21 +212,6 @@ bool pos_leaf_agrees(RecordFile* file, PosSummary* s, int32_t p, const uint8_t* 
     if (pos_leaf_records(leaf, s->index, &beyond) == s->count[p]) return true;
     pos_drop(s);
     return false;
-}
-
-void pos_confirm_counts(RecordFile* file) {
-    if (file->counts_confirmed) return;
-    file->counts_confirmed = 1;
-    if (pos_file_describes(file)) return;
-    // The walks below visit every leaf of every counted index, most of the file: when the pool
-    // can hold the whole file, it comes in first in large reads (into free buffers only), and the
-    // walks find it cached.
-    if (cache_buffers() > file->next_free_block) cache_read_ahead(file, 0, file->next_free_block);
-    for (int16_t i = 1; i <= HDR_COUNTED_INDEXES; ++i) {
-        if (file->index_count[i] < 0) continue;
-        int16_t status = RF_OK;
-        if (pos_get(file, i, &status) == nullptr) file->index_count[i] = -1;
-    }
 }
 
 int32_t pos_total(PosSummary* s) {

@@ -269,34 +269,20 @@ private:
     long count_ = 0;
 };
 
-bool read_all(FILE* f, std::string& text) {
-    char chunk[1 << 16];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-    return std::ferror(f) == 0;
+// Says that the CSV file (or standard input, for "-") cannot be read, and why.
+void cannot_read(const char* csv, int e) {
+    if (std::strcmp(csv, "-") == 0) std::fprintf(stderr, "shelfdb: import: cannot read standard input: %s\n", std::strerror(e));
+    else
+        std::fprintf(stderr, "shelfdb: import: cannot read %s: %s\n", csv,
+                     e == ENOENT ? "no such file" : e == EISDIR ? "is a directory" : std::strerror(e));
 }
 
-// The bytes of the CSV file, or of standard input for "-"; false after the message.
-bool read_input(const char* csv, std::string& text) {
-    if (std::strcmp(csv, "-") == 0) {
-        if (read_all(stdin, text)) return true;
-        std::fprintf(stderr, "shelfdb: import: cannot read standard input: %s\n", std::strerror(errno));
-        return false;
-    }
+// The CSV file, or standard input for "-"; nullptr after the message.
+FILE* open_input(const char* csv) {
+    if (std::strcmp(csv, "-") == 0) return stdin;
     FILE* f = std::fopen(csv, "rb");
-    if (f == nullptr) {
-        const int e = errno;
-        std::fprintf(stderr, "shelfdb: import: cannot read %s: %s\n", csv,
-                     e == ENOENT ? "no such file" : std::strerror(e));
-        return false;
-    }
-    const bool ok = read_all(f, text);
-    const int e = errno;
-    std::fclose(f);
-    if (!ok)
-        std::fprintf(stderr, "shelfdb: import: cannot read %s: %s\n", csv,
-                     e == EISDIR ? "is a directory" : std::strerror(e));
-    return ok;
+    if (f == nullptr) cannot_read(csv, errno);
+    return f;
 }
 
 // Opens the catalogue, creating it when there is no such file.
@@ -359,16 +345,24 @@ int shelfdb_import(int argc, char** argv) {
     const char* csv = operands[1];
     const char* csv_shown = std::strcmp(csv, "-") == 0 ? "standard input" : csv;
 
-    std::string bytes, error;
-    if (!read_input(csv, bytes)) return SHELFDB_FAILED;
+    // The file is read piece by piece as the import goes, so that it may be of any size.
+    FILE* in_file = open_input(csv);
+    if (in_file == nullptr) return SHELFDB_FAILED;
+    const auto close_input = [&] {
+        if (in_file != stdin) std::fclose(in_file);
+        in_file = nullptr;
+    };
+    std::string error;
     ImportInput input;
     long error_line = 0;
-    if (!Import_Open(bytes, o.format, input, error, error_line)) {
-        if (error_line > 0) std::fprintf(stderr, "shelfdb: %s line %ld: %s\n", csv_shown, error_line, error.c_str());
+    int read_errno = 0;
+    if (!Import_Open_File(in_file, o.format, input, error, error_line, read_errno)) {
+        close_input();
+        if (read_errno != 0) cannot_read(csv, read_errno);
+        else if (error_line > 0) std::fprintf(stderr, "shelfdb: %s line %ld: %s\n", csv_shown, error_line, error.c_str());
         else std::fprintf(stderr, "shelfdb: %s: %s\n", csv_shown, error.c_str());
         return SHELFDB_FAILED;
     }
-    bytes.clear();
 
     FILE* report = nullptr;
     if (o.report != nullptr && (report = std::fopen(o.report, "w")) == nullptr) {
@@ -425,6 +419,9 @@ int shelfdb_import(int argc, char** argv) {
         return interrupted == 0;
     };
     const ImportTally tally = Import_Run(open ? &file : nullptr, input, settings, events);
+    // A read that failed after the file was read through once ended its rows early.
+    const int late_read_errno = input.stream ? input.stream->read_errno() : 0;
+    close_input();
     int16_t failure = tally.failure;
     const char* failed_step = tally.failed_step;
     if (open) {
@@ -451,6 +448,10 @@ int shelfdb_import(int argc, char** argv) {
     if (failure != RF_OK && tally.stopped_at > 0) cause = shelfdb_status_text(failure);
     else if (tally.cancelled) cause = "interrupted";
     print_summary(o, tally, cause);
+    if (late_read_errno != 0) {
+        cannot_read(csv, late_read_errno);
+        return SHELFDB_FAILED;
+    }
     const long safe = tally.imported;
     if (failure != RF_OK) {
         std::fprintf(stderr, "shelfdb: %s %s: %s\n", failed_step, db, shelfdb_status_text(failure).c_str());
