@@ -10,6 +10,7 @@
 // The default run takes a fixed sample of the cut points; SHELFLOG_SWEEP=full takes every one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -326,6 +327,13 @@ TEST_F(CrashStates, BatchPartsWritingNewBlocksAhead) {
     record('E', 240, 5, 40, true);
     if (HasFatalFailure()) return;
     ASSERT_GE(rec.height, 3);
+    // A batch that commits once syncs twice (its new blocks, then the journal): these commit in parts.
+    size_t most_syncs = 0;
+    for (size_t b = 0; b + 1 < rec.begin.size(); ++b)
+        most_syncs = std::max<size_t>(most_syncs, std::count_if(rec.log.begin() + static_cast<long>(rec.begin[b]),
+                                                               rec.log.begin() + static_cast<long>(rec.end[b]),
+                                                               [](const DosEvent& e) { return e.kind == DOS_EVENT_SYNC; }));
+    ASSERT_GE(most_syncs, 4u);
     sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
 }
 

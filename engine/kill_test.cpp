@@ -3,6 +3,10 @@
 // all. The process tells its progress through a pipe after each step returns. In shared access
 // another process holds the file open all along and must see the same through its handle.
 //
+// Two more runs ('B' exclusive, 'H' shared) make the changes in batches of nine, each standing whole or
+// not at all, and have every commit that made a new block write it in place ahead of the journal, as
+// large imports do.
+//
 // The default run kills a few times per access mode; SHELFLOG_SWEEP=full kills 30 times.
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -18,6 +23,7 @@
 
 #include "engine/blk.h"
 #include "engine/crash_support.h"
+#include "engine/journal.h"
 #include "engine/test_support.h"
 
 namespace {
@@ -35,34 +41,46 @@ protected:
         steps = crash::workload(240, 11);
         after.assign(1, Contents{});
         for (const crash::Step& s : steps) after.push_back(crash::apply(after.back(), s));
+        if (group() > 1) journal_set_new_in_place(1);
     }
+    void TearDown() override { journal_set_new_in_place(JNL_NEW_IN_PLACE_MIN); }
+
+    static bool shared() { return GetParam() == 'S' || GetParam() == 'H'; }
+    static size_t group() { return GetParam() == 'B' || GetParam() == 'H' ? 9 : 1; }
 
     int16_t open(RecordFile* f) {
-        return GetParam() == 'S' ? rf_open_shared(f, name.c_str(), work, sizeof work)
-                                 : rf_open(f, name.c_str(), work, sizeof work);
+        return shared() ? rf_open_shared(f, name.c_str(), work, sizeof work)
+                        : rf_open(f, name.c_str(), work, sizeof work);
     }
 
-    // The child: opens the file and runs the steps, writing one byte to `out` after each returns.
+    // The child: opens the file and runs the steps (a batch of group() of them at a time), writing
+    // one byte to `out` for each step once it (its batch) returned.
     [[noreturn]] void child(int out) {
         cache_setup();
         RecordFile f{};
         if (open(&f) != RF_OK) _exit(2);
-        for (size_t i = 0; i < steps.size(); ++i) {
-            if (crash::run(&f, dict, steps[i], after[i]) != RF_OK) _exit(3);
-            const char done = 1;
-            if (write(out, &done, 1) != 1) _exit(4);
+        for (size_t first = 0; first < steps.size(); first += group()) {
+            const size_t end = std::min(first + group(), steps.size());
+            if (group() > 1 && rf_begin_batch(&f) != RF_OK) _exit(3);
+            for (size_t i = first; i < end; ++i)
+                if (crash::run(&f, dict, steps[i], after[i]) != RF_OK) _exit(3);
+            if (group() > 1 && rf_end_batch(&f) != RF_OK) _exit(3);
+            const std::string done(end - first, '\1');
+            if (write(out, done.data(), done.size()) != static_cast<ssize_t>(done.size())) _exit(4);
         }
         rf_close(&f);
         _exit(0);
     }
 
-    // "" when the file, read through `f`, holds `returned` steps or one more, and passes the audit.
+    // "" when the file, read through `f`, holds `returned` steps or the batch after them as well,
+    // and passes the audit.
     std::string judge(RecordFile* f, size_t returned) {
         Contents got;
         const std::string fault = crash::audit(f, dict, &got);
         if (!fault.empty()) return fault;
         if (got == after[returned]) return "";
-        if (returned + 1 < after.size() && got == after[returned + 1]) return "";
+        const size_t next = std::min(returned + group(), after.size() - 1);
+        if (got == after[next]) return "";
         return crash::difference(got, after[returned]);
     }
 
@@ -73,7 +91,7 @@ protected:
         RecordFile f{};
         if (rf_create(&f, name.c_str(), work, sizeof work) != RF_OK || rf_close(&f) != RF_OK) return "create failed";
         RecordFile holder{};
-        if (GetParam() == 'S' && rf_open_shared(&holder, name.c_str(), work, sizeof work) != RF_OK)
+        if (shared() && rf_open_shared(&holder, name.c_str(), work, sizeof work) != RF_OK)
             return "the holder does not open";
         int pipe_fds[2];
         if (pipe(pipe_fds) != 0) return "no pipe";
@@ -97,7 +115,7 @@ protected:
             return "the child failed by itself: " + std::to_string(WEXITSTATUS(status));
 
         std::string fault;
-        if (GetParam() == 'S') {
+        if (shared()) {
             // The process that held the file all along reads on through its own handle.
             fault = judge(&holder, returned);
             if (!fault.empty()) fault = "holder: " + fault;
@@ -121,7 +139,7 @@ protected:
 };
 
 TEST_P(Kills, KilledProcessLeavesEveryReturnedStep) {
-    std::mt19937 rng(GetParam() == 'S' ? 5 : 6);
+    std::mt19937 rng(shared() ? 5 : 6);
     const int kills = full_sweep() ? 30 : 4;
     int failed = 0;
     std::string report;
@@ -137,9 +155,12 @@ TEST_P(Kills, KilledProcessLeavesEveryReturnedStep) {
     EXPECT_EQ(failed, 0) << report;
 }
 
-INSTANTIATE_TEST_SUITE_P(Access, Kills, ::testing::Values('E', 'S'),
+INSTANTIATE_TEST_SUITE_P(Access, Kills, ::testing::Values('E', 'S', 'B', 'H'),
                          [](const ::testing::TestParamInfo<char>& info) {
-                             return std::string(info.param == 'S' ? "Shared" : "Exclusive");
+                             return std::string(info.param == 'S'   ? "Shared"
+                                                : info.param == 'B' ? "ExclusiveBatchesNewBlocksAhead"
+                                                : info.param == 'H' ? "SharedBatchesNewBlocksAhead"
+                                                                    : "Exclusive");
                          });
 
 }  // namespace

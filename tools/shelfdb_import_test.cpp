@@ -345,8 +345,8 @@ TEST_F(ShelfdbImport, AnInterruptedImportKeepsTheBooksBeforeIt) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        std::freopen(err.c_str(), "w", stderr);
-        std::freopen("/dev/null", "w", stdout);
+        if (std::freopen(err.c_str(), "w", stderr) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
+            _exit(126);
         execl(SHELFDB_PATH, SHELFDB_PATH, "import", db.c_str(), csv.c_str(), "--batch", "50", nullptr);
         _exit(127);
     }
