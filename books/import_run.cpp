@@ -102,6 +102,14 @@ bool swallows_rows(const ImportInput& in, size_t from, size_t to, bool& reached_
 
 bool blank_row(const std::vector<std::string>& fields) { return fields.size() == 1 && fields[0].empty(); }
 
+// True when a title holds nothing but blanks: the Add and Modify boxes refuse such a book, and so
+// does an import.
+bool blank_title(const char* title) {
+    for (const char* c = title; *c != '\0'; ++c)
+        if (std::isspace(static_cast<unsigned char>(*c)) == 0) return false;
+    return true;
+}
+
 // How far the import has come: the text read so far of all of it (from a stream, the file's size
 // in bytes stands for the size of its text).
 ImportProgress progress_at(const ImportInput& in, size_t pos, const ImportTally& tally) {
@@ -348,6 +356,10 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
                 problem(at, "refused: " + result.error);
                 ++tally.refused;
                 if (result.error.find("longer than") != std::string::npos) ++tally.refused_for_length;
+                skip = true;
+            } else if (blank_title(book.title)) {
+                problem(at, "refused: Title is empty; every book needs one");
+                ++tally.refused;
                 skip = true;
             } else if (settings.skip_duplicates) {
                 // A title of letters Windows-1252 cannot hold, stored as "?", is compared by the

@@ -49,18 +49,23 @@ protected:
 };
 
 TEST_F(ImportRun, EveryRowIsStoredRefusedOrNamed) {
+    // A title empty or blank is refused as the Add box refuses it, quoted or not, whatever else the
+    // row holds.
     const ImportInput in = open(HEADER + "Dune,Herbert,Frank,,,,,\r\n\r\nEmma,Austen,,,,12x,,\r\nshort,row\r\n"
+                                         ",Nobody,,Ace,,,,a note\r\n\"  \t \",Blank,,,,,,\r\n"
                                          "Neuromancer,Gibson,,,,,,\r\n");
     std::vector<std::string> problems;
     ImportEvents events;
     events.problem = [&](long line, const std::string& text) { problems.push_back(std::to_string(line) + " " + text); };
     const ImportTally t = Import_Run(&file, in, ImportSettings{}, events);
-    EXPECT_EQ(t.rows, 4);
+    EXPECT_EQ(t.rows, 6);
     EXPECT_EQ(t.imported, 2);
-    EXPECT_EQ(t.refused, 2);
+    EXPECT_EQ(t.refused, 4);
     EXPECT_EQ(t.not_imported, 0);
     EXPECT_EQ(problems, (std::vector<std::string>{"4 refused: Total Pages [12x] contains a letter",
-                                                  "5 refused: 2 fields, the header has 8"}));
+                                                  "5 refused: 2 fields, the header has 8",
+                                                  "6 refused: Title is empty; every book needs one",
+                                                  "7 refused: Title is empty; every book needs one"}));
     EXPECT_EQ(read_books(&file, KEY_TITLE).size(), 2u);
 }
 

@@ -113,7 +113,9 @@ std::string shelfdb_page() {
          "Columns are found by name, ignoring case; other columns are ignored. A field fed by several columns "
          "takes the first that is not empty; the comments join them all. A file that starts with [ is read as "
          "our own JSON export. Every data row is accounted for: the summary's books, refused rows (each named "
-         "with its line) and skipped duplicates add up to the rows of the file.\n";
+         "with its line) and skipped duplicates add up to the rows of the file. A row is refused when it has "
+         "another number of fields than the header, an empty or blank title, a page count with a letter, above "
+         "9999 or below 0, or, with \\-\\-strict, a text longer than its field.\n";
     for (int source = 0; source < SOURCE_COUNT; ++source) {
         const BookSourceInfo& info = Book_Source(static_cast<BookSource>(source));
         if (info.mappings == nullptr) continue;

@@ -42,8 +42,10 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // As blk_write, for a node that has passed the node check against `limit`: the buffer is marked so
 // at once, and *offsets is its table of entry offsets, which the caller fills before the next block
-// operation.
-int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets);
+// operation. *table_kept (when asked) says whether the table still describes the bytes the buffer
+// held before, checked, so that the caller may only adjust it.
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets,
+                          bool* table_kept = nullptr);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
 int16_t blk_alloc(RecordFile* file);

@@ -484,7 +484,9 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
 
 namespace {
 
-int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written) {
+// `was_checked`: the buffer held the block's checked bytes before, so its offset table fits them.
+int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written,
+                    bool* was_checked = nullptr) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     ++engine().tree_stamp;
     file->header_dirty = 1;
@@ -492,6 +494,7 @@ int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBu
     bool found;
     const int16_t taken = take(file, block, &buf, &found);
     if (taken != RF_OK) return taken;
+    if (was_checked != nullptr) *was_checked = found && buf->checked != 0;
     if (file->write_policy == RF_WRITE_WHILE_MAKING) {
         // A file being made: written back when the create closes it.
         buf->checked = 0;
@@ -532,9 +535,12 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     return write_block(file, src, block, &buf);
 }
 
-int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets) {
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets,
+                          bool* table_kept) {
     CacheBuffer* buf = nullptr;
-    const int16_t r = write_block(file, src, block, &buf);
+    bool was_checked = false;
+    const int16_t r = write_block(file, src, block, &buf, &was_checked);
+    if (table_kept != nullptr) *table_kept = was_checked;
     if (r != RF_OK) return r;
     buf->checked = limit;
     *offsets = buf->offsets;

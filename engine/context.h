@@ -103,4 +103,7 @@ struct EngineContext {
                                         // the leaves last reached by each index (ix_search.cpp) are void
 };
 
-EngineContext& engine();
+// The one context of the process: plain data, zero before any code runs, so that it may be used
+// from anywhere at any time; reached inline, since every block lookup asks for it.
+extern EngineContext engine_context;
+inline EngineContext& engine() { return engine_context; }

@@ -117,7 +117,7 @@ TEST_F(ImportDialogTest, CancelKeepsAWholePrefixOfTheRows) {
 // A column picked for a field changes the preview and the books stored; the problems of the rows are
 // in the report, which Save Report writes to its file.
 TEST_F(ImportDialogTest, TheMappingIsChangeableAndTheReportIsSaved) {
-    spill("mine.csv", "Book,Writer,Shelf\r\ndune,herbert,attic\r\nemma,austen,,extra\r\n");
+    spill("mine.csv", "Book,Writer,Shelf\r\ndune,herbert,attic\r\nemma,austen,,extra\r\n,nobody,cellar\r\n");
     std::string format, saved;
     std::vector<std::string> preview;
     run_dialog(Import_Books, [&](Window* dialog) {
@@ -133,16 +133,21 @@ TEST_F(ImportDialogTest, TheMappingIsChangeableAndTheReportIsSaved) {
         test_click(get_dlg_item(dialog, IDCANCEL));
     });
     // A header of no known program: its columns are offered until the title has one.
-    EXPECT_EQ(format, "Format: columns of no known program (comma-separated, UTF-8; about 2 rows): choose the column "
+    EXPECT_EQ(format, "Format: columns of no known program (comma-separated, UTF-8; about 3 rows): choose the column "
                       "of each field.");
-    ASSERT_EQ(preview.size(), 1u);
+    ASSERT_EQ(preview.size(), 2u);
     EXPECT_EQ(preview[0], "Title: dune | Author Last: herbert | Location: attic");
+    EXPECT_EQ(preview[1], "Author Last: nobody | Location: cellar");
     EXPECT_EQ(boxes(), (std::vector<std::string>{"Import|The report was saved to report.txt."}));
     saved = slurp("report.txt");
     EXPECT_EQ(saved, Import_Last_Report());
-    EXPECT_NE(saved.find("line 3: refused: 4 fields, the header has 3\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("line 3: refused: 4 fields, the header has 3\r\n"
+                         "line 4: refused: Title is empty; every book needs one\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("refused: 2."), std::string::npos) << saved;
     EXPECT_EQ(rf_find(&catalogue, KEY_TITLE, "Dune", 'S', RF_FIND_EQUAL), RF_OK);
-    EXPECT_EQ(books_in_catalogue(), 7) << "the six, and Dune again; the row of Emma was refused";
+    EXPECT_EQ(books_in_catalogue(), 7) << "the six, and Dune again; the rows of Emma and of no title were refused";
 }
 
 TEST_F(ImportDialogTest, ExportWritesTheCatalogueInTheGridsOrder) {

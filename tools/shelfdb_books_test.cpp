@@ -107,10 +107,12 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
                    "too many,x,y,,,10000,,\r\n"
                    "\"multi\r\nline\",\"Name, With Comma\",y,,,,,\"a \"\"quoted\"\" note\"\r\n"
                    "short,row\r\n"
-                   "\xE6\x97\xA5\xE6\x9C\xAC,x,y,,,,,\r\n");
+                   "\xE6\x97\xA5\xE6\x9C\xAC,x,y,,,,,\r\n"
+                   ",nobody,y,,,,,a note\r\n"
+                   "\"   \",blank,,,,,,\r\n");
     const Outcome r = shelfdb("import " + db + " " + csv + " --strict");
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.out, "imported 2 books, truncated 0, refused 5\n");
+    EXPECT_EQ(r.out, "imported 2 books, truncated 0, refused 7\n");
     const std::string at = "shelfdb: " + csv + " line ";
     EXPECT_EQ(r.err,
               at + "3: refused: Title: 42 characters, longer than 40\n" +
@@ -119,6 +121,8 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
               at + "6: refused: Author Last: 16 characters, longer than 15\n" +
               at + "8: refused: 2 fields, the header has 8\n" +
               at + "9: warning: Title: 2 character(s) Windows-1252 cannot hold became \"?\"\n" +
+              at + "10: refused: Title is empty; every book needs one\n" +
+              at + "11: refused: Title is empty; every book needs one\n" +
               "shelfdb: 2 rows refused for a text longer than its field; without --strict they are stored, the "
               "text cut after a word and kept whole in the comments\n");
     EXPECT_EQ(shelfdb("export " + db).out, HEADER +
@@ -128,7 +132,7 @@ TEST_F(ShelfdbBooks, RowsThatDoNotFitAreRefusedAndNamed) {
     std::remove(db.c_str());
     const Outcome kept = shelfdb("import " + db + " " + csv);
     EXPECT_EQ(kept.exit_code, 3);
-    EXPECT_EQ(kept.out, "imported 4 books, truncated 2, refused 3\n");
+    EXPECT_EQ(kept.out, "imported 4 books, truncated 2, refused 5\n");
     EXPECT_EQ(shelfdb("export " + db).out,
               HEADER + "??,X,Y,,,0000,,\r\n"
                        "An Extraordinarily Long Title Of Forty,X,Y,,,0000,,Title: An Extraordinarily Long Title Of Forty One\r\n"
