@@ -67,10 +67,11 @@ void cache_forget(int16_t os_handle);
 // progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
 // Writes the blocks from `from` up to next_free_block in place, in ascending order and large writes:
-// those the change in progress holds with their bytes, a number handed out but never written as
-// zeros. `from` is at or past the committed next_free_block, so nothing the file's header reaches
-// changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the change
-// commits, and left out of its journal frames. The count of those, or the write's failure
+// those the change in progress holds with their bytes, and past the end of the file a number handed
+// out but never written as zeros (a block of the batch that left the pool early is in place
+// already). `from` is at or past the committed next_free_block, so nothing the file's header
+// reaches changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the
+// change commits, and left out of its journal frames. The count of those, or the write's failure
 // (negative; the change is then given up, and the bytes written reach nothing).
 int32_t cache_place_new(RecordFile* file, int16_t from);
 // The file's committed blocks that have not reached their place: dirty buffers, and the committed
