@@ -90,6 +90,49 @@ TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
     EXPECT_EQ(first_row(), "A Game Of Thrones (a Song Of Ice And") << "the new books are in the grid";
 }
 
+// The dialog fits where the program's default main window fits (a small screen): no larger than
+// that window, wholly on the screen, every control inside it and none over another, drawn at the
+// sizes the toolkit gives them.
+TEST_F(ImportDialogTest, TheDialogFitsTheDefaultMainWindowWithEveryControlWhole) {
+    const Rect main = get_window_rect(window);
+    const DialogTemplate* t = find_dialog_template(IMPORT_TEMPLATE);
+    ASSERT_NE(t, nullptr);
+    Rect dialog{}, client{};
+    std::vector<std::pair<int, Rect>> controls;
+    run_dialog(Import_Books, [&](Window* d) {
+        read(d, GOODREADS);   // every list filled
+        dialog = get_window_rect(d);
+        // The client area on the screen: the frame as wide at the bottom as at the sides.
+        const Rect inner = get_client_rect(d);
+        const int side = (dialog.width() - inner.width()) / 2;
+        client = Rect{dialog.left + side, dialog.bottom - side - inner.height(), dialog.right - side, dialog.bottom - side};
+        for (int i = 0; i < t->item_count; ++i)
+            controls.emplace_back(t->items[i].id, get_window_rect(get_dlg_item(d, t->items[i].id)));
+        test_click(get_dlg_item(d, IDCANCEL));
+    });
+    EXPECT_LE(dialog.width(), main.width());
+    EXPECT_LE(dialog.height(), main.height());
+    EXPECT_GE(dialog.left, 0);
+    EXPECT_GE(dialog.top, 0);
+    EXPECT_LE(dialog.right, screen_width());
+    EXPECT_LE(dialog.bottom, screen_height());
+    ASSERT_EQ(controls.size(), static_cast<size_t>(t->item_count));
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const auto& [id, r] = controls[i];
+        EXPECT_GT(r.width(), 0) << id;
+        EXPECT_GE(r.left, client.left) << id;
+        EXPECT_GE(r.top, client.top) << id;
+        EXPECT_LE(r.right, client.right) << id;
+        EXPECT_LE(r.bottom, client.bottom) << id;
+        for (size_t j = 0; j < i; ++j) {
+            const Rect& o = controls[j].second;
+            const bool apart = r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top;
+            EXPECT_TRUE(apart) << id << " (rows " << r.top << "-" << r.bottom << ") lies over " << controls[j].first
+                               << " (rows " << o.top << "-" << o.bottom << ")";
+        }
+    }
+}
+
 // A Cancel pressed while the import runs stops it between two books: the books of the rows before
 // are stored whole, and the report says from which line on nothing was imported.
 TEST_F(ImportDialogTest, CancelKeepsAWholePrefixOfTheRows) {
