@@ -157,7 +157,7 @@ TEST(BookImport, TextReadInPiecesIsTheTextReadWhole) {
         {"\x80\x9C\xE9\r\n", ENCODING_CP1252},
         {"\xE9\xFF", ENCODING_LATIN1},
         {std::string("\xFF\xFE" "A\0\xE9\0=\xD8\xDA\xDC\x00\xD8" "B\0\x00\xDC!", 18), ENCODING_AUTO},
-        {std::string("\xFE\xFF\0A\xD8=\xDC\xDA\xD8\0\0", 13), ENCODING_UTF8},
+        {std::string("\xFE\xFF\0A\xD8=\xDC\xDA\xD8\0\0", 11), ENCODING_UTF8},
         {"\xFF", ENCODING_AUTO},
         {"", ENCODING_AUTO},
     };

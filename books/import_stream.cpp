@@ -17,10 +17,7 @@ bool ImportStream::open(std::FILE* file, ImportEncoding encoding) {
     decoder_ = ImportTextDecoder(encoding);
     // A file that cannot be read again from its start (a pipe) is copied as it is read.
     const bool again = std::fseek(file, 0, SEEK_SET) == 0;
-    if (!again && (spool_ = std::tmpfile()) == nullptr) {
-        errno_ = errno;
-        return false;
-    }
+    if (!again) hold_ = (spool_ = std::tmpfile()) == nullptr;
     std::vector<char> piece(PIECE);
     for (;;) {
         const size_t n = std::fread(piece.data(), 1, PIECE, file);
@@ -32,22 +29,30 @@ bool ImportStream::open(std::FILE* file, ImportEncoding encoding) {
             errno_ = errno != 0 ? errno : EIO;
             return false;
         }
+        if (hold_) held_.append(piece.data(), n);
         file_bytes_ += static_cast<long long>(n);
         const bool last = n < PIECE;
         decoder_.scan(piece.data(), n, last);
         if (last) break;
     }
     std::FILE* source = spool_ != nullptr ? spool_ : file_;
-    if (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0) {
+    if (!hold_ && (std::fflush(source) != 0 || std::fseek(source, 0, SEEK_SET) != 0)) {
         errno_ = errno != 0 ? errno : EIO;
         return false;
     }
-    std::clearerr(source);
+    if (!hold_) std::clearerr(source);
     encoding_ = decoder_.resolve(warnings_);
     return grow() || done_;
 }
 
 bool ImportStream::read_piece(std::vector<char>& piece, bool& last) {
+    if (hold_) {
+        const size_t n = held_.size() - held_at_ < PIECE ? held_.size() - held_at_ : PIECE;
+        piece.assign(held_.data() + held_at_, held_.data() + held_at_ + n);
+        held_at_ += n;
+        last = n < PIECE;
+        return true;
+    }
     std::FILE* source = spool_ != nullptr ? spool_ : file_;
     const size_t n = std::fread(piece.data(), 1, PIECE, source);
     piece.resize(n);

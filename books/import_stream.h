@@ -1,6 +1,7 @@
 // A file to import read piece by piece, so that an import of any size holds only a few pieces of
 // it: the whole file is read once first (its encoding and the warnings of its bytes need all of
-// it; a pipe is copied to a temporary file on the way), then decoded a piece at a time into a
+// it; a pipe is copied to a temporary file on the way, or held in memory where none can be made),
+// then decoded a piece at a time into a
 // window of its UTF-8 text, which the import's CSV reader reads. The window grows when a row (or a
 // look past it) runs to its end, and drops what the import has passed.
 #pragma once
@@ -49,6 +50,9 @@ private:
 
     std::FILE* file_ = nullptr;
     std::FILE* spool_ = nullptr;  // a copy of a file that cannot be read twice
+    bool hold_ = false;           // no temporary file could be made: the copy is held in memory
+    std::string held_;
+    size_t held_at_ = 0;
     ImportTextDecoder decoder_{ENCODING_AUTO};
     ImportEncoding encoding_ = ENCODING_UTF8;
     std::vector<ImportTextWarning> warnings_;

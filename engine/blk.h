@@ -42,8 +42,10 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit);
 int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block);
 // As blk_write, for a node that has passed the node check against `limit`: the buffer is marked so
 // at once, and *offsets is its table of entry offsets, which the caller fills before the next block
-// operation.
-int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets);
+// operation. *table_kept (when asked) says whether the table still describes the bytes the buffer
+// held before, checked, so that the caller may only adjust it.
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets,
+                          bool* table_kept = nullptr);
 // Hands out next_free_block: the new block number, -1 when the header could not be written,
 // RF_NO_BLOCKS when the block would be MAX_BLOCK_NUMBER + 1 or more (nothing changed then).
 int16_t blk_alloc(RecordFile* file);
@@ -65,10 +67,11 @@ void cache_forget(int16_t os_handle);
 // progress holds, nothing else: 0 or the first failure.
 int16_t cache_write_back(RecordFile* file);
 // Writes the blocks from `from` up to next_free_block in place, in ascending order and large writes:
-// those the change in progress holds with their bytes, a number handed out but never written as
-// zeros. `from` is at or past the committed next_free_block, so nothing the file's header reaches
-// changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the change
-// commits, and left out of its journal frames. The count of those, or the write's failure
+// those the change in progress holds with their bytes, and past the end of the file a number handed
+// out but never written as zeros (a block of the batch that left the pool early is in place
+// already). `from` is at or past the committed next_free_block, so nothing the file's header
+// reaches changes (rule 9, engine/journal.h). The held ones are marked placed: clean once the
+// change commits, and left out of its journal frames. The count of those, or the write's failure
 // (negative; the change is then given up, and the bytes written reach nothing).
 int32_t cache_place_new(RecordFile* file, int16_t from);
 // The file's committed blocks that have not reached their place: dirty buffers, and the committed

@@ -143,11 +143,63 @@ bool grow() {
     return true;
 }
 
+// New blocks that leave the pool early at a time, once every buffer is held.
+constexpr int CACHE_NEW_LEAVING = 512;
+
+// Whether a held buffer of `file`'s change may leave the pool early (rule 9, engine/journal.h): a
+// block new to the file, so that nothing the committed header reaches changes when it is written in
+// place, and not one the batch's change in progress made or wrote (giving that change up alone
+// would need the bytes it found). Giving the whole change up needs nothing of it: the file's
+// header never reached it. Never `keep`.
+bool may_leave_early(const RecordFile* file, const CacheBuffer* buf, const CacheBuffer* keep) {
+    return buf != keep && buf->block >= file->snapshot.next_free_block && buf->step_copy == nullptr &&
+           !(file->step_open && buf->held_since == file->step);
+}
+
+// Every buffer is held: up to CACHE_NEW_LEAVING of the blocks that may leave early, those held
+// longest first (the end of the held list), are written in place and become clean buffers at the
+// tail of the recency list; if needed again they are read back from there. The commit then syncs
+// the catalogue before its frames. True when any left.
+bool leave_early(RecordFile* file, const CacheBuffer* keep) {
+    // A batch's blocks only (and at its commit, once some left): a change alone that outgrows the
+    // pool is refused.
+    if (file == nullptr || file->held_new == 0 || !(file->batch_open || file->new_left_early)) return false;
+    int eligible = 0;
+    for (const CacheBuffer* b = file->held_blocks; b != nullptr; b = b->held_next)
+        if (may_leave_early(file, b, keep)) ++eligible;
+    int skip = eligible > CACHE_NEW_LEAVING ? eligible - CACHE_NEW_LEAVING : 0;
+    bool left = false;
+    for (CacheBuffer** at = &file->held_blocks; *at != nullptr;) {
+        CacheBuffer* buf = *at;
+        if (!may_leave_early(file, buf, keep) || skip-- > 0) {
+            at = &buf->held_next;
+            continue;
+        }
+        // Rule 9: a block the committed header cannot reach.
+        assert(buf->block >= file->snapshot.next_free_block);
+        if (blk_write_direct(buf->owner, buf->block, buf->data) != RF_OK) return left;
+        *at = buf->held_next;
+        file->held_count = static_cast<int16_t>(file->held_count - 1);
+        file->held_new = static_cast<int16_t>(file->held_new - 1);
+        file->new_left_early = 1;
+        buf->held = 0;
+        buf->placed = 0;
+        buf->held_since = 0;
+        buf->held_next = nullptr;
+        buf->dirty = 0;
+        lru_push_tail(buf);
+        left = true;
+    }
+    return left;
+}
+
 // The buffer a miss takes: the least recently used one, unless it holds a block and the pool may
-// grow instead. nullptr when every buffer is held and the pool is at its bound.
-CacheBuffer* victim() {
+// grow instead; when every buffer is held, one that a new block of `file`'s batch left early
+// (never `keep`). nullptr when none is to be had.
+CacheBuffer* victim(RecordFile* file = nullptr, const CacheBuffer* keep = nullptr) {
     CacheBuffer* buf = engine().tail;
     if ((buf == nullptr || buf->owner != -1) && grow()) buf = engine().tail;
+    if (buf == nullptr && leave_early(file, keep)) buf = engine().tail;
     return buf;
 }
 
@@ -195,8 +247,8 @@ void drop_committed(CacheBuffer* buf) {
 // A change takes `buf`, whose committed bytes have not reached the file: they go to a spare buffer,
 // the least recently used one (written back first when dirty). Without a victim to spare (a tiny
 // pool), they are written in place instead. 0 or the write-back failure, with nothing changed.
-int16_t keep_committed(CacheBuffer* buf) {
-    CacheBuffer* spare = victim();
+int16_t keep_committed(RecordFile* file, CacheBuffer* buf) {
+    CacheBuffer* spare = victim(file, buf);
     if (spare == nullptr || spare == buf) return write_back(buf);
     if (spare->owner != -1 && spare->dirty) {
         const int16_t rc = write_back(spare);
@@ -212,8 +264,8 @@ int16_t keep_committed(CacheBuffer* buf) {
 // The batch's change `step` writes `buf`, which an earlier change of the batch holds: its bytes as
 // they are go to a spare buffer first (the least recently used one, written back first when dirty).
 // 0, or the write-back failure or RF_IO_ERROR without a buffer to spare, with nothing changed.
-int16_t keep_step_start(CacheBuffer* buf) {
-    CacheBuffer* spare = victim();
+int16_t keep_step_start(RecordFile* file, CacheBuffer* buf) {
+    CacheBuffer* spare = victim(file, buf);
     if (spare == nullptr) return engine().io_status = RF_IO_ERROR;
     if (spare->owner != -1 && spare->dirty) {
         const int16_t rc = write_back(spare);
@@ -286,7 +338,7 @@ int16_t take(RecordFile* file, int16_t block, CacheBuffer** out, bool* found) {
     CacheBuffer* buf = find(file->file_handle, block);
     *found = buf != nullptr;
     if (buf == nullptr) {
-        buf = victim();
+        buf = victim(file);
         if (buf == nullptr) return engine().io_status = RF_IO_ERROR;
         if (buf->owner != -1 && buf->dirty) {
             const int16_t rc = write_back(buf);
@@ -432,7 +484,9 @@ void blk_mark_checked(RecordFile* file, int16_t block, int16_t limit) {
 
 namespace {
 
-int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written) {
+// `was_checked`: the buffer held the block's checked bytes before, so its offset table fits them.
+int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBuffer** written,
+                    bool* was_checked = nullptr) {
     if (block < 0) return engine().io_status = RF_SHORT_WRITE;
     ++engine().tree_stamp;
     file->header_dirty = 1;
@@ -440,6 +494,7 @@ int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBu
     bool found;
     const int16_t taken = take(file, block, &buf, &found);
     if (taken != RF_OK) return taken;
+    if (was_checked != nullptr) *was_checked = found && buf->checked != 0;
     if (file->write_policy == RF_WRITE_WHILE_MAKING) {
         // A file being made: written back when the create closes it.
         buf->checked = 0;
@@ -452,7 +507,7 @@ int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBu
         // What an earlier change committed and the file does not have yet is kept aside: a change
         // given up puts it back, a checkpoint writes it.
         if (buf->dirty) {
-            const int16_t rc = keep_committed(buf);
+            const int16_t rc = keep_committed(file, buf);
             if (rc != RF_OK) return rc;
         }
         lru_unlink(buf);
@@ -461,9 +516,10 @@ int16_t write_block(RecordFile* file, const uint8_t* src, int16_t block, CacheBu
         buf->held_next = file->held_blocks;
         file->held_blocks = buf;
         file->held_count = static_cast<int16_t>(file->held_count + 1);
+        if (block >= file->snapshot.next_free_block) file->held_new = static_cast<int16_t>(file->held_new + 1);
     } else if (file->step_open && buf->held_since != file->step && buf->step_copy == nullptr) {
         // Held by an earlier change of the batch: the bytes this one found are kept first.
-        const int16_t rc = keep_step_start(buf);
+        const int16_t rc = keep_step_start(file, buf);
         if (rc != RF_OK) return rc;
     }
     buf->checked = 0;
@@ -479,9 +535,12 @@ int16_t blk_write(RecordFile* file, const uint8_t* src, int16_t block) {
     return write_block(file, src, block, &buf);
 }
 
-int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets) {
+int16_t blk_write_checked(RecordFile* file, const uint8_t* src, int16_t block, int16_t limit, int16_t** offsets,
+                          bool* table_kept) {
     CacheBuffer* buf = nullptr;
-    const int16_t r = write_block(file, src, block, &buf);
+    bool was_checked = false;
+    const int16_t r = write_block(file, src, block, &buf, &was_checked);
+    if (table_kept != nullptr) *table_kept = was_checked;
     if (r != RF_OK) return r;
     buf->checked = limit;
     *offsets = buf->offsets;
@@ -502,6 +561,8 @@ void cache_unhold(RecordFile* file, bool keep) {
     }
     file->held_blocks = nullptr;
     file->held_count = 0;
+    file->held_new = 0;
+    file->new_left_early = 0;
     clear_step_copies();
 }
 
@@ -530,6 +591,7 @@ void cache_undo_step(RecordFile* file) {
         if (buf->held_since == file->step) {
             *at = buf->held_next;
             file->held_count = static_cast<int16_t>(file->held_count - 1);
+            if (buf->block >= file->snapshot.next_free_block) file->held_new = static_cast<int16_t>(file->held_new - 1);
             release_held(buf, false);
             continue;
         }
@@ -565,24 +627,37 @@ int32_t cache_place_new(RecordFile* file, int16_t from) {
     EngineContext& ctx = engine();
     constexpr int run_blocks = JNL_STAGE_BYTES / BLOCK_SIZE;
     uint8_t* stage = ctx.journal_stage;
-    int32_t placed = 0;
+    const int64_t size = dos_file_size(file->file_handle);
+    if (size < 0) return RF_IO_ERROR;
+    const int64_t in_file = size / BLOCK_SIZE - 1;  // blocks the file holds
+    // Blocks that are written: the held ones, and past the end of the file zeros for a number
+    // handed out but not held (never written), so that the file has no hole. One that left the
+    // pool early is in place already.
+    const auto held_at = [&](int32_t block) -> const CacheBuffer* {
+        const CacheBuffer* buf = find(file->file_handle, static_cast<int16_t>(block));
+        return buf != nullptr && buf->held ? buf : nullptr;
+    };
     for (int32_t first = from; first < file->next_free_block;) {
-        int32_t n = file->next_free_block - first;
-        if (n > run_blocks) n = run_blocks;
-        for (int32_t k = 0; k < n; ++k) {
-            const int16_t block = static_cast<int16_t>(first + k);
+        if (held_at(first) == nullptr && first < in_file) {
+            ++first;
+            continue;
+        }
+        int32_t n = 0;
+        while (n < run_blocks && first + n < file->next_free_block) {
+            const int32_t block = first + n;
+            const CacheBuffer* buf = held_at(block);
+            if (buf == nullptr && block < in_file) break;
             // Rule 9 (engine/journal.h): only a block the committed header cannot reach goes in
             // place before the commit point.
             assert(block >= file->snapshot.next_free_block);
-            const CacheBuffer* buf = find(file->file_handle, block);
-            // A number handed out and never written (or no longer held) gets zeros, so that the
-            // file has no hole.
-            std::memcpy(stage + k * BLOCK_SIZE, buf != nullptr && buf->held ? buf->data : BLK_ZERO, BLOCK_SIZE);
+            std::memcpy(stage + n * BLOCK_SIZE, buf != nullptr ? buf->data : BLK_ZERO, BLOCK_SIZE);
+            ++n;
         }
         const int64_t at = (static_cast<int64_t>(first) + 1) * BLOCK_SIZE;
         if (!dos_write_all_at(file->file_handle, at, stage, static_cast<size_t>(n) * BLOCK_SIZE)) return blk_io_failure();
         first += n;
     }
+    int32_t placed = 0;
     for (CacheBuffer* buf = file->held_blocks; buf != nullptr; buf = buf->held_next)
         if (buf->block >= from && buf->block < file->next_free_block) {
             buf->placed = 1;

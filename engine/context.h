@@ -15,9 +15,11 @@
 // and CACHE_MAX_BUFFERS. The pool starts with one chunk of CACHE_CHUNK_BUFFERS and grows by a chunk
 // whenever a block would otherwise push out another, up to the bound: it grows with the part of the
 // files that is read, and by default holds a whole catalogue of the largest size (32,767 blocks).
-// A change keeps every block it writes in the pool until it commits, so the bound must hold the
-// largest change: splits up to the root in every index an update touches, about 160 blocks in a
-// five-level tree. A smaller bound (for tests) refuses such a change whole.
+// A change keeps every block it writes in the pool until it commits (but for the new blocks of a
+// batch's earlier changes, which may leave a full pool written in place, engine/journal.h rule 9),
+// so the bound must hold the largest change: splits up to the root in every index an update
+// touches, about 160 blocks in a five-level tree. A smaller bound (for tests) refuses such a change
+// whole.
 constexpr int CACHE_BUFFERS = 32768;
 constexpr int CACHE_MIN_BUFFERS = 64;
 constexpr int CACHE_MAX_BUFFERS = 32768;
@@ -101,4 +103,7 @@ struct EngineContext {
                                         // the leaves last reached by each index (ix_search.cpp) are void
 };
 
-EngineContext& engine();
+// The one context of the process: plain data, zero before any code runs, so that it may be used
+// from anywhere at any time; reached inline, since every block lookup asks for it.
+extern EngineContext engine_context;
+inline EngineContext& engine() { return engine_context; }

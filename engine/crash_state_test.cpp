@@ -337,6 +337,18 @@ TEST_F(CrashStates, BatchPartsWritingNewBlocksAhead) {
     sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
 }
 
+// One batch of the whole workload through a small cache: new blocks fill it and leave it early,
+// written in place before the commit point, and are read back from there when changed again.
+TEST_F(CrashStates, ABatchWhoseNewBlocksLeaveTheCacheEarly) {
+    journal_set_new_in_place(1);
+    journal_set_apply_interval(JNL_APPLY_AT_CHECKPOINT);
+    cache_set_buffers(CACHE_MIN_BUFFERS);
+    record('E', 600, 13, 600, true);
+    if (HasFatalFailure()) return;
+    ASSERT_GE(rec.height, 3);
+    sweep(full_sweep() ? 1 : rec.log.size() / 60 + 1, 'E');
+}
+
 TEST_F(CrashStates, SharedBatchesWritingNewBlocksAhead) {
     journal_set_new_in_place(1);
     record('S', 240, 7, 9);

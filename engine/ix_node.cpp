@@ -118,6 +118,29 @@ int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block) {
     return 0;
 }
 
+int16_t ix_write_leaf_insert(RecordFile* file, const uint8_t* node, int16_t block, int slot, int offset, int size) {
+    assert(node_validate(node, 0, file->next_free_block, nullptr));
+    int16_t* table = nullptr;
+    bool kept = false;
+    const int16_t r = blk_write_checked(file, node, block, file->next_free_block, &table, &kept);
+    if (r != 0) return r;
+    const int count = node_count(node);
+    if (!kept) {
+        int off = NODE_ENTRIES;
+        for (int s = 0; s < count; ++s) {
+            table[s] = static_cast<int16_t>(off);
+            off += node[off] + 1;
+        }
+        return 0;
+    }
+    for (int s = count - 1; s > slot; --s) table[s] = static_cast<int16_t>(table[s - 1] + size);
+    table[slot] = static_cast<int16_t>(offset);
+#ifndef NDEBUG
+    for (int s = 0, off = NODE_ENTRIES; s < count; off += node[off] + 1, ++s) assert(table[s] == off);
+#endif
+    return 0;
+}
+
 int16_t ix_load(RecordFile* file, int16_t block, int expected_level, uint8_t* dest) {
     const uint8_t* node = nullptr;
     const int16_t r = ix_peek(file, block, expected_level, &node);
@@ -171,12 +194,8 @@ bool entry_key_equals(const EntryView& e, const uint8_t* key, int key_size) {
 
 int prefixed_key(uint8_t* dest, int16_t index, const char* text) {
     dest[0] = static_cast<uint8_t>(index);
-    int k = 0;
-    if (text)
-        while (k < MAX_KEY_TEXT + 1 && text[k] != 0) {
-            dest[1 + k] = static_cast<uint8_t>(text[k]);
-            ++k;
-        }
+    const int k = text ? static_cast<int>(strnlen(text, MAX_KEY_TEXT + 1)) : 0;
+    if (k > 0) std::memcpy(dest + 1, text, static_cast<size_t>(k));
     dest[1 + k] = 0;
     return k + 2;
 }

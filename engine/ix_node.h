@@ -61,6 +61,9 @@ bool node_validate(const uint8_t* node, int expected_level, int16_t block_limit,
 // and the next read of it checks only its level. Bytes from the file are always checked in full.
 // Debug builds check the node in full here.
 int16_t ix_write_node(RecordFile* file, const uint8_t* node, int16_t block);
+// As ix_write_node for a leaf that is the cached leaf `block` with one entry of `size` bytes put
+// in at `slot`, starting at byte `offset`: the cached offsets are moved rather than found again.
+int16_t ix_write_leaf_insert(RecordFile* file, const uint8_t* node, int16_t block, int slot, int offset, int size);
 
 // Reads block `block` into `dest` and validates it (in full only the first time it is read after it
 // came into the cache or was written other than by ix_write_node; the level every time). 0; the block layer's status; or

@@ -88,7 +88,7 @@ namespace {
 
 // Puts the entry into the leaf in the work area at `at` and sets this operation's cursor on it;
 // every other cursor on an entry at or after it keeps designating that entry.
-void place_in_leaf(RecordFile* file, uint8_t* work, const uint8_t* entry, IxPosition at) {
+int place_in_leaf(RecordFile* file, uint8_t* work, const uint8_t* entry, IxPosition at) {
     const int16_t i = file->op_index;
     const int off = insert_bytes(work, at.slot, entry, at.offset);
     pos_note_insert(file, at.block, work, entry);
@@ -104,6 +104,7 @@ void place_in_leaf(RecordFile* file, uint8_t* work, const uint8_t* entry, IxPosi
     file->cursor_key_text[i][mine.key_length] = 0;
     file->cursor_record[i] = mine.record;
     file->cursor_piece[i] = mine.piece;
+    return off;
 }
 
 // Splits the overflowing node `block` of `level` in `work`: its upper entries move to the new node
@@ -214,7 +215,7 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
 
     CursorSnapshot before;
     take_snapshot(file, i, &before);
-    place_in_leaf(file, work, entry, at);
+    const int placed_at = place_in_leaf(file, work, entry, at);
 
     int16_t block = at.block;
     int level = 0;
@@ -259,6 +260,8 @@ int16_t insert_entry(RecordFile* file, const uint8_t* entry, IxPosition at) {
         block = parent;
         ++level;
     }
+    // A leaf that took the entry without a split: its cached offsets need only the entry added.
+    if (level == 0) return ix_write_leaf_insert(file, work, block, at.slot, placed_at, entry[0] + 1);
     return ix_write_node(file, work, block);
 }
 

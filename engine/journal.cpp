@@ -357,6 +357,8 @@ void journal_reset_state(RecordFile* file) {
     file->journal.applied_at = -1;
     file->held_blocks = nullptr;
     file->held_count = 0;
+    file->held_new = 0;
+    file->new_left_early = 0;
     file->batch_failure = 0;
     file->step_open = 0;
 }
@@ -443,8 +445,8 @@ namespace {
 // (rule 9): when there are many (a catalogue sync buys a journal frame and a second write for each),
 // or when the journal could not hold them.
 bool new_ahead(const RecordFile* file) {
-    const int32_t handed = file->next_free_block - file->snapshot.next_free_block;
-    return handed > 0 && (handed >= new_in_place_setting || file->held_count > journal_room(file));
+    if (file->new_left_early) return true;  // some are in place already: the sync must come
+    return file->held_new > 0 && (file->held_new >= new_in_place_setting || file->held_count > journal_room(file));
 }
 
 // Rule 9: the change's new blocks in place, and the catalogue synced, before any frame of it is
@@ -461,8 +463,7 @@ int32_t place_new_blocks(RecordFile* file) {
 }  // namespace
 
 int journal_frames(const RecordFile* file) {
-    const int32_t handed = file->next_free_block - file->snapshot.next_free_block;
-    return file->held_count + 1 - (new_ahead(file) ? handed : 0);
+    return file->held_count + 1 - (new_ahead(file) ? file->held_new : 0);
 }
 
 int16_t journal_commit(RecordFile* file) {
@@ -476,6 +477,7 @@ int16_t journal_commit(RecordFile* file) {
         const int32_t placed = place_new_blocks(file);
         if (placed < 0) rc = static_cast<int16_t>(placed);
         else frames -= placed;
+        assert(placed < 0 || placed == file->held_new);
     }
     if (rc == RF_OK) rc = make_room(file, frames);
     uint32_t chain = j.chain;

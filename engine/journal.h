@@ -21,7 +21,7 @@
 // The rules of the protocol. Each is held by a debug assertion where it is kept (named "Rule n"
 // there), and each has a test that fails when it is broken:
 //   1. A block a change writes stays in the cache, held, until the change commits or is given up:
-//      no held block is written to the catalogue (cache.cpp, write_back), but for rule 9.
+//      no held block is written to the catalogue (cache.cpp, write_back), but for rule 9's.
 //   2. The commit point is the data sync of the journal after every frame of the change, the
 //      header's commit frame last; nothing of a change that the committed header reaches goes in
 //      place before it (jnl_write_committed).
@@ -47,8 +47,10 @@
 //      point, and then with the catalogue synced before the change's first frame: the committed
 //      header reaches none of those blocks, so a crash before the commit point leaves them
 //      unreachable (a later change writes each whole before it reaches it), and one after it finds
-//      them durable and has no frame to replay for them. A block new in one commit is an existing
-//      one in the next, journaled like any other (cache.cpp, cache_place_new).
+//      them durable and has no frame to replay for them. When the cache is full, such blocks of a
+//      batch's earlier changes may also leave it early, written in place; the commit then syncs
+//      the catalogue before its frames whatever it holds. A block new in one commit is an existing
+//      one in the next, journaled like any other (cache.cpp, cache_place_new and leave_early).
 //
 // Rules of replay (journal_recover), each a reason to leave both files exactly as they are:
 //   Replay 1. The catalogue's first HEADER_SIZE bytes decode as a header; nothing is ever written through

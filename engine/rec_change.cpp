@@ -45,19 +45,20 @@ bool fails_the_batch(int16_t result) {
 constexpr int BATCH_CHANGE_MARGIN = 512;
 
 // Whether the batch commits the part done so far. The fewer parts, the fewer times a block changed
-// again and again goes to the journal and in place. A part's new blocks go in place ahead of its
-// commit and need no frame (engine/journal.h, rule 9), so the journal bounds only the blocks that
-// existed before it: a part may fill a region but for the room of one more change. The pool holds
-// the part's blocks, a spare copy for each block that existed (its committed bytes may still wait
-// for their place, engine/cache.cpp) and the copies of one more change, so a part fills it but for
-// that margin. Small regions and pools keep half.
+// again and again goes to the journal and in place. A large part's new blocks go in place ahead of
+// its commit and need no frame (engine/journal.h, rule 9), and when the pool is full they leave it
+// early, written in place (engine/cache.cpp): only the blocks that existed before the part bound
+// it. The journal holds their frames: a part may fill a region but for the room of one more change.
+// The pool holds them and a spare copy of each (its committed bytes may still wait for their place)
+// and the copies of one more change, so they may fill it but for that margin. Small regions and
+// pools keep half.
 bool batch_part_due(const RecordFile* file) {
     const int region = journal_room(file);
     const int by_journal = region > 4 * BATCH_CHANGE_MARGIN ? region - BATCH_CHANGE_MARGIN : region / 2;
     const int pool = cache_buffers();
     const int by_pool = pool > 4 * BATCH_CHANGE_MARGIN ? pool - BATCH_CHANGE_MARGIN : pool / 2;
     const int frames = journal_frames(file);
-    return frames > by_journal || file->held_count + frames > by_pool;
+    return frames > by_journal || 2 * frames > by_pool;
 }
 
 }  // namespace

@@ -207,6 +207,10 @@ struct RecordFile {
                                       // its status
     CacheBuffer* held_blocks;         // blocks the change in progress wrote, not yet committed
     int16_t held_count;
+    int16_t held_new;                 // of them, blocks new to the file (at or past the committed
+                                      // next_free_block: rule 9, engine/journal.h)
+    uint8_t new_left_early;           // a new block of the batch left the cache, written in place
+                                      // (rule 9): the commit syncs the catalogue before its frames
     RfJournalState journal;
     RfChangeSnapshot snapshot;        // the state as the outermost change (or batch) found it
     RfChangeSnapshot step_snapshot;   // the state as the batch's change in progress found it
@@ -281,8 +285,9 @@ bool rf_take_side_report(char* out, int size);
 
 // Batches: the changes between rf_begin_batch and rf_end_batch commit together, with one durable
 // commit at rf_end_batch; a crash before it loses the batch's changes, never one committed before
-// the batch began. A batch larger than the block cache can hold commits in parts, each at the end
-// of one of its changes, so what a crash leaves is always the changes up to some point of the batch.
+// the batch began. A batch that changes more existing blocks than the block cache or one commit of
+// the journal can hold commits in parts, each at the end of one of its changes, so what a crash
+// leaves is always the changes up to some point of the batch (the blocks it adds need neither).
 // rf_close with a batch open commits it. Changes outside a batch are durable one by one, each when
 // its call returns. A change of the batch that fails is undone whole (engine/undo.h), the batch's
 // other changes standing; when it failed for the disk or the file (a block that cannot be read, a
