@@ -324,8 +324,10 @@ TEST_F(AddDialogTest, ADatabaseErrorOffersRetryWhichAsksAboutTheTitleAgain) {
 
 namespace {
 
+// The error names the full disk; its Cancel leaves the typed book in the dialog, so DONE then asks
+// whether to leave without it.
 TEST_F(AddDialogTest, AFullDiskIsNamedInTheDatabaseError) {
-    run_add(bar, [&](Window* d) {
+    const intptr_t result = run_add(bar, [&](Window* d) {
         retype(d, IDC_ADD_TITLE, "walden");
         DosFaultPlan plan;
         plan.disk_space = 0;   // not one more byte fits on the disk
@@ -333,11 +335,14 @@ TEST_F(AddDialogTest, AFullDiskIsNamedInTheDatabaseError) {
         msgbox_queue_answer(IDCANCEL);
         press(d, IDC_ADD_RECORD);
         dos_fault_clear();
+        msgbox_queue_answer(IDYES);
         press(d, IDCANCEL);
     });
-    ASSERT_FALSE(msgbox_history().empty());
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(msgbox_history().size(), 2u);
     EXPECT_EQ(msgbox_history()[0].caption, "DataBase Error");
     EXPECT_EQ(msgbox_history()[0].text, "DataBase Error -32, refer to ERROR APPENDIX\rThe disk is full.");
+    EXPECT_EQ(msgbox_history()[1].caption, "Record not Saved");
     EXPECT_TRUE(titles_by().empty()) << "nothing was stored";
 }
 

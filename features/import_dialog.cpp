@@ -1,5 +1,6 @@
 #include "features/import_dialog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -28,8 +29,13 @@ struct ImportState {
     std::string file;        // as typed
     ImportInput input;
     ImportPlan first_plan;   // the plan the file's format gave, before any change of the lists
+    // Fields the file's format takes from several columns: their lists offer, after "(none)", an
+    // entry naming all of them, then each column on its own.
+    bool joined[BOOK_FIELDS] = {};
     std::string report;      // Windows-1252
 } state;
+
+constexpr int NO_COLUMN = -1, JOINED_COLUMNS = -2;   // what a list shows besides one column
 
 std::string ansi(const std::string& utf8) {
     int unmapped = 0;
@@ -68,20 +74,44 @@ bool read_file(Window* dialog, const std::string& name, std::string& bytes) {
     return true;
 }
 
-// The column a field takes, -1 for none: the plan's first part for it.
-int column_of_field(const ImportPlan& plan, int field) {
+// The columns a field is taken from, in the plan's order, each once.
+std::vector<size_t> columns_of_field(const ImportPlan& plan, int field) {
+    std::vector<size_t> columns;
     for (const ImportPlan::Part& p : plan.parts)
-        if (p.field == field) return static_cast<int>(p.column);
-    return -1;
+        if (p.field == field && std::find(columns.begin(), columns.end(), p.column) == columns.end())
+            columns.push_back(p.column);
+    return columns;
+}
+
+// The entry of a field the format takes from several columns: the comments join them all ("A + B"),
+// any other field takes the first that is not empty ("A, else B").
+std::string joined_entry(int field, const std::vector<size_t>& columns) {
+    std::string entry;
+    for (const size_t c : columns) {
+        if (!entry.empty()) entry += field == BOOK_FIELDS - 1 ? " + " : ", else ";
+        entry += state.input.header[c];
+    }
+    return entry;
+}
+
+// The list's index of what a field is taken from: NO_COLUMN, JOINED_COLUMNS or a column.
+int list_index(int field, int column) {
+    if (column == NO_COLUMN) return 0;
+    if (column == JOINED_COLUMNS) return 1;
+    return column + 1 + (state.joined[field] ? 1 : 0);
 }
 
 void show_mapping(Window* dialog) {
     for (int f = 0; f < BOOK_FIELDS; ++f) {
         const int id = IDC_IMPORT_MAP_FIRST + f;
+        const std::vector<size_t> columns = columns_of_field(state.first_plan, f);
+        state.joined[f] = columns.size() > 1;
         combo_reset_content(dialog, id);
         combo_add_string(dialog, id, "(none)");
+        if (state.joined[f]) combo_add_string(dialog, id, ansi(joined_entry(f, columns)).c_str());
         for (const std::string& column : state.input.header) combo_add_string(dialog, id, ansi(column).c_str());
-        combo_set_cur_sel(dialog, id, column_of_field(state.input.plan, f) + 1);
+        const int shown = state.joined[f] ? JOINED_COLUMNS : columns.empty() ? NO_COLUMN : static_cast<int>(columns[0]);
+        combo_set_cur_sel(dialog, id, list_index(f, shown));
     }
 }
 
@@ -159,30 +189,38 @@ void read_named_file(Window* dialog) {
     progress_set_pos(dialog, IDC_IMPORT_PROGRESS, 0);
 }
 
-// The mapping as the lists now show it, made the plan. A field whose list still shows the column
-// the file's format gave it keeps all that format makes of it (several columns for the comments, an
-// ISBN's digits, HTML taken out); a column picked for both name fields is read as an author's name
-// ("Last, First" or "First Last"); any other is taken as it is.
+// The mapping as the lists now show it, made the plan. The entry of the format's several columns
+// takes them all as the format does; a column the format itself takes for the field is taken as the
+// format takes it (an ISBN's digits, HTML taken out, a label in the comments); a column picked for
+// both name fields is read as an author's name ("Last, First" or "First Last"); any other is taken
+// as it is.
 void take_mapping(Window* dialog) {
     if (state.input.header.empty()) return;
     int chosen[BOOK_FIELDS];
-    for (int f = 0; f < BOOK_FIELDS; ++f) chosen[f] = combo_get_cur_sel(dialog, IDC_IMPORT_MAP_FIRST + f) - 1;
+    for (int f = 0; f < BOOK_FIELDS; ++f) {
+        const int index = combo_get_cur_sel(dialog, IDC_IMPORT_MAP_FIRST + f);
+        chosen[f] = index <= 0                       ? NO_COLUMN
+                    : state.joined[f] && index == 1 ? JOINED_COLUMNS
+                                                     : index - 1 - (state.joined[f] ? 1 : 0);
+    }
     ImportPlan plan{state.first_plan.source, {}, state.input.header.size()};
     constexpr int LAST = 1, FIRST = 2;
     for (int f = 0; f < BOOK_FIELDS; ++f) {
-        if (chosen[f] < 0) continue;
-        if (chosen[f] == column_of_field(state.first_plan, f)) {
-            for (const ImportPlan::Part& p : state.first_plan.parts)
-                if (p.field == f) plan.parts.push_back(p);
-            continue;
+        if (chosen[f] == NO_COLUMN) continue;
+        bool the_formats = false;
+        for (const ImportPlan::Part& p : state.first_plan.parts) {
+            if (p.field != f || (chosen[f] != JOINED_COLUMNS && p.column != static_cast<size_t>(chosen[f]))) continue;
+            plan.parts.push_back(p);
+            the_formats = true;
         }
+        if (the_formats) continue;
         ColumnRule rule = RULE_TEXT;
         if ((f == LAST || f == FIRST) && chosen[LAST] == chosen[FIRST]) rule = f == LAST ? RULE_LAST_NAME : RULE_FIRST_NAME;
         plan.parts.push_back({f, static_cast<size_t>(chosen[f]), rule, ""});
         if (f == LAST && rule == RULE_LAST_NAME)
             plan.parts.push_back({BOOK_FIELDS - 1, static_cast<size_t>(chosen[f]), RULE_OTHER_AUTHORS, "Other authors"});
     }
-    if (chosen[0] < 0) {
+    if (chosen[0] == NO_COLUMN) {
         message(dialog, "Choose the column of at least the title.", MB_ICONEXCLAMATION);
         state.read = false;
         return;

@@ -74,7 +74,7 @@ TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
     });
     EXPECT_EQ(format, "Format: Goodreads export, comma-separated, UTF-8; about 5 rows.");
     EXPECT_EQ(mapping_title, "Title");
-    EXPECT_EQ(mapping_last, "Author l-f");
+    EXPECT_EQ(mapping_last, "Author l-f, else Author");
     ASSERT_EQ(preview.size(), 5u);
     EXPECT_EQ(preview[0].substr(0, 66), "Title: The Hobbit | Author Last: Tolkien | Author First: J.R.R. | ");
     ASSERT_EQ(changed.size(), 5u);
@@ -88,6 +88,84 @@ TEST_F(ImportDialogTest, AnExportIsReadShownMappedAndImportedIntoTheGrid) {
     EXPECT_EQ(grid.count, 11);
     EXPECT_EQ(books_in_catalogue(), 11);
     EXPECT_EQ(first_row(), "A Game Of Thrones (a Song Of Ice And") << "the new books are in the grid";
+}
+
+// A field the format takes from several columns says so in its list, as the preview shows it; one
+// of those columns picked alone is then all the field takes, as the format reads it (the ISBN's
+// digits under its label), and the joined entry picked again takes them all.
+TEST_F(ImportDialogTest, AListNamesEveryColumnItsFieldJoinsAndOneCanBePickedAlone) {
+    constexpr int COMMENTS = IDC_IMPORT_MAP_FIRST + 7, ISBN13_COLUMN = 6;
+    std::string comments_list, isbn_list;
+    std::vector<std::string> joined, alone, again;
+    run_dialog(Import_Books, [&](Window* dialog) {
+        read(dialog, GOODREADS);
+        comments_list = item_text(dialog, COMMENTS);
+        joined = list_lines(dialog, IDC_IMPORT_PREVIEW);
+        test_pick(dialog, COMMENTS, ISBN13_COLUMN + 2);   // after "(none)" and the joined entry
+        isbn_list = item_text(dialog, COMMENTS);
+        alone = list_lines(dialog, IDC_IMPORT_PREVIEW);
+        test_click(get_dlg_item(dialog, IDC_IMPORT_RUN));
+        test_pick(dialog, COMMENTS, 1);
+        again = list_lines(dialog, IDC_IMPORT_PREVIEW);
+        test_click(get_dlg_item(dialog, IDCANCEL));
+    });
+    EXPECT_EQ(comments_list, "Additional Authors + ISBN13 + Year Published + Exclusive Shelf + Date Read");
+    ASSERT_FALSE(joined.empty());
+    const std::string hobbit = "Comments: ISBN13: 9780618260300; Year: 2002; Shelf: read; Read: 2019/03/02";
+    EXPECT_EQ(joined[0].substr(joined[0].size() - hobbit.size()), hobbit) << joined[0];
+    EXPECT_EQ(isbn_list, "ISBN13");
+    ASSERT_FALSE(alone.empty());
+    const std::string isbn = " | Comments: ISBN13: 9780618260300";
+    EXPECT_EQ(alone[0].substr(alone[0].size() - isbn.size()), isbn) << alone[0];
+    EXPECT_EQ(again, joined);
+    ASSERT_EQ(rf_find(&catalogue, KEY_TITLE, "The Hobbit", 'S', RF_FIND_EQUAL), RF_OK);
+    Point_Fields_At(&current_book);
+    ASSERT_EQ(rf_read(&catalogue, book_fields), RF_OK);
+    // The publisher was cut to fit, and kept whole ahead of the comments.
+    EXPECT_STREQ(current_book.comments, "Publisher: Houghton Mifflin; Isbn13: 9780618260300");
+}
+
+// The dialog fits where the program's default main window fits (a small screen): no larger than
+// that window, wholly on the screen, every control inside it and none over another, drawn at the
+// sizes the toolkit gives them.
+TEST_F(ImportDialogTest, TheDialogFitsTheDefaultMainWindowWithEveryControlWhole) {
+    const Rect main = get_window_rect(window);
+    const DialogTemplate* t = find_dialog_template(IMPORT_TEMPLATE);
+    ASSERT_NE(t, nullptr);
+    Rect dialog{}, client{};
+    std::vector<std::pair<int, Rect>> controls;
+    run_dialog(Import_Books, [&](Window* d) {
+        read(d, GOODREADS);   // every list filled
+        dialog = get_window_rect(d);
+        // The client area on the screen: the frame as wide at the bottom as at the sides.
+        const Rect inner = get_client_rect(d);
+        const int side = (dialog.width() - inner.width()) / 2;
+        client = Rect{dialog.left + side, dialog.bottom - side - inner.height(), dialog.right - side, dialog.bottom - side};
+        for (int i = 0; i < t->item_count; ++i)
+            controls.emplace_back(t->items[i].id, get_window_rect(get_dlg_item(d, t->items[i].id)));
+        test_click(get_dlg_item(d, IDCANCEL));
+    });
+    EXPECT_LE(dialog.width(), main.width());
+    EXPECT_LE(dialog.height(), main.height());
+    EXPECT_GE(dialog.left, 0);
+    EXPECT_GE(dialog.top, 0);
+    EXPECT_LE(dialog.right, screen_width());
+    EXPECT_LE(dialog.bottom, screen_height());
+    ASSERT_EQ(controls.size(), static_cast<size_t>(t->item_count));
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const auto& [id, r] = controls[i];
+        EXPECT_GT(r.width(), 0) << id;
+        EXPECT_GE(r.left, client.left) << id;
+        EXPECT_GE(r.top, client.top) << id;
+        EXPECT_LE(r.right, client.right) << id;
+        EXPECT_LE(r.bottom, client.bottom) << id;
+        for (size_t j = 0; j < i; ++j) {
+            const Rect& o = controls[j].second;
+            const bool apart = r.right <= o.left || o.right <= r.left || r.bottom <= o.top || o.bottom <= r.top;
+            EXPECT_TRUE(apart) << id << " (rows " << r.top << "-" << r.bottom << ") lies over " << controls[j].first
+                               << " (rows " << o.top << "-" << o.bottom << ")";
+        }
+    }
 }
 
 // A Cancel pressed while the import runs stops it between two books: the books of the rows before

@@ -4,22 +4,25 @@
 
 namespace {
 
+// The Import dialog is no larger than the program's default main window, so that it fits a small
+// screen: the file and its format on the left beside the mapping of the eight fields, then the
+// preview, the progress with Import and Cancel, and the report with where to save it.
 constexpr uint32_t MAP_LIST = CTL_VSCROLL;
-constexpr int16_t MAP_X = 214, MAP_Y = 46, MAP_ROW = 13;
+constexpr int16_t MAP_X = 178, MAP_Y = 20, MAP_ROW = 13;
 
 #define MAP_ROW_ITEMS(n, label)                                                                    \
-    {static_cast<int16_t>(120 + (n)), ControlKind::RightText, label, 160, static_cast<int16_t>(MAP_Y + 2 + (n) * MAP_ROW), 50, 10, 0}, \
+    {static_cast<int16_t>(120 + (n)), ControlKind::RightText, label, 130, static_cast<int16_t>(MAP_Y + 2 + (n) * MAP_ROW), 46, 10, 0}, \
     {static_cast<int16_t>(IDC_IMPORT_MAP_FIRST + (n)), ControlKind::DropDownList, "", MAP_X,                                \
-     static_cast<int16_t>(MAP_Y + (n) * MAP_ROW), 110, 90, MAP_LIST}
+     static_cast<int16_t>(MAP_Y + (n) * MAP_ROW), 100, 90, MAP_LIST}
 
 constexpr DialogItem import_items[] = {
-    {101, ControlKind::Text, "&File to import:", 6, 4, 100, 10, 0},
-    {IDC_IMPORT_NAME, ControlKind::Edit, "", 6, 14, 150, 13, CTL_AUTO_HSCROLL},
-    {IDC_IMPORT_READ, ControlKind::DefaultPushButton, "&Read", 162, 13, 40, 14, 0},
-    {102, ControlKind::Text, "Files in...", 6, 30, 33, 10, 0},
-    {IDC_IMPORT_DIRECTORY, ControlKind::Text, "", 40, 30, 116, 10, CTL_PATH_ELLIPSIS},
-    {IDC_IMPORT_LIST, ControlKind::ListBox, "", 6, 42, 150, 104, CTL_SORTED | CTL_NOTIFY | CTL_VSCROLL | CTL_BORDER},
-    {IDC_IMPORT_FORMAT, ControlKind::Text, "Choose a file and press Read.", 208, 4, 118, 38, 0},
+    {101, ControlKind::Text, "&File to import:", 6, 6, 56, 10, 0},
+    {IDC_IMPORT_NAME, ControlKind::Edit, "", 62, 4, 178, 13, CTL_AUTO_HSCROLL},
+    {IDC_IMPORT_READ, ControlKind::DefaultPushButton, "&Read", 244, 3, 34, 14, 0},
+    {102, ControlKind::Text, "Files in...", 6, 21, 33, 10, 0},
+    {IDC_IMPORT_DIRECTORY, ControlKind::Text, "", 40, 21, 84, 10, CTL_PATH_ELLIPSIS},
+    {IDC_IMPORT_LIST, ControlKind::ListBox, "", 6, 32, 118, 52, CTL_SORTED | CTL_NOTIFY | CTL_VSCROLL | CTL_BORDER},
+    {IDC_IMPORT_FORMAT, ControlKind::Text, "Choose a file and press Read.", 6, 88, 118, 36, 0},
     MAP_ROW_ITEMS(0, "Title"),
     MAP_ROW_ITEMS(1, "Author Last"),
     MAP_ROW_ITEMS(2, "Author First"),
@@ -28,15 +31,15 @@ constexpr DialogItem import_items[] = {
     MAP_ROW_ITEMS(5, "Total Pages"),
     MAP_ROW_ITEMS(6, "Location"),
     MAP_ROW_ITEMS(7, "Comments"),
-    {103, ControlKind::Text, "The first rows, as they will be stored:", 6, 150, 200, 10, 0},
-    {IDC_IMPORT_PREVIEW, ControlKind::ListBox, "", 6, 160, 320, 46, CTL_VSCROLL | CTL_BORDER},
-    {IDC_IMPORT_PROGRESS, ControlKind::ProgressBar, "", 6, 212, 250, 12, 0},
-    {IDC_IMPORT_RUN, ControlKind::PushButton, "&Import", 262, 211, 30, 14, 0},
-    {2, ControlKind::PushButton, "Cancel", 296, 211, 30, 14, 0},
-    {IDC_IMPORT_REPORT, ControlKind::Edit, "", 6, 230, 320, 50, CTL_MULTILINE | CTL_READONLY | CTL_VSCROLL},
-    {104, ControlKind::Text, "Save the report as:", 6, 287, 66, 10, 0},
-    {IDC_IMPORT_REPORT_NAME, ControlKind::Edit, "import-report.txt", 74, 285, 150, 13, CTL_AUTO_HSCROLL},
-    {IDC_IMPORT_SAVE, ControlKind::PushButton, "&Save Report", 230, 284, 50, 14, 0},
+    {103, ControlKind::Text, "The first rows, as they will be stored:", 6, 126, 200, 10, 0},
+    {IDC_IMPORT_PREVIEW, ControlKind::ListBox, "", 6, 136, 272, 34, CTL_VSCROLL | CTL_BORDER},
+    {IDC_IMPORT_PROGRESS, ControlKind::ProgressBar, "", 6, 175, 198, 12, 0},
+    {IDC_IMPORT_RUN, ControlKind::PushButton, "&Import", 210, 174, 32, 14, 0},
+    {2, ControlKind::PushButton, "Cancel", 246, 174, 32, 14, 0},
+    {IDC_IMPORT_REPORT, ControlKind::Edit, "", 6, 192, 198, 38, CTL_MULTILINE | CTL_READONLY | CTL_VSCROLL},
+    {104, ControlKind::Text, "Save the report as:", 210, 192, 68, 10, 0},
+    {IDC_IMPORT_REPORT_NAME, ControlKind::Edit, "import-report.txt", 210, 202, 68, 13, CTL_AUTO_HSCROLL},
+    {IDC_IMPORT_SAVE, ControlKind::PushButton, "&Save Report", 210, 216, 68, 14, 0},
 };
 #undef MAP_ROW_ITEMS
 
@@ -51,7 +54,7 @@ constexpr DialogItem export_items[] = {
 };
 
 constexpr DialogTemplate templates[] = {
-    {"IMPORT", "Import Books", "", 0, 10, 10, 332, 304, DLG_BOX, import_items, table_size(import_items)},
+    {"IMPORT", "Import Books", "", 0, 10, 0, 284, 234, DLG_BOX, import_items, table_size(import_items)},
     {"EXPORT", "Export Books", "", 0, 40, 30, 204, 72, DLG_BOX, export_items, table_size(export_items)},
 };
 

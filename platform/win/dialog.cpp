@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 
 #include <cmath>
 
@@ -15,6 +16,29 @@ namespace {
 // its size in points.
 int cell_height_for_points(int points) {
     return static_cast<int>(std::lround(points * SCREEN_DPI / 72.0 * 1.2));
+}
+
+// The client rectangle `r` of a dialog moved as little as needed for the dialog to lie on the
+// available area of the screen it opens on (an owner near the screen's edge, or a small screen,
+// would leave part of it where no one can reach it); one larger than that area keeps its top-left
+// corner on it. Its frame is taken to be as wide as its owner's.
+QRect on_screen(QRect r, const QWidget* owner) {
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return r;
+    QMargins frame;
+    if (owner != nullptr && owner->isVisible()) {
+        const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    QRect whole = r.marginsAdded(frame);
+    const QRect area = screen->availableGeometry();
+    if (whole.right() > area.right()) whole.moveRight(area.right());
+    if (whole.bottom() > area.bottom()) whole.moveBottom(area.bottom());
+    if (whole.left() < area.left()) whole.moveLeft(area.left());
+    if (whole.top() < area.top()) whole.moveTop(area.top());
+    return whole.marginsRemoved(frame);
 }
 
 Window* make_dialog(const DialogTemplate& t, Window* parent, DialogProc proc, bool modal) {
@@ -57,7 +81,7 @@ Window* make_dialog(const DialogTemplate& t, Window* parent, DialogProc proc, bo
         QPoint origin(0, 0);
         if (parent && parent->canvas) origin = parent->canvas->mapToGlobal(QPoint(0, 0));
         else if (parent && parent->widget) origin = parent->widget->mapToGlobal(QPoint(0, 0));
-        frame->setGeometry(QRect(origin + QPoint(x, y), QSize(width, height)));
+        frame->setGeometry(on_screen(QRect(origin + QPoint(x, y), QSize(width, height)), owner_widget));
     }
     dlg->canvas->setFocusPolicy(Qt::NoFocus);
     if (!build_controls(dlg, t)) {

@@ -119,7 +119,7 @@ TEST_F(DialogTest, ControlsSitWhereTheirDialogUnitsSay) {
 TEST_F(DialogTest, TheProgramsTemplateTextsFitTheirControls) {
     const char* names[] = {"ADD", "UPDATE", "DELETE", "CONTROLS", "AUTHOR_LAST_STATS", "AUTHOR_FIRST_STATS",
                            "AUTHOR_PUBLISHER_STATS", "AUTHOR_SUBJECT_STATS", "AUTHOR_LOCATION_STATS",
-                           "PAGE_STATS", "NEW", "OPEN", "EXIT", "VIEW_AS", "ABOUT"};
+                           "PAGE_STATS", "NEW", "OPEN", "EXIT", "VIEW_AS", "ABOUT", "IMPORT", "EXPORT"};
     int checked = 0;
     for (const char* name : names) {
         const DialogTemplate* t = find_dialog_template(name);
@@ -146,6 +146,35 @@ TEST_F(DialogTest, TheProgramsTemplateTextsFitTheirControls) {
         }
     }
     if (checked == 0) GTEST_SKIP() << "no program resources in this build";
+}
+
+intptr_t Owner_Proc(Window* window, uint32_t message, uintptr_t wparam, intptr_t lparam) {
+    return def_window_proc(window, message, wparam, lparam);
+}
+
+// A dialog is placed from its owner's client area; over an owner near the screen's bottom-right
+// corner it is moved back just far enough to lie whole on the screen, its size kept.
+TEST_F(DialogTest, ADialogOverAnOwnerAtTheScreensEdgeOpensWhollyOnTheScreen) {
+    static const bool registered = register_class({"DIALOGOWNER", Owner_Proc, nullptr, nullptr});
+    ASSERT_TRUE(registered);
+    const int sw = screen_width(), sh = screen_height();
+    Window* owner = create_window("DIALOGOWNER", "owner", WS_OVERLAPPED, sw - 120, sh - 90, 300, 200, nullptr);
+    ASSERT_NE(owner, nullptr);
+    show_window(owner, SW_SHOWNORMAL);
+    int bw = 0, bh = 0;
+    dialog_base_units(sample, &bw, &bh);
+    Rect shown{}, client{};
+    when_modal([&](Window* dlg) {
+        shown = get_window_rect(dlg);
+        client = get_client_rect(dlg);
+        end_dialog(dlg, 1);
+    });
+    EXPECT_EQ(dialog_box_indirect(sample, owner, Sample_Proc), 1);
+    destroy_window(owner);
+    EXPECT_EQ(client.width(), (240 * bw + 2) / 4);
+    EXPECT_EQ(client.height(), (189 * bh + 4) / 8);
+    EXPECT_EQ(shown.right, sw);
+    EXPECT_EQ(shown.bottom, sh);
 }
 
 TEST_F(DialogTest, InitDialogComesFirstAndFocusesTheFirstTabStop) {
