@@ -310,9 +310,17 @@ bool ix_same_descent(RecordFile* file, const uint8_t* key, int key_size, int32_t
         const uint8_t* node = nullptr;
         const int16_t* offsets = nullptr;
         if (ix_peek(file, block, level, &node, &offsets) != 0) return false;
-        int16_t child = node_first_child(node);
-        if (scan_node(node, t, &child, offsets) != ctx.descent_slot[level]) return false;
-        block = child;
+        // The slot the descent took, checked against its two neighbours alone: the entry left of
+        // it below the triple, the one at it not below. In a node whose entries are in order, as
+        // the engine writes them, that is the slot a search would take, for two comparisons in
+        // place of a search.
+        const int slot = ctx.descent_slot[level];
+        const int count = node_count(node);
+        if (slot < 0 || slot > count) return false;
+        const auto at = [&](int s) { return node + (offsets ? offsets[s] : entry_offset(node, s)); };
+        if (slot > 0 && compare_in_place(at(slot - 1), t) >= 0) return false;
+        if (slot < count && compare_in_place(at(slot), t) < 0) return false;
+        block = slot > 0 ? separator_child(at(slot - 1)) : node_first_child(node);
     }
     return block == ctx.descent_leaf;
 }

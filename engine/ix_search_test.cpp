@@ -1,9 +1,12 @@
 // Searching and stepping: the order of entries, the results of a search, the ends of the tree,
 // empty leaves, and gathering a group's data.
 #include <algorithm>
+#include <vector>
 
 #include "engine/ix_test_support.h"
 #include "engine/search.h"
+#include "engine/context.h"
+#include "engine/ix_tree.h"
 
 namespace {
 
@@ -151,6 +154,54 @@ TEST_F(IxSearch, GatherDeliversWhatFitsAndStaysOnTheFirstPiece) {
     EXPECT_EQ(std::string(buffer, 4), "next");
     EXPECT_EQ(file.data_length, 4);
     EXPECT_STREQ(file.op_key, "");  // past the index byte
+}
+
+// Whether a search would take the last descent's path, against the paths the descents themselves
+// take: for every probe (each stored key with the record numbers either side of its own, so that
+// the keys equal to separators are among them) after a descent for each of a spread of others.
+TEST_F(IxSearch, SameDescentAgreesWithTheDescentsOwnPaths) {
+    create();
+    for (int n = 0; n < 300; ++n) ASSERT_EQ(store(1, long_key(n), 10 * n), 0);
+    ASSERT_GE(file.tree_height, 3);
+
+    struct Path {
+        std::vector<int16_t> blocks, slots;
+        int16_t leaf;
+        bool operator==(const Path&) const = default;
+    };
+    std::vector<std::vector<uint8_t>> keys;
+    std::vector<int32_t> records;
+    std::vector<Path> paths;
+    for (int n = 0; n < 300; ++n)
+        for (int d = -1; d <= 1; ++d) {
+            const std::string text = "\x01" + long_key(n);
+            keys.emplace_back(text.begin(), text.end());
+            keys.back().push_back(0);
+            records.push_back(10 * n + d);
+            IxPosition where{};
+            ASSERT_EQ(ix_descend(&file, keys.back().data(), static_cast<int>(keys.back().size()), records.back(),
+                                 0, &where), 0);
+            ASSERT_EQ(engine().descent_hopped, 0);
+            Path p{{}, {}, engine().descent_leaf};
+            for (int level = 1; level < file.tree_height; ++level) {
+                p.blocks.push_back(engine().descent_path[level]);
+                p.slots.push_back(engine().descent_slot[level]);
+            }
+            paths.push_back(p);
+        }
+    int same = 0;
+    for (size_t from = 0; from < keys.size(); from += 37) {
+        IxPosition where{};
+        ASSERT_EQ(ix_descend(&file, keys[from].data(), static_cast<int>(keys[from].size()), records[from], 0, &where), 0);
+        for (size_t probe = 0; probe < keys.size(); ++probe) {
+            const bool expected = paths[probe] == paths[from];
+            same += expected;
+            EXPECT_EQ(ix_same_descent(&file, keys[probe].data(), static_cast<int>(keys[probe].size()), records[probe]),
+                      expected)
+                << "descent for " << from << ", probe " << probe;
+        }
+    }
+    EXPECT_GT(same, 30);  // the probes include leaf-mates, not only strangers
 }
 
 }  // namespace

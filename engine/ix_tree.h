@@ -28,7 +28,9 @@ int16_t ix_search_at(RecordFile* file, IxPosition* where, int room = -1);
 int16_t ix_descend(RecordFile* file, const uint8_t* key, int key_size, int32_t record, uint8_t piece,
                    IxPosition* where);
 // True when a search for (key, record, piece 0) from the root would take the same slot at every
-// level as the last descent did and reach the same leaf, without going on into a right sibling.
+// level as the last descent did and reach the same leaf, without going on into a right sibling:
+// the triple lies between the entries either side of each slot taken (which, in nodes whose
+// entries are in order, is the slot a search takes).
 bool ix_same_descent(RecordFile* file, const uint8_t* key, int key_size, int32_t record);
 
 // Removes the group whose first entry is at the cursor of op_index; the cursor's leaf is in the
