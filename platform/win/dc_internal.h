@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "platform/win/print_ask.h"
+#include "platform/win/print_spooler.h"
 #include "platform/win/testing.h"
 
 class QPdfWriter;
@@ -51,14 +53,22 @@ struct DeviceContext {
     std::string doc_name;
     int queue_copies = 1;
     bool spool_handed = false;
+    // What the print system says of the queue (whether it takes jobs, its paper): one question,
+    // asked when the DC is made (or by the print dialog before), that the paper and the start of
+    // the document both wait for, within one bound in all. Once it has gone unanswered the print
+    // system is taken as not answering, and nothing more is asked of it for this DC.
+    std::shared_ptr<const PrintQuestion<QueueFacts>> queue_facts;
+    bool print_system_silent = false;
     // Copies the DC makes itself (a PDF file): every page's drawing, to be played again at the end.
     int copies = 1;
     std::vector<std::vector<std::function<void(QPainter&)>>> played_pages;
     std::vector<std::function<void(QPainter&)>> playing_page;
 };
 
-// A printer DC of the set-up chosen in the print dialog.
-DeviceContext* make_printer_dc(const PrintChoice& choice);
+// A printer DC of the set-up chosen in the print dialog; `facts`, when given, is the question about
+// the chosen queue the dialog already asked and had no answer to yet.
+DeviceContext* make_printer_dc(const PrintChoice& choice,
+                               std::shared_ptr<const PrintQuestion<QueueFacts>> facts = nullptr);
 // Paints `draw` on the DC now, and keeps it when the DC prints its copies itself.
 void dc_paint(DeviceContext* dc, std::function<void(QPainter&)> draw);
 

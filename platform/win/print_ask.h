@@ -6,6 +6,8 @@
 // An unanswered question's thread is left to end by itself; its answer is then dropped.
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <memory>
@@ -19,6 +21,8 @@ struct Waiter {
     // Runs `wait` until `done` says the answer is in or the bound passes; true when it came.
     static bool wait(const std::function<bool()>& done, int bound_ms);
     static void start(std::function<void()> job);
+    // How many waits have run out their bound without an answer, for the tests.
+    static int unanswered();
 };
 }  // namespace print_ask_detail
 
@@ -49,11 +53,13 @@ std::optional<T> print_ask(std::function<T()> question, int bound_ms = PRINT_SYS
 }
 
 // A question started now whose answer is collected later (the print dialog opens at once and
-// fills its list of queues when the answer comes): poll() is the answer once it has come.
+// fills its list of queues when the answer comes): poll() is the answer once it has come. Its bound
+// counts from when it was asked, so that the steps that need its answer wait one bound between them.
 template <typename T>
 class PrintQuestion {
 public:
-    explicit PrintQuestion(std::function<T()> question) : slot(std::make_shared<Slot>()) {
+    explicit PrintQuestion(std::function<T()> question)
+        : slot(std::make_shared<Slot>()), asked(std::chrono::steady_clock::now()) {
         auto s = slot;
         print_ask_detail::Waiter::start([s, question] {
             T value = question();
@@ -65,6 +71,14 @@ public:
         std::lock_guard<std::mutex> hold(slot->lock);
         return slot->value;
     }
+    // The answer, waited for (the window painting) until `bound_ms` after the question was asked;
+    // nothing when it has not come by then.
+    std::optional<T> wait(int bound_ms = PRINT_SYSTEM_BOUND_MS) const {
+        const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        const int left = std::max(0, bound_ms - static_cast<int>(passed.count()));
+        print_ask_detail::Waiter::wait([this] { return poll().has_value(); }, left);
+        return poll();
+    }
 
 private:
     struct Slot {
@@ -72,4 +86,5 @@ private:
         std::optional<T> value;
     };
     std::shared_ptr<Slot> slot;
+    std::chrono::steady_clock::time_point asked;
 };

@@ -52,23 +52,30 @@ QPageSize::PageSizeId regional_paper() {
     return QLocale::system().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4;
 }
 
-// The queue's own paper, as far as the print system answers within its bound.
-QPageSize::PageSizeId default_paper(const std::string& queue) {
-    if (!queue.empty()) {
-        const std::optional<std::string> paper = print_ask<std::string>([queue] { return spooler_default_paper(queue); });
-        if (paper && *paper == "A4") return QPageSize::A4;
-        if (paper && *paper == "Letter") return QPageSize::Letter;
-    }
+// The one question asked about a queue before printing to it.
+std::shared_ptr<const PrintQuestion<QueueFacts>> ask_queue_facts(const std::string& queue) {
+    return std::make_shared<const PrintQuestion<QueueFacts>>([queue] { return spooler_queue_facts(queue); });
+}
+
+// A queue's own paper ("A4", "Letter"), or the region's for another or none.
+QPageSize::PageSizeId paper_named(const std::string& paper) {
+    if (paper == "A4") return QPageSize::A4;
+    if (paper == "Letter") return QPageSize::Letter;
     return regional_paper();
 }
 
-QPageSize::PageSizeId paper_id(PaperChoice paper, const std::string& queue) {
+// The paper chosen; the queue's own by default, as far as the print system answers within the
+// bound of the DC's question (a print system found not answering is asked nothing more).
+QPageSize::PageSizeId paper_id(PaperChoice paper, DeviceContext* dc) {
     switch (paper) {
         case PAPER_A4: return QPageSize::A4;
         case PAPER_LETTER: return QPageSize::Letter;
         case PAPER_PRINTER_DEFAULT: break;
     }
-    return default_paper(queue);
+    if (dc->queue_facts == nullptr) return regional_paper();
+    const std::optional<QueueFacts> facts = dc->queue_facts->wait();
+    if (!facts) dc->print_system_silent = true;
+    return paper_named(facts ? facts->paper : std::string());
 }
 
 // The page: the paper and orientation chosen, margins of PRINT_MARGIN_MM or the printer's least.
@@ -85,7 +92,7 @@ void lay_out_page(QPdfWriter& printer, QPageSize::PageSizeId paper, bool landsca
 
 }  // namespace
 
-DeviceContext* make_printer_dc(const PrintChoice& choice) {
+DeviceContext* make_printer_dc(const PrintChoice& choice, std::shared_ptr<const PrintQuestion<QueueFacts>> facts) {
     // Every document is a PDF file: the one chosen, or for a queue one of its own that is handed to
     // the print system at its end (printer.cpp). The toolkit's printer is not used: it asks the
     // print system on the window's thread, even for a file, and waits as long as that does.
@@ -107,12 +114,13 @@ DeviceContext* make_printer_dc(const PrintChoice& choice) {
         path = QString::fromStdString(dc->spool_file);
         dc->queue = choice.printer;
         dc->queue_copies = std::max(1, choice.copies);
+        dc->queue_facts = facts != nullptr ? std::move(facts) : ask_queue_facts(choice.printer);
     }
     dc->output_file = path.toStdString();
     dc->printer = std::make_shared<QPdfWriter>(path);
     QPdfWriter& printer = *dc->printer;
     printer.setResolution(PRINTER_DPI);
-    lay_out_page(printer, paper_id(choice.paper, choice.printer), choice.landscape);
+    lay_out_page(printer, paper_id(choice.paper, dc), choice.landscape);
     dc->default_font = QFont(QStringLiteral("DejaVu Sans Mono"));
     dc->default_font.setStyleHint(QFont::Monospace);
     dc->default_font.setFixedPitch(true);
@@ -156,6 +164,10 @@ public:
         paper->addItem(QStringLiteral("A4"), static_cast<int>(QPageSize::A4));
         paper->addItem(QStringLiteral("Letter"), static_cast<int>(QPageSize::Letter));
         form->addRow(QStringLiteral("P&aper:"), paper);
+        connect(paper, &QComboBox::activated, this, [this] { paper_picked = true; });
+        facts_poll = new QTimer(this);
+        facts_poll->setInterval(POLL_MS);
+        connect(facts_poll, &QTimer::timeout, this, [this] { poll_facts(); });
         orientation = new QComboBox;
         orientation->addItem(QStringLiteral("Portrait"));
         orientation->addItem(QStringLiteral("Landscape"));
@@ -184,8 +196,15 @@ public:
         c.file = to_file() ? QDir::current().absoluteFilePath(file->text()).toStdString() : std::string();
         c.copies = copies->value();
         c.paper = paper->currentData().toInt() == QPageSize::Letter ? PAPER_LETTER : PAPER_A4;
+        // The queue's paper not known yet: the DC waits for it (within the same question's bound).
+        if (!paper_known && !paper_picked) c.paper = PAPER_PRINTER_DEFAULT;
         c.landscape = orientation->currentIndex() == 1;
         return c;
+    }
+    // The question about `queue` asked when it was chosen, while it has no answer: the DC waits
+    // for that one instead of asking again.
+    std::shared_ptr<const PrintQuestion<QueueFacts>> pending_facts(const std::string& queue) const {
+        return facts != nullptr && !paper_known && facts_queue == queue ? facts : nullptr;
     }
     std::vector<std::string> printer_entries() const {
         std::vector<std::string> out;
@@ -198,14 +217,20 @@ public:
         if (index >= 0) printers->setCurrentIndex(index);
         if (!c.file.empty()) file->setText(QString::fromStdString(c.file));
         copies->setValue(c.copies);
-        if (c.paper != PAPER_PRINTER_DEFAULT) paper->setCurrentIndex(c.paper == PAPER_LETTER ? 1 : 0);
+        if (c.paper != PAPER_PRINTER_DEFAULT) {
+            paper->setCurrentIndex(c.paper == PAPER_LETTER ? 1 : 0);
+            paper_picked = true;
+        }
         orientation->setCurrentIndex(c.landscape ? 1 : 0);
     }
-    // Until the list of queues is in, or the print system has been found not answering.
+    // Until the list of queues is in, or the print system has been found not answering, and the
+    // chosen queue's paper is known or its bound has passed.
     void settle() {
-        while (poll->isActive() && !told_not_answering) {
+        while ((poll->isActive() && !told_not_answering) ||
+               (facts != nullptr && !paper_known && facts_asked.elapsed() < PRINT_SYSTEM_BOUND_MS)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, POLL_MS);
             poll_queues();
+            poll_facts();
         }
     }
     void press(bool confirm) { buttons->button(confirm ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click(); }
@@ -218,9 +243,11 @@ private:
     bool to_file() const { return printers->currentData().toString().isEmpty(); }
 
     void poll_queues() {
+        if (queues_in) return;   // taken once: the list is not filled, nor a queue asked about, again
         const std::optional<QueueList> list = question.poll();
         if (list) {
             poll->stop();
+            queues_in = true;
             queues_arrived(*list);
             return;
         }
@@ -256,12 +283,39 @@ private:
         printer_changed();
     }
 
+    // A queue chosen: its paper is asked of the print system off the window's thread and shown when
+    // it comes (the region's meanwhile); the dialog never waits for it.
     void printer_changed() {
         file->setEnabled(to_file());
         browse->setEnabled(to_file());
-        const int id = default_paper(printers->currentData().toString().toStdString());
-        paper->setCurrentIndex(std::max(0, paper->findData(id)));
+        const std::string queue = printers->currentData().toString().toStdString();
+        facts.reset();
+        paper_known = true;
+        paper_picked = false;
+        if (!queue.empty() && queue != NO_QUEUE_MARK) {
+            facts = ask_queue_facts(queue);
+            facts_queue = queue;
+            facts_asked.start();
+            paper_known = false;
+            facts_poll->start();
+        }
+        show_paper(regional_paper());
+        poll_facts();
     }
+
+    void poll_facts() {
+        if (facts == nullptr || paper_known) {
+            facts_poll->stop();
+            return;
+        }
+        const std::optional<QueueFacts> answer = facts->poll();
+        if (!answer) return;
+        paper_known = true;
+        facts_poll->stop();
+        if (!paper_picked) show_paper(paper_named(answer->paper));
+    }
+
+    void show_paper(QPageSize::PageSizeId id) { paper->setCurrentIndex(std::max(0, paper->findData(static_cast<int>(id)))); }
 
     void browse_file() {
         const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("Print to File"), file->text(),
@@ -295,8 +349,16 @@ private:
     PrintQuestion<QueueList> question{[] { return spooler_queues(); }};
     QElapsedTimer asking;
     QTimer* poll = nullptr;
+    // The chosen queue's question, and whether its paper is known (or a file is chosen).
+    std::shared_ptr<const PrintQuestion<QueueFacts>> facts;
+    std::string facts_queue;
+    QElapsedTimer facts_asked;
+    QTimer* facts_poll = nullptr;
+    bool paper_known = true;
+    bool paper_picked = false;     // by the user, since the queue was chosen
     bool offer_file = true;
     bool told_not_answering = false;
+    bool queues_in = false;
     bool filling = false;          // the list is being filled, not chosen from
     bool picked_by_user = false;
     QComboBox* printers;
@@ -337,14 +399,16 @@ bool print_dialog(Window* owner, PrintDialogRequest& request) {
     request.printer_dc = nullptr;
     PrintChoice choice;
     bool confirmed = false;
+    std::shared_ptr<const PrintQuestion<QueueFacts>> facts;
     if (!print_take_answer(&confirmed, &choice) && !common_dialogs_auto_cancel()) {
         PrintSetupDialog dialog(common_dialog_parent(owner), !(request.flags & PD_HIDEPRINTTOFILE));
         running_dialog() = &dialog;
         confirmed = run_picker(dialog, owner);
         running_dialog() = nullptr;
         choice = dialog.choice();
+        facts = dialog.pending_facts(choice.printer);
     }
-    if (confirmed && (request.flags & PD_RETURNDC)) request.printer_dc = make_printer_dc(choice);
+    if (confirmed && (request.flags & PD_RETURNDC)) request.printer_dc = make_printer_dc(choice, facts);
     common_dialog_note(CommonDialogCall::Print, owner, request.flags, confirmed);
     return confirmed;
 }

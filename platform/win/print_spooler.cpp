@@ -191,6 +191,13 @@ std::string spooler_default_paper(const std::string& name) {
     return paper;
 }
 
+QueueFacts spooler_queue_facts(const std::string& name) {
+    QueueFacts facts;
+    facts.state = spooler_queue_state(name);
+    if (facts.state == QueueState::Accepting || facts.state == QueueState::Refusing) facts.paper = spooler_default_paper(name);
+    return facts;
+}
+
 int spooler_submit(const std::string& name, const std::string& path, const std::string& title, int copies) {
     const Spooler& s = spooler();
     if (!s.submits) return 0;

@@ -40,6 +40,14 @@ QueueList spooler_queues();
 // The paper `queue` prints on by default: "A4", "Letter", or "" when it is another or cannot be told.
 std::string spooler_default_paper(const std::string& queue);
 
+// What a document for `queue` needs to know before it begins, asked together: whether the queue
+// takes jobs, and its own paper (as spooler_default_paper).
+struct QueueFacts {
+    QueueState state = QueueState::Unknown;
+    std::string paper;
+};
+QueueFacts spooler_queue_facts(const std::string& queue);
+
 // Hands the PDF file `path` to `queue` as a job named `title`, `copies` copies made by the print
 // system: the job's id, or 0 when the queue did not take it (refused, gone, no print system).
 int spooler_submit(const std::string& queue, const std::string& path, const std::string& title, int copies);

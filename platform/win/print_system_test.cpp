@@ -1,6 +1,8 @@
 // Printing through a real print system: a private print server with one queue that keeps every
 // document it receives as a file. A document the system refuses or loses, at any step, is a
 // failed document. Skipped where the print server's programs are not installed.
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "platform/win/print_ask.h"
 #include "platform/win/testdata/fixture.h"
 
 namespace {
@@ -262,6 +265,51 @@ TEST_F(PrintSystemTest, APausedPrintServerNeverHoldsTheWindow) {
     ASSERT_TRUE(print_dialog(nullptr, again));
     EXPECT_LT(start_doc(again.printer_dc, "Queue Report"), 0);
     delete_dc(again.printer_dc);
+    // Nor one on the queue's own paper: the paper and whether the queue takes jobs are one
+    // question, so the user waits one bound for both.
+    choice.paper = PAPER_PRINTER_DEFAULT;
+    print_queue_choice(true, choice);
+    const int unanswered = print_ask_detail::Waiter::unanswered();
+    PrintDialogRequest own_paper{PD_RETURNDC, nullptr};
+    ASSERT_TRUE(print_dialog(nullptr, own_paper));
+    EXPECT_LT(start_doc(own_paper.printer_dc, "Queue Report"), 0);
+    delete_dc(own_paper.printer_dc);
+    EXPECT_EQ(print_ask_detail::Waiter::unanswered() - unanswered, 1);
+    ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
+}
+
+// The server stops answering after the dialog has listed the queues, and the user then chooses a
+// queue: the dialog asks for its paper without waiting, and printing to it waits for that same
+// question, one bound in all, instead of one in the dialog and another at the document's start.
+TEST_F(PrintSystemTest, AQueueChosenAfterTheServerStopsWaitsOneBoundInAll) {
+    common_dialogs_set_auto_cancel(false);
+    int unanswered = -1;
+    bool picked = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        std::vector<std::string> printers;
+        if (!print_dialog_shown(nullptr, &printers)) return;   // the queues are in
+        poll->stop();
+        poll->deleteLater();
+        ASSERT_EQ(::kill(static_cast<pid_t>(server.processId()), SIGSTOP), 0);
+        unanswered = print_ask_detail::Waiter::unanswered();
+        // As a user would: the file entry, then the queue again.
+        auto* list = QApplication::activeModalWidget()->findChild<QComboBox*>();
+        list->setCurrentIndex(list->findData(QString()));
+        list->setCurrentIndex(list->findData(QString::fromLatin1(QUEUE)));
+        PrintChoice choice;
+        choice.printer = QUEUE;
+        picked = print_dialog_pick(choice, true);
+    });
+    poll->start(10);
+    PrintDialogRequest request{PD_RETURNDC, nullptr};
+    ASSERT_TRUE(print_dialog(nullptr, request));
+    common_dialogs_set_auto_cancel(true);
+    EXPECT_TRUE(picked);
+    ASSERT_NE(request.printer_dc, nullptr);
+    EXPECT_LT(start_doc(request.printer_dc, "Queue Report"), 0);
+    delete_dc(request.printer_dc);
+    EXPECT_EQ(print_ask_detail::Waiter::unanswered() - unanswered, 1);
     ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
 }
 

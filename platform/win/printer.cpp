@@ -2,8 +2,9 @@
 //
 // A document for a print queue is drawn into a PDF file of its own and handed to the print system
 // when it ends. Both questions to the print system (does the queue take jobs, when the document
-// starts; does it take this one, at the end) run off the window's thread with a bound, so that a
-// print system that has stopped answering fails the document instead of freezing the window.
+// starts, asked with its paper when the DC is made; does it take this one, at the end) run off the
+// window's thread with a bound, so that a print system that has stopped answering fails the
+// document instead of freezing the window.
 #include <QPdfWriter>
 
 #include <cstdio>
@@ -51,12 +52,14 @@ void printer_note_op(DeviceContext* dc, const DrawOp& op) {
 
 namespace {
 
-// The queue the DC prints to takes jobs, as far as the print system answers within its bound.
+// The queue the DC prints to takes jobs, as far as the print system answers within the bound of
+// the DC's one question about it (the paper may have waited for it already).
 bool queue_ready(DeviceContext* dc) {
     if (dc->queue.empty()) return true;
-    const std::string queue = dc->queue;
-    const std::optional<QueueState> state = print_ask<QueueState>([queue] { return spooler_queue_state(queue); });
-    return state.has_value() && *state == QueueState::Accepting;
+    if (dc->print_system_silent || dc->queue_facts == nullptr) return false;
+    const std::optional<QueueFacts> facts = dc->queue_facts->wait();
+    if (!facts) dc->print_system_silent = true;
+    return facts.has_value() && facts->state == QueueState::Accepting;
 }
 
 // Hands the finished file to the queue: true when the print system took it as a job. The file is
