@@ -1,6 +1,7 @@
 #include "books/import_run.h"
 
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -285,6 +286,14 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
         long books = 0, truncated = 0, transliterated = 0;
     } pending;
     long batch_line = 0;       // the line of the batch's first book
+    auto batch_start = std::chrono::steady_clock::now();
+    // Whether the batch open has held its books, and its time, long enough to be committed.
+    const auto batch_full = [&]() {
+        if (pending.books < settings.batch) return false;
+        if (settings.batch_seconds <= 0) return true;
+        const std::chrono::duration<double> open = std::chrono::steady_clock::now() - batch_start;
+        return open.count() >= settings.batch_seconds;
+    };
     std::set<std::string> added;  // duplicate keys of this run's books
     const bool storing = file != nullptr && settings.store;
     const auto begin = [&]() { return settings.batches ? rf_begin_batch(file) : int16_t{RF_OK}; };
@@ -390,6 +399,7 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
                             break;
                         }
                         batch_open = true;
+                        batch_start = std::chrono::steady_clock::now();
                     }
                     if (pending.books == 0) batch_line = at;
                     Point_Fields_At(&book);
@@ -405,7 +415,7 @@ ImportTally Import_Run(RecordFile* file, const ImportInput& in, const ImportSett
                 if (result.truncated) ++pending.truncated;
                 if (result.transliterated > 0) ++pending.transliterated;
                 if (!storing) count_pending();
-                if (pending.books == settings.batch && !commit()) {
+                if (batch_full() && !commit()) {
                     stopped = true;
                     break;
                 }

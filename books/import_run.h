@@ -67,12 +67,20 @@ bool Import_Open_File(std::FILE* file, const ImportFormat& format, ImportInput& 
 // A reader of the data rows of `in`, from the first.
 CsvReader Import_Rows(const ImportInput& in);
 
+constexpr long IMPORT_BATCH_BOOKS = 500;
+constexpr double IMPORT_BATCH_SECONDS = 1.0;
+
 struct ImportSettings {
     BookImportOptions book{false, false};
     bool skip_duplicates = false;
     bool store = true;    // false: a dry run, nothing is added (a catalogue given is only read)
-    bool batches = true;  // commit batches of `batch` books; false: every add is a change of its own
-    long batch = 500;
+    bool batches = true;  // commit batches of books; false: every add is a change of its own
+    // A batch is committed once it holds `batch` books and, when `batch_seconds` is not 0, has been
+    // open that long too: each commit rewrites through the journal every existing block its books
+    // touched (index leaves all over the file), so small commits of a large import write the file
+    // many times over, while a second's work is all a crash can take from a time-bound batch.
+    long batch = IMPORT_BATCH_BOOKS;
+    double batch_seconds = IMPORT_BATCH_SECONDS;
 };
 
 struct ImportProgress {

@@ -23,14 +23,33 @@ int16_t open_failed(RecordFile* file, int16_t result) {
     return result;
 }
 
+// Whether other processes hold the file in shared access: each shared opener that may write keeps
+// its slot lock from open to close, and any shared opener inside an operation holds the file lock
+// or the queue. One test over those bytes, taking nothing.
+bool held_in_shared_access(int16_t handle) {
+    return dos_lock_test(handle, HDR_FILE_LOCK_BYTE, HDR_SLOT_BYTES + HDR_SLOTS - HDR_FILE_LOCK_BYTE) == 1;
+}
+
 // Opens the file in the mode's sharing mode and begins the open's own change; in shared access
 // that change holds the file lock. A shared open that is refused, or whose lock is refused, goes
-// on exclusively. RF_OK, RF_NOT_FOUND (no file), RF_OPEN_LOCK_FAILED.
+// on exclusively. A handle that only reads, opened exclusively, goes on in shared access instead
+// when other processes hold the file so: they may be in the middle of a change, which it must
+// neither read half done nor take for a crash's leftover. RF_OK, RF_NOT_FOUND (no file),
+// RF_OPEN_LOCK_FAILED (also: held in shared access, and this user may not open it for writing,
+// which the shared locks need).
 int16_t open_file(RecordFile* file, const char* name, char mode, bool read_only) {
     int16_t handle = mode == RF_ACCESS_SHARED ? dos_open(name, DOS_SHARE_DENY_NONE) : int16_t{DOS_FAIL};
     if (handle < 0) {
         mode = RF_ACCESS_EXCLUSIVE;
         handle = dos_open(name, read_only ? DOS_SHARE_READ_ONLY : DOS_SHARE_EXCLUSIVE);
+        if (handle >= 0 && read_only && held_in_shared_access(handle)) {
+            // Opened again before the first handle goes, so that no exclusive opener gets between.
+            const int16_t joined = dos_open(name, DOS_SHARE_DENY_NONE);
+            dos_close(handle);
+            if (joined < 0) return RF_OPEN_LOCK_FAILED;
+            handle = joined;
+            mode = RF_ACCESS_SHARED;
+        }
     }
     if (handle < 0) return RF_NOT_FOUND;
     file->file_handle = handle;

@@ -159,8 +159,13 @@ int16_t recover_generation(RecordFile* file, const Found& f, bool at_open) {
     }
     // A process that holds the file in shared access and died after its commit, before all its
     // blocks reached their place, left the header behind; its header is written last (rule 3 of
-    // the protocol).
-    if (!at_open && std::memcmp(f.now, scan.header, HEADER_SIZE) == 0) {
+    // the protocol). So a header in place means the change is whole, under the file lock: at
+    // every lock, and at the open of a handle that only reads in shared access while writers hold
+    // slots, alive, their committed changes standing in the file (at any other open the file may
+    // come from a machine that stopped before all it was told to write reached the disk).
+    const bool beside_writers = file->read_only && file->access_mode == RF_ACCESS_SHARED &&
+                                dos_lock_test(file->file_handle, HDR_SLOT_BYTES, HDR_SLOTS) == 1;
+    if ((!at_open || beside_writers) && std::memcmp(f.now, scan.header, HEADER_SIZE) == 0) {
         j.seen_generation = g;
         return RF_OK;
     }

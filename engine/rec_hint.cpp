@@ -74,47 +74,40 @@ void put(const RecordFile* file, int32_t record, int16_t block, int slot) {
     page.at[record % HINT_PAGE_RECORDS] = (static_cast<uint32_t>(block) << 16 | static_cast<uint32_t>(slot)) + 1;
 }
 
-// A record's first piece in the leaf: its slot's entry is of the data index and the entry before
-// it in the leaf (if any) is not of the same record, so that a search for the record in this leaf
-// stops at exactly this slot.
-bool first_piece_at(const uint8_t* leaf, const int16_t* offsets, int slot, int32_t* record) {
-    const EntryView e = entry_view(leaf + (offsets ? offsets[slot] : entry_offset(leaf, slot)));
-    if (e.at[1] != RF_DATA_INDEX || e.key_length != 0 || (e.piece & PIECE_NUMBER_MASK) != 0) return false;
-    if (slot > 0) {
-        const EntryView p = entry_view(leaf + (offsets ? offsets[slot - 1] : entry_offset(leaf, slot - 1)));
-        if (p.at[1] == RF_DATA_INDEX && p.key_length == 0 && p.record == e.record) return false;
-    }
-    *record = e.record;
-    return true;
-}
-
 // The other records whose first pieces stand in the leaf the descent just reached get hints too,
 // so that reading them in another index's order seldom descends: but only when a search for the
-// smallest and for the largest of them would take the descent's own path (the slots of a checked
-// node are in order, so every record between them would too), which is what the descent for any
-// of them would have found.
+// smallest and for the largest of them would take the descent's own path (the entries of a node
+// are in order, so every record between them would too), which is what the descent for any
+// of them would have found. A first piece is an entry of the data index whose entry before it in
+// the leaf (if any) is not of the same record, so that a search for the record in this leaf stops
+// at exactly its slot. The leaf is read once: the slots found stay right however the checks use
+// the cache, since nothing changes the tree during a read.
 void note_neighbours(RecordFile* file, int16_t block) {
     if (engine().descent_leaf != block) return;
     const uint8_t* leaf = nullptr;
     const int16_t* offsets = nullptr;
     if (ix_peek(file, block, 0, &leaf, &offsets) != 0) return;
     const int count = node_count(leaf);
-    int32_t low = -1, high = -1;
+    int32_t records[NODE_MAX_ENTRIES];
+    int16_t slots[NODE_MAX_ENTRIES];
+    int firsts = 0;
+    bool after_data = false;  // the entry before is of the data index, of record `after_record`
+    int32_t after_record = 0;
     for (int slot = 0; slot < count; ++slot) {
-        int32_t record;
-        if (!first_piece_at(leaf, offsets, slot, &record)) continue;
-        if (low == -1) low = record;
-        high = record;
+        const EntryView e = entry_view(leaf + (offsets ? offsets[slot] : entry_offset(leaf, slot)));
+        const bool data = e.at[1] == RF_DATA_INDEX && e.key_length == 0;
+        if (data && (e.piece & PIECE_NUMBER_MASK) == 0 && !(after_data && after_record == e.record)) {
+            records[firsts] = e.record;
+            slots[firsts] = static_cast<int16_t>(slot);
+            ++firsts;
+        }
+        after_data = data;
+        after_record = e.record;
     }
-    if (low == -1) return;
+    if (firsts == 0) return;
     const uint8_t key[2] = {static_cast<uint8_t>(RF_DATA_INDEX), 0};
-    if (!ix_same_descent(file, key, 2, low) || !ix_same_descent(file, key, 2, high)) return;
-    // The checks may have read blocks into the cache: the leaf is looked up again.
-    if (ix_peek(file, block, 0, &leaf, &offsets) != 0 || node_count(leaf) != count) return;
-    for (int slot = 0; slot < count; ++slot) {
-        int32_t record;
-        if (first_piece_at(leaf, offsets, slot, &record)) put(file, record, block, slot);
-    }
+    if (!ix_same_descent(file, key, 2, records[0]) || !ix_same_descent(file, key, 2, records[firsts - 1])) return;
+    for (int k = 0; k < firsts; ++k) put(file, records[k], block, slots[k]);
 }
 
 }  // namespace

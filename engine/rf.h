@@ -253,6 +253,10 @@ int16_t rf_lock_record(RecordFile* file);
 // directory). Every change through the handle fails with RF_BAD_ARGUMENT and touches nothing.
 // RF_NEEDS_RECOVERY when a crash left a journal that must be applied first: nothing is read or
 // changed then, and a read-write open (rf_open) applies it.
+// A catalogue that other processes hold in shared access is opened as by rf_open_shared_readonly
+// instead, so that it reads their changes whole and their live journal is no crash's; where it
+// cannot be opened so (the shared locks need a handle open for writing), RF_OPEN_LOCK_FAILED, as a
+// file in use. A file nobody holds so is read exclusively, its operations taking no locks.
 int16_t rf_open_readonly(RecordFile* file, const char* name, char* work_buffer, int16_t work_buffer_size);
 // Opens like rf_open_shared for a process that only reads (engine/lock.h): its operations take the
 // file lock shared with other such readers, it takes no slot, and it writes nothing, neither a

@@ -48,7 +48,8 @@ const ShelfdbOption shelfdb_import_options[] = {
     {"--dry-run", "do everything but store the books, and print the same summary"},
     {"-q, --quiet", "print no problems on standard error, only the summary"},
     {"--report FILE", "write every problem to FILE"},
-    {"--batch N", "commit after every N books (default 500) and at the end"},
+    {"--batch N", "commit after every N books and at the end (default: once a batch has at least 500 books "
+                  "and has run for a second)"},
     {"--progress, --no-progress", "show or hide the progress line on standard error (default: shown when it is "
                                   "a terminal)"},
 };
@@ -61,7 +62,6 @@ namespace {
 constexpr int SHARED_CREATE_RETRIES = 1500;
 constexpr int SHARED_CREATE_PAUSE_MS = 20;
 constexpr int SHARED_HELD_RETRIES = 10;   // 200 ms for a whole file that is refused
-constexpr long DEFAULT_BATCH = 500;
 constexpr long SHOWN_PROBLEMS = 10;  // on standard error; --report has them all
 constexpr double PROGRESS_EVERY = 0.25;  // seconds between two progress lines
 
@@ -77,7 +77,7 @@ struct Options {
     bool dry_run = false;
     bool quiet = false;
     const char* report = nullptr;
-    long batch = DEFAULT_BATCH;
+    long batch = 0;  // --batch N; 0: the time-bound default (ImportSettings)
     int progress = -1;  // -1: when standard error is a terminal
 };
 
@@ -411,7 +411,10 @@ int shelfdb_import(int argc, char** argv) {
     // In shared access every book is a change of its own, so that the other processes can go on
     // between two books.
     settings.batches = !shelfdb_shared;
-    settings.batch = o.batch;
+    if (o.batch > 0) {
+        settings.batch = o.batch;
+        settings.batch_seconds = 0;
+    }
     ImportEvents events;
     events.problem = [&](long at, const std::string& text) { problems.add(at, text); };
     events.progress = [&](const ImportProgress& p) {

@@ -373,6 +373,28 @@ TEST_F(ShelfdbImport, AnInterruptedImportKeepsTheBooksBeforeIt) {
     for (long i = 0; i < books; ++i) ASSERT_EQ(stored[i + 1][0], "Book " + std::to_string(100000 + i));
 }
 
+// A quick import commits once at its end, not every 500 books: each commit rewrites through the
+// journal the index leaves its books touched, all over the file. --batch N still commits every N.
+// (Each commit raises the change counter `info` shows by one.)
+TEST_F(ShelfdbImport, AQuickImportCommitsOnceUnlessToldHowOften) {
+    std::string rows = HEADER;
+    for (int i = 0; i < 3000; ++i) rows += "book " + std::to_string(100000 + i) + ",author,,,,,,\r\n";
+    spill(csv, rows);
+    const auto counter_after = [&](const std::string& options) {
+        ::unlink(db.c_str());
+        const Outcome imported = shelfdb("import " + db + " " + csv + " --quiet" + options);
+        EXPECT_EQ(imported.out, "imported 3000 books, truncated 0, refused 0\n") << imported.err;
+        const std::string info = shelfdb("info " + db).out;
+        const size_t at = info.find("change_counter: ");
+        return at == std::string::npos ? -1L : std::stol(info.substr(at + 16));
+    };
+    const long by_default = counter_after("");
+    const long every_500 = counter_after(" --batch 500");
+    EXPECT_GE(by_default, 1);
+    EXPECT_LE(by_default, 2);  // the create, and the one commit
+    EXPECT_EQ(every_500, by_default + 5);
+}
+
 // find: any field or one, without regard to case (accented letters too), as list or CSV lines.
 TEST_F(ShelfdbImport, FindLooksInTheFieldsWithoutRegardToCase) {
     spill(csv, HEADER + "the children of h\xC3\xBArin,tolkien,j.r.r.,,fantasy,313,,\r\n"

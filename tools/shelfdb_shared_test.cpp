@@ -1,6 +1,9 @@
 // shelfdb --shared: several imports at once on one catalogue, and the other commands beside them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <utility>
 
@@ -89,6 +92,44 @@ TEST_F(ShelfdbShared, EveryCommandTakesSharedAndTellsTheSame) {
         EXPECT_EQ(shared.exit_code, 0) << arguments << shared.err;
         EXPECT_EQ(shared.out, exclusive.out) << arguments;
     }
+}
+
+// Plain reads (no --shared) while a shared import commits one book at a time: each one reads the
+// catalogue as of a whole change, its counts agreeing, and none takes the live import's journal
+// for a crash's.
+TEST_F(ShelfdbShared, PlainReadsBesideALiveSharedImportTellTheTruth) {
+    ASSERT_EQ(shelfdb("create " + db).exit_code, 0);
+    std::string csv = "Title,Author Last,Author First,Publisher,Subject,Total Pages,Location,Comments\n";
+    for (int k = 0; k < 6000; ++k) csv += "Book " + std::to_string(k) + ",Writer,Ann,House,Topic,123,Shelf,\n";
+    spill(part(0, ".csv"), csv);
+    const pid_t import = fork();
+    if (import == 0) {
+        const std::string out = part(0, ".out");
+        FILE* sink = std::freopen(out.c_str(), "w", stdout);
+        (void)sink;
+        execl(SHELFDB_PATH, SHELFDB_PATH, "--shared", "import", db.c_str(), part(0, ".csv").c_str(), "--batch", "1",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(import, 0);
+    int beside = 0, status = 0;
+    while (waitpid(import, &status, WNOHANG) == 0) {
+        const Outcome check = shelfdb("check " + db);
+        const Outcome list = shelfdb("list " + db);
+        if (waitpid(import, &status, WNOHANG) != 0) break;  // only reads that began and ended beside it
+        ++beside;
+        ASSERT_EQ(check.exit_code, 0) << check.err;
+        ASSERT_EQ(list.exit_code, 0) << list.err;
+        const size_t at = check.out.find(" records, ");
+        ASSERT_NE(at, std::string::npos) << check.out;
+        const size_t from = check.out.rfind(", ", at) + 2;
+        const std::string records = check.out.substr(from, at - from);
+        EXPECT_NE(check.out.find(", " + records + " records, " + records + " books"), std::string::npos) << check.out;
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(part(0, ".out"));
+    EXPECT_GE(beside, 1) << "the import ended before a read could run beside it";
+    const Outcome check = shelfdb("check " + db);
+    EXPECT_NE(check.out.find(", 6000 records, 6000 books"), std::string::npos) << check.out;
 }
 
 }  // namespace

@@ -147,6 +147,10 @@ int16_t dos_lock_wait(int16_t handle, int32_t offset, int32_t length, int32_t mi
 // The same wait for a lock that other such locks share: any number of openers may hold it together,
 // while it keeps out, and is kept out by, the lock of dos_lock and dos_lock_wait on those bytes.
 int16_t dos_lock_shared_wait(int16_t handle, int32_t offset, int32_t length, int32_t milliseconds);
+// Whether another opener holds any lock, shared or not, on the `length` bytes at `offset`: a test
+// that takes nothing and works on a handle opened for reading only. It is no lock call of the fault
+// seam. 1 held, 0 free, DOS_FAIL when the test itself fails.
+int16_t dos_lock_test(int16_t handle, int32_t offset, int32_t length);
 
 // ---- Side files: the files a program keeps beside a document of its own (a journal, a cache),
 // under names anybody may have put something else at. They are opened without following a symbolic

@@ -128,3 +128,11 @@ int16_t dos_unlock(int16_t handle, int32_t offset, int32_t length) {
     if (dos_fault_hits(DOS_CALL_LOCK, &kind)) return DOS_FAIL;
     return set_lock(handle, F_UNLCK, offset, length) == 0 ? 0 : DOS_FAIL;
 }
+
+int16_t dos_lock_test(int16_t handle, int32_t offset, int32_t length) {
+    if (handle < 0 || offset < 0 || length <= 0) return DOS_FAIL;
+    // A write lock conflicts with every lock of another open, so the test sees readers too.
+    struct flock fl = lock_request(F_WRLCK, offset, length);
+    if (::fcntl(handle, F_OFD_GETLK, &fl) != 0) return DOS_FAIL;
+    return fl.l_type == F_UNLCK ? 0 : 1;
+}
