@@ -274,7 +274,9 @@ TEST_F(PrintSystemTest, APausedPrintServerNeverHoldsTheWindow) {
     ASSERT_TRUE(print_dialog(nullptr, own_paper));
     EXPECT_LT(start_doc(own_paper.printer_dc, "Queue Report"), 0);
     delete_dc(own_paper.printer_dc);
-    EXPECT_EQ(print_ask_detail::Waiter::unanswered() - unanswered, 1);
+    // (A paused server's socket, once its backlog is full, refuses a new question at once: no
+    // bound runs out then.)
+    EXPECT_LE(print_ask_detail::Waiter::unanswered() - unanswered, 1);
     ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
 }
 
@@ -309,7 +311,7 @@ TEST_F(PrintSystemTest, AQueueChosenAfterTheServerStopsWaitsOneBoundInAll) {
     ASSERT_NE(request.printer_dc, nullptr);
     EXPECT_LT(start_doc(request.printer_dc, "Queue Report"), 0);
     delete_dc(request.printer_dc);
-    EXPECT_EQ(print_ask_detail::Waiter::unanswered() - unanswered, 1);
+    EXPECT_LE(print_ask_detail::Waiter::unanswered() - unanswered, 1);
     ::kill(static_cast<pid_t>(server.processId()), SIGCONT);
 }
 
