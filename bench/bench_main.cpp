@@ -20,9 +20,7 @@
 // The catalogues and their side files (journals, position files) are removed before each is made.
 // The last line of the output is the summary of the engine's ratios, each saying what it compares
 // (bench/bench_report.h).
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,8 +35,6 @@
 #include "bench/bench_report.h"
 #include "bench/bench_scale.h"
 #include "bench/bench_system.h"
-
-extern char** environ;
 
 namespace {
 
@@ -185,29 +181,12 @@ int measure_own_memory(const Options& o)
 // Runs this program again as `--memory-of NAME` and reads the two peaks it prints.
 bool measure_memory(const Options& o, const char* name, long* small, long* big)
 {
-    std::string books = std::to_string(o.books), big_books = std::to_string(o.big_books);
-    const char* args[] = {"shelflog_bench", "--memory-of", name, "--dir", o.directory.c_str(), "--books",
-                          books.c_str(), "--big", big_books.c_str(), nullptr};
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t child = 0;
-    int rc = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, const_cast<char**>(args), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    std::string text;
-    char buffer[256];
-    ssize_t n;
-    while (rc == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    if (rc != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    ChildRun run;
+    if (!run_child(own_program(), {"--memory-of", name, "--dir", o.directory, "--books", std::to_string(o.books),
+                                   "--big", std::to_string(o.big_books)},
+                   &run))
         return false;
-    return std::sscanf(text.c_str(), "memory %ld %ld", small, big) == 2;
+    return std::sscanf(run.output.c_str(), "memory %ld %ld", small, big) == 2;
 }
 
 }  // namespace
