@@ -53,6 +53,9 @@ struct RecDictMemo {
     FieldDesc fields[REC_DICT_MEMO_FIELDS + 1];
 };
 RecDictFacts rec_dict_facts(const FieldDesc* fields);
+// rec_check_fields without lengths, for facts already asked: `facts.valid` for a handle that checks
+// its callers' tables (also set as its status), else 0.
+int16_t rec_check_facts(RecordFile* file, const RecDictFacts& facts);
 inline bool rec_keyed(const FieldDesc& f) { return f.key_type != 'N'; }
 
 // ---- Images.
@@ -87,6 +90,9 @@ struct RecItems {
 // its whole item walk stays inside it: known field numbers, 'S' zeros and 'B' counts in bounds, the
 // end marker as its last two bytes (else RF_BAD_CHECKSUM). With `items`, the items met are kept there.
 int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, RecItems* items = nullptr);
+// The same with the dictionary's facts asked once by the caller for the whole operation.
+int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, const RecDictFacts& dict,
+                        RecItems* items);
 // The key text of an item, cut to the field's length - 1 for 'S' and to the work area: its length.
 int rec_item_key(const uint8_t* image, const RecItem& item, const FieldDesc& f,
                  char (&key)[REC_KEY_WORK_SIZE]);
@@ -95,6 +101,9 @@ int rec_item_key(const uint8_t* image, const RecItem& item, const FieldDesc& f,
 // With `items` from the image's check (all of them kept), the image is not walked again.
 int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields,
                    const RecItems* items = nullptr);
+// The same with the dictionary's field count (rec_field_count) counted once by the caller.
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields, int count,
+                   const RecItems* items);
 
 // ---- Keys of one record.
 int16_t rec_insert_keys(RecordFile* file, const uint8_t* image, int length, const FieldDesc* fields,

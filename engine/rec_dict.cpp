@@ -63,6 +63,11 @@ int16_t rec_check_fields(RecordFile* file, const FieldDesc* fields, bool lengths
     return valid;
 }
 
+int16_t rec_check_facts(RecordFile* file, const RecDictFacts& facts) {
+    if (!file->field_checks || facts.valid == RF_OK) return RF_OK;
+    return file->status = facts.valid;
+}
+
 int16_t rec_signature(const FieldDesc* fields) {
     uint16_t sum = 0;
     for (const FieldDesc* f = fields; f->data_type != 'E'; ++f) {

@@ -130,11 +130,15 @@ bool rec_next_item(const uint8_t* image, int length, const FieldDesc* fields, in
 }
 
 int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, RecItems* items) {
+    return rec_check_image(image, length, fields, rec_dict_facts(fields), items);
+}
+
+int16_t rec_check_image(const uint8_t* image, int length, const FieldDesc* fields, const RecDictFacts& dict,
+                        RecItems* items) {
     if (items) {
         items->count = 0;
         items->complete = false;
     }
-    const RecDictFacts dict = rec_dict_facts(fields);
     if (length >= 2 && le_get16(image + REC_SIGNATURE) != dict.signature) return RF_DICT_MISMATCH;
     if (length < REC_MIN_IMAGE) return RF_BAD_CHECKSUM;
     if (le_get16(image + REC_CHECKSUM) != rec_checksum(image, length)) return RF_BAD_CHECKSUM;

@@ -45,11 +45,14 @@ struct ItemWalk {
 
 int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields,
                    const RecItems* items) {
-    // The dictionary once: its field count, and whether it has byte blocks, whose stored length
-    // must fit their storage before anything is written.
-    int count = 0;
+    return rec_unpack(file, image, length, fields, rec_field_count(fields), items);
+}
+
+int16_t rec_unpack(RecordFile* file, const uint8_t* image, int length, FieldDesc* fields, int count,
+                   const RecItems* items) {
+    // Byte blocks' stored lengths must fit their storage before anything is written.
     bool blocks = false;
-    for (; fields[count].data_type != 'E'; ++count) blocks = blocks || fields[count].data_type == 'B';
+    for (int k = 0; k < count; ++k) blocks = blocks || fields[k].data_type == 'B';
     const RecItems* kept = items && items->complete ? items : nullptr;
     RecItem item;
     ItemWalk check{image, length, fields, count, kept};

@@ -17,7 +17,9 @@ int16_t finish(RecordFile* file, int16_t result) {
 
 int16_t rf_read(RecordFile* file, FieldDesc* fields) {
     if (!rf_is_open(file)) return RF_NOT_OPEN;
-    const int16_t valid = rec_check_fields(file, fields, false);
+    // The dictionary's facts once for the whole read: its check, the image's signature and its count.
+    const RecDictFacts dict = rec_dict_facts(fields);
+    const int16_t valid = rec_check_facts(file, dict);
     if (valid != RF_OK) return valid;
     if (op_begin_read(file) != RF_OK) return file->status = RF_LOCK_FAILED;
     const int16_t released = rec_lock_release_moved(file);
@@ -42,7 +44,7 @@ int16_t rf_read(RecordFile* file, FieldDesc* fields) {
     const auto* image = reinterpret_cast<const uint8_t*>(file->work_buffer);
     // One walk of the image's items checks it and finds what the unpacking copies.
     RecItems* items = &engine().image_items;
-    int16_t r = rec_check_image(image, length, fields, items);
-    if (r == RF_OK) r = rec_unpack(file, image, length, fields, items);
+    int16_t r = rec_check_image(image, length, fields, dict, items);
+    if (r == RF_OK) r = rec_unpack(file, image, length, fields, dict.count, items);
     return finish(file, r);
 }
