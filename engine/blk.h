@@ -92,6 +92,10 @@ void cache_undo_step(RecordFile* file);
 // their place would be forgotten too). Returns the bound used.
 int cache_set_buffers(int count);
 int cache_buffers();
+// Whether the files opened now may read their blocks from views (dos_view_allow): with the default
+// bound, whose pool then stops at CACHE_VIEWED_BUFFERS; not with a chosen one, which was chosen to
+// keep memory low and would have the view's pages added to it.
+bool cache_wants_views();
 // The buffers allocated so far (the pool grows up to its bound), and buffer i of them (for tests),
 // or nullptr past the last.
 int cache_allocated();

@@ -110,12 +110,20 @@ void reset_buffer(CacheBuffer* b) {
     b->held_since = 0;
 }
 
+// The bound the pool grows to now: a chosen one stands; the default one is CACHE_VIEWED_BUFFERS
+// while blocks are read from a view of their file (engine/context.h).
+int growth_bound() {
+    const EngineContext& ctx = engine();
+    if (ctx.bound_chosen || !ctx.reads_viewed || ctx.buffer_limit < CACHE_VIEWED_BUFFERS) return ctx.buffer_limit;
+    return CACHE_VIEWED_BUFFERS;
+}
+
 // One more chunk of free buffers at the tail of the recency list, while the pool is below its
 // bound: true when it grew. A machine that has no memory to give keeps the pool as it is. Only the
 // buffers' small headers are written here; the memory of their bytes is first touched by a read.
 bool grow() {
     EngineContext& ctx = engine();
-    const int room = ctx.buffer_limit - ctx.buffer_count;
+    const int room = growth_bound() - ctx.buffer_count;
     if (room <= 0 || ctx.chunk_count >= CACHE_CHUNKS) return false;
     const int n = room < CACHE_CHUNK_BUFFERS ? room : CACHE_CHUNK_BUFFERS;
     CacheBuffer* chunk = new (std::nothrow) CacheBuffer[static_cast<size_t>(n)];
@@ -389,6 +397,7 @@ int cache_set_buffers(int count) {
     ctx.chunk_count = 0;
     ctx.buffer_count = 0;
     ctx.buffer_limit = count;
+    ctx.bound_chosen = count != CACHE_BUFFERS;  // the default bound, however it is asked for
     cache_setup();
     return count;
 }
@@ -397,6 +406,8 @@ int cache_buffers() {
     ready();
     return engine().buffer_limit;
 }
+
+bool cache_wants_views() { return !engine().bound_chosen; }
 
 int cache_allocated() {
     ready();
@@ -440,6 +451,7 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
             make_free(buf);
             return rc;
         }
+        engine().reads_viewed = dos_read_viewed(file->file_handle);
     }
     *data = buf->data;
     *checked = buf->checked;

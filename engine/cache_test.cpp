@@ -8,6 +8,7 @@
 #include "engine/context.h"
 #include "engine/op.h"
 #include "engine/test_support.h"
+#include "platform/dos/dos.h"
 
 using namespace test_support;
 
@@ -109,6 +110,22 @@ TEST_F(CacheTest, PoolGrowsWithTheBlocksReadUpToItsBoundThenEvicts) {
     EXPECT_TRUE(read_misses(&file, bound));  // past the bound: the least recent goes
     EXPECT_EQ(cache_allocated(), bound);
     EXPECT_TRUE(read_misses(&file, 0));
+}
+
+// Blocks that come from a view of the file cost a memory copy to read again, so the default bound
+// stops the pool at CACHE_VIEWED_BUFFERS for them; a bound chosen stands.
+TEST_F(CacheTest, APoolReadingFromAViewStopsAtItsViewedBoundUnlessABoundWasChosen) {
+    const int blocks = CACHE_VIEWED_BUFFERS + CACHE_CHUNK_BUFFERS;
+    for (int b = 0; b < blocks; ++b)
+        ASSERT_EQ(blk_write_direct(file.file_handle, static_cast<int16_t>(b), pattern(b).data()), RF_OK);
+    for (const bool chosen : {false, true}) {
+        cache_set_buffers(chosen ? blocks : CACHE_BUFFERS);
+        dos_view_allow(file.file_handle);  // as an opener with the default bound does
+        for (int round = 0; round < 2; ++round)
+            for (int b = 0; b < blocks; ++b) read_misses(&file, b);
+        EXPECT_TRUE(dos_read_viewed(file.file_handle));
+        EXPECT_EQ(cache_allocated(), chosen ? blocks : CACHE_VIEWED_BUFFERS) << chosen;
+    }
 }
 
 // A pass hands each block over once, in order, the cached bytes where they are newer than the

@@ -19,8 +19,11 @@
 // batch's earlier changes, which may leave a full pool written in place, engine/journal.h rule 9),
 // so the bound must hold the largest change: splits up to the root in every index an update
 // touches, about 160 blocks in a five-level tree. A smaller bound (for tests) refuses such a change
-// whole.
+// whole. While the blocks read come from a view of the file (dos_read_viewed), a miss costs about a
+// memory copy and the default bound stops the pool's growth at CACHE_VIEWED_BUFFERS, so that the
+// file's pages are not held twice, once in the view and once here.
 constexpr int CACHE_BUFFERS = 32768;
+constexpr int CACHE_VIEWED_BUFFERS = 4096;
 constexpr int CACHE_MIN_BUFFERS = 64;
 constexpr int CACHE_MAX_BUFFERS = 32768;
 constexpr int CACHE_CHUNK_BUFFERS = 512;
@@ -71,6 +74,8 @@ struct CacheBytes {
 struct EngineContext {
     bool pool_ready;                    // the pool is set up on the first lookup of the run
     int buffer_limit;                   // the pool's bound; 0 = CACHE_BUFFERS
+    bool bound_chosen;                  // by cache_set_buffers: it stands, and files get no views
+    bool reads_viewed;                  // the last block read from a file came from its view
     int buffer_count;                   // buffers allocated so far, in the chunks
     int chunk_count;
     CacheBuffer* chunks[CACHE_CHUNKS];  // chunk c holds chunk_size[c] buffers, allocated for good

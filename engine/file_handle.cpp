@@ -42,6 +42,8 @@ void file_prepare_handle(RecordFile* file, char mode) {
     file->counts_confirmed = 0;
     journal_reset_state(file);
     hdr_counts_forget(file);
+    // Blocks may come from a view of the file, unless the pool was kept small to keep memory low.
+    if (cache_wants_views()) dos_view_allow(file->file_handle);
 }
 
 void file_mark(RecordFile* file, char state) {

@@ -9,7 +9,10 @@
 //   create (truncate) / create new      open(O_RDWR|O_CREAT|O_TRUNC or O_EXCL, 0666), exclusive guard
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
 //   second name, never replacing        link
-//   read or write at a position         pread, pwrite (one call, the file position untouched)
+//   read or write at a position         pread, pwrite (one call, the file position untouched); a
+//                                       handle that reads many small pieces of a large file copies
+//                                       them from a read-only shared mapping of it instead, with the
+//                                       same bytes and counts (dos_view_internal.h)
 //   disk reset                          dos_sync_data: fdatasync of the given file (its bytes and
 //                                       what reading them back needs, such as its size)
 //   commit file                         dos_sync_all: fsync (the bytes and every attribute)
@@ -121,6 +124,13 @@ int16_t dos_dup(int16_t handle);         // a second handle on the same open fil
 bool dos_disk_full();
 // Fills `dest` with `count` bytes from the system's random source (getrandom): 0 or DOS_FAIL.
 int16_t dos_random(void* dest, uint16_t count);
+// Lets the handle's small reads come from a view of its file once it has read enough of it
+// (dos_view_internal.h): the mapping's pages then count in the process's resident memory, so only
+// an opener whose cache may stay smaller for it asks. Until the handle is closed.
+void dos_view_allow(int16_t handle);
+// Whether the small reads of this handle now come from a view of its file: they then cost about a
+// memory copy, and a cache of the file's bytes need not hold them all.
+bool dos_read_viewed(int16_t handle);
 // The file's size in bytes, or -1. Not counted by the fault seam.
 int64_t dos_file_size(int16_t handle);
 // What tells one state of a file's bytes from another, for a cache kept beside the file: the

@@ -16,6 +16,7 @@
 #include "platform/dos/dos_fault_internal.h"
 #include "platform/dos/dos_lock_internal.h"
 #include "platform/dos/dos_record_internal.h"
+#include "platform/dos/dos_view_internal.h"
 
 namespace {
 
@@ -240,16 +241,25 @@ int32_t read_all(int16_t handle, void* dest, uint16_t count, int64_t offset) {
         if (kind == DOS_FAULT_FAIL) return -1;
         count = count / 2;
     }
+    // A small read of a file read often comes from its view, with the same bytes (dos_view_internal.h).
+    if (offset >= 0) {
+        const int32_t viewed = dos_view_read(handle, offset, dest, count);
+        if (viewed >= 0) return viewed;
+    }
     auto* p = static_cast<uint8_t*>(dest);
     uint32_t done = 0;
+    bool failed = false;
     while (done < count) {
         const ssize_t n = transfer_once(false, handle, p + done, count - done, offset < 0 ? -1 : offset + done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return done > 0 ? static_cast<int32_t>(done) : -1;
-        if (n == 0) break;
+        if (n <= 0) {
+            failed = n < 0;
+            break;
+        }
         done += static_cast<uint32_t>(n);
     }
-    return static_cast<int32_t>(done);
+    if (offset >= 0 && done > 0) dos_view_learn(handle, offset + done);
+    return failed && done == 0 ? -1 : static_cast<int32_t>(done);
 }
 
 // Writes until `count` bytes are stored or the disk is full.
@@ -283,6 +293,7 @@ int32_t write_all(int16_t handle, const void* src, uint16_t count, int64_t offse
         done += static_cast<uint32_t>(n);
     }
     dos_fault_disk_used(done);
+    if (offset >= 0 && done > 0) dos_view_learn(handle, offset + done);
     dos_record_write(handle, at, src, done);
     return static_cast<int32_t>(done);
 }
@@ -330,6 +341,7 @@ bool dos_read_all_at(int16_t handle, int64_t offset, void* dest, size_t count) {
 int16_t dos_close(int16_t handle) {
     DosFaultKind kind;
     const bool fault = dos_fault_hits(DOS_CALL_CLOSE, &kind);
+    dos_view_forget(handle);
     // Never retried: Linux releases the descriptor even when close reports an error.
     const int rc = ::close(handle);
     if (fault) return DOS_FAIL;
