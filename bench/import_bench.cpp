@@ -3,7 +3,7 @@
 //
 //   shelflog_import_bench --dir DIR [--books N] [--runs R] [--batch B]
 //
-// Prints, for each run, the seconds of the adds, of the batch's end (commit and sync) and of the close.
+// Prints, for each run, the seconds of the create, the adds, the batch's end (commit and sync) and the close.
 #include <unistd.h>
 
 #include <chrono>
@@ -56,8 +56,10 @@ int main(int argc, char** argv) {
     for (long run = 0; run < runs; ++run) {
         ::unlink(path.c_str());
         RecordFile file{};
+        const double made_at = now();
         int16_t s = rf_create(&file, path.c_str(), work, sizeof work);
         if (s != RF_OK) return fail("rf_create", s);
+        const double create = now() - made_at;
         BookRecord book{};
         Point_Fields_At(&book);
         double adds = 0, ends = 0;
@@ -83,8 +85,8 @@ int main(int argc, char** argv) {
         const double t3 = now();
         if ((s = rf_close(&file)) != RF_OK) return fail("rf_close", s);
         const double close = now() - t3;
-        std::printf("run %ld: %ld books, adds %.4f s, end_batch %.4f s, close %.4f s, %.0f books/s\n", run + 1,
-                    stored, adds, ends, close, stored / (adds + ends + close));
+        std::printf("run %ld: %ld books, create %.4f s, adds %.4f s, end_batch %.4f s, close %.4f s, %.0f books/s\n",
+                    run + 1, stored, create, adds, ends, close, stored / (create + adds + ends + close));
     }
     ::unlink(path.c_str());
     return 0;

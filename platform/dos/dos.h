@@ -10,9 +10,9 @@
 //   seek, read, write, close, delete    lseek, read, write, close, unlink
 //   second name, never replacing        link
 //   read or write at a position         pread, pwrite (one call, the file position untouched); a
-//                                       handle that reads many small pieces of a large file copies
-//                                       them from a read-only shared mapping of it instead, with the
-//                                       same bytes and counts (dos_view_internal.h)
+//                                       handle allowed a view that reads many small pieces of a
+//                                       large file copies them from a read-only shared mapping of it
+//                                       instead, with the same bytes and counts (dos_view_internal.h)
 //   disk reset                          dos_sync_data: fdatasync of the given file (its bytes and
 //                                       what reading them back needs, such as its size)
 //   commit file                         dos_sync_all: fsync (the bytes and every attribute)
