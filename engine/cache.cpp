@@ -110,20 +110,20 @@ void reset_buffer(CacheBuffer* b) {
     b->held_since = 0;
 }
 
-// The bound the pool grows to now: a chosen one stands; the default one is CACHE_VIEWED_BUFFERS
-// while blocks are read from a view of their file (engine/context.h).
-int growth_bound() {
+// The bound the pool grows to for a block of `file`: a chosen one stands; the default one is
+// CACHE_VIEWED_BUFFERS while the file's blocks are read from a view of it (engine/context.h).
+int growth_bound(const RecordFile* file) {
     const EngineContext& ctx = engine();
-    if (ctx.bound_chosen || !ctx.reads_viewed || ctx.buffer_limit < CACHE_VIEWED_BUFFERS) return ctx.buffer_limit;
-    return CACHE_VIEWED_BUFFERS;
+    if (ctx.bound_chosen || ctx.buffer_limit < CACHE_VIEWED_BUFFERS) return ctx.buffer_limit;
+    return file != nullptr && dos_read_viewed(file->file_handle) ? CACHE_VIEWED_BUFFERS : ctx.buffer_limit;
 }
 
 // One more chunk of free buffers at the tail of the recency list, while the pool is below its
 // bound: true when it grew. A machine that has no memory to give keeps the pool as it is. Only the
 // buffers' small headers are written here; the memory of their bytes is first touched by a read.
-bool grow() {
+bool grow(const RecordFile* file = nullptr) {
     EngineContext& ctx = engine();
-    const int room = growth_bound() - ctx.buffer_count;
+    const int room = growth_bound(file) - ctx.buffer_count;
     if (room <= 0 || ctx.chunk_count >= CACHE_CHUNKS) return false;
     const int n = room < CACHE_CHUNK_BUFFERS ? room : CACHE_CHUNK_BUFFERS;
     CacheBuffer* chunk = new (std::nothrow) CacheBuffer[static_cast<size_t>(n)];
@@ -206,7 +206,7 @@ bool leave_early(RecordFile* file, const CacheBuffer* keep) {
 // (never `keep`). nullptr when none is to be had.
 CacheBuffer* victim(RecordFile* file = nullptr, const CacheBuffer* keep = nullptr) {
     CacheBuffer* buf = engine().tail;
-    if ((buf == nullptr || buf->owner != -1) && grow()) buf = engine().tail;
+    if ((buf == nullptr || buf->owner != -1) && grow(file)) buf = engine().tail;
     if (buf == nullptr && leave_early(file, keep)) buf = engine().tail;
     return buf;
 }
@@ -451,7 +451,6 @@ int16_t blk_peek(RecordFile* file, int16_t block, const uint8_t** data, int16_t*
             make_free(buf);
             return rc;
         }
-        engine().reads_viewed = dos_read_viewed(file->file_handle);
     }
     *data = buf->data;
     *checked = buf->checked;

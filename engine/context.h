@@ -75,7 +75,6 @@ struct EngineContext {
     bool pool_ready;                    // the pool is set up on the first lookup of the run
     int buffer_limit;                   // the pool's bound; 0 = CACHE_BUFFERS
     bool bound_chosen;                  // by cache_set_buffers: it stands, and files get no views
-    bool reads_viewed;                  // the last block read from a file came from its view
     int buffer_count;                   // buffers allocated so far, in the chunks
     int chunk_count;
     CacheBuffer* chunks[CACHE_CHUNKS];  // chunk c holds chunk_size[c] buffers, allocated for good
