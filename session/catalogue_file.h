@@ -11,6 +11,10 @@
 
 constexpr int CATALOGUE_NAME_SIZE = 128;       // current_file and every name typed: 127 bytes + NUL
 constexpr int CATALOGUE_WORK_SIZE = BOOK_WORK_BUFFER_SIZE;   // handed to rf_create / rf_open
+// The engine's block cache in the program (rf_set_cache_blocks): 8 MiB of blocks hold a catalogue
+// of about 30,000 books whole; in a larger one a screen of books costs a few dozen reads of the
+// file, which nobody sees, and the program's memory stays low at any size.
+constexpr int32_t CATALOGUE_CACHE_BLOCKS = 8192;
 
 constexpr const char* DATABASE_ERROR_CAPTION = "DataBase Error";
 

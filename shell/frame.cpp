@@ -8,6 +8,7 @@
 #include "features/exit_dialog.h"
 #include "features/features_state.h"
 #include "session/catalogue_file.h"
+#include "engine/rf_cache.h"
 #include "session/grid.h"
 #include "session/pictures.h"
 #include "features/delete_dialog.h"
@@ -103,6 +104,9 @@ Window* Start_Program(ShowState show_state) {
 
     Register_Frame_Handlers();
     Grid_Start_Defaults();
+    // Before any catalogue is open: the program keeps its memory low rather than a large
+    // catalogue's every block at hand (refused, and harmless, while a file is still cached).
+    rf_set_cache_blocks(CATALOGUE_CACHE_BLOCKS);
     play_sound_async(START_SOUND);
     Window* window = create_window(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, MAIN_X, MAIN_Y, MAIN_WIDTH, MAIN_HEIGHT,
                                    nullptr);
