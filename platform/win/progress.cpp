@@ -1,5 +1,7 @@
 // The progress box on the toolkit's progress dialog.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QProgressDialog>
 
 #include <cstdio>
@@ -17,11 +19,13 @@ int steps_shown = 0;
 
 struct ProgressBox {
     QProgressDialog dialog;
-    explicit ProgressBox(QWidget* parent) : dialog(parent) {}
+    Window* owner;
+    QPointer<QWidget> was_active;
+    ProgressBox(QWidget* parent, Window* owner) : dialog(parent), owner(owner), was_active(QApplication::activeWindow()) {}
 };
 
 ProgressBox* progress_open(Window* owner, const char* caption, int total) {
-    auto* box = new ProgressBox(common_dialog_parent(owner));
+    auto* box = new ProgressBox(common_dialog_parent(owner), owner);
     box->dialog.setWindowTitle(from_1252(caption));
     box->dialog.setWindowModality(Qt::ApplicationModal);
     box->dialog.setMinimumDuration(SHOW_AFTER_MS);
@@ -52,7 +56,18 @@ bool progress_step(ProgressBox* box, const char* unit, int done, int total) {
     return !box->dialog.wasCanceled();
 }
 
-void progress_close(ProgressBox* box) { delete box; }
+void progress_close(ProgressBox* box) {
+    if (box == nullptr) return;
+    const bool shown = box->dialog.isVisible();
+    Window* owner = box->owner;
+    const QPointer<QWidget> was_active = box->was_active;
+    delete box;
+    // Without a window manager nothing gives the input back when the box goes: the X focus would
+    // fall to the screen's root and the next key would reach no window of the program.
+    if (!shown) return;
+    if (alive(owner)) set_active_window(owner);
+    else if (was_active && was_active->isVisible()) bring_to_front(was_active);
+}
 
 void progress_cancel_at(int done) {
     cancel_at = done;

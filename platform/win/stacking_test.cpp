@@ -1,5 +1,6 @@
 // Under a real X server without a window manager, a box stays above its owner and above the boxes
-// it was opened over: nothing but the program keeps them stacked there. The test starts a private
+// it was opened over, and its owner has the input again once it goes: nothing but the program does
+// either there. The test starts a private
 // X server (skipped where there is none) and runs its check in a child process on it; the check
 // reads the server's stacking order of the top-level windows.
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win/progress.h"
 #include "platform/win/testdata/fixture.h"
 
 namespace {
@@ -89,6 +91,39 @@ TEST(Stacking, DISABLED_BoxesStayAboveTheirOwner) {
     EXPECT_LT(place(in_second, "First Box"), place(in_second, "Second Box")) << testing::PrintToString(in_second);
 }
 
+// Run in the child, on the private X server. A progress box that showed and went leaves its owner
+// with the input: nothing else would give it back, and the next key would reach no window.
+TEST(Stacking, DISABLED_TheOwnerHasTheInputAfterAProgressBox) {
+    if (std::getenv("SHELFLOG_STACKING_CHILD") == nullptr) GTEST_SKIP() << "runs inside APrivateXServer";
+    test_platform_reset();
+    ASSERT_TRUE(register_class({"PROGRESSOWNER", Owner_Proc, nullptr, nullptr}));
+    Window* owner = create_window("PROGRESSOWNER", "Progress Owner", WS_OVERLAPPED | WS_SYSMENU, 0, 0, 600, 400, nullptr);
+    ASSERT_NE(owner, nullptr);
+    show_window(owner, SW_SHOW);
+    set_active_window(owner);
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            process_pending_messages();
+            usleep(10 * 1000);
+        }
+    };
+    settle();
+    ASSERT_EQ(get_active_window(), owner);
+    const int pages = 20;
+    ProgressBox* box = progress_open(owner, "Printing Test", pages);
+    std::vector<std::string> while_working;
+    for (int page = 1; page <= pages; ++page) {
+        usleep(50 * 1000);   // a second in all: the box shows after its first moment
+        ASSERT_TRUE(progress_step(box, "Page", page, pages));
+        if (page == pages - 1) while_working = stacking();
+    }
+    progress_close(box);
+    settle();
+    EXPECT_GE(place(while_working, "Printing Test"), 0) << testing::PrintToString(while_working);
+    EXPECT_EQ(get_active_window(), owner);
+    destroy_window(owner);
+}
+
 TEST(Stacking, APrivateXServerWithoutAWindowManager) {
     const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (server.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("xwininfo")).isEmpty())
@@ -130,7 +165,7 @@ TEST(Stacking, APrivateXServerWithoutAWindowManager) {
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_also_run_disabled_tests"),
-                                                   QStringLiteral("--gtest_filter=Stacking.DISABLED_BoxesStayAboveTheirOwner")});
+                                                   QStringLiteral("--gtest_filter=Stacking.DISABLED_*")});
     const bool finished = child.waitForFinished(60000);
     const std::string said = child.readAll().toStdString();
     if (!finished) child.kill();
@@ -138,7 +173,7 @@ TEST(Stacking, APrivateXServerWithoutAWindowManager) {
     ::waitpid(x, nullptr, 0);
     ASSERT_TRUE(finished) << said;
     EXPECT_EQ(child.exitCode(), 0) << said;
-    EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+    EXPECT_NE(said.find("[  PASSED  ] 2 tests"), std::string::npos) << said;
 }
 
 }  // namespace
