@@ -1,7 +1,10 @@
 // shelflog_search_bench: what a typed letter of QuickSearch and a statistics tally cost, on
 // catalogues of 10,000 and 70,000 books and one filled to capacity.
 //
-//   shelflog_search_bench [--dir DIR] [--books N]... [--capacity-books N]
+//   shelflog_search_bench [--dir DIR] [--books N]... [--capacity-books N] [--cache-blocks N]
+//
+// --cache-blocks bounds the engine's block cache as the program does (rf_set_cache_blocks), so
+// that the figures are the program's; without it the engine's default cache is used.
 //
 // QuickSearch: titles of the catalogue are typed letter by letter; each letter is one find of the
 // first title at or after the text and the position of that entry in the title order (rf_rank),
@@ -20,6 +23,7 @@
 #include "bench/bench_books.h"
 #include "books/book_record.h"
 #include "engine/rf.h"
+#include "engine/rf_cache.h"
 #include "engine/rf_rank.h"
 
 namespace {
@@ -134,8 +138,11 @@ int main(int argc, char** argv) {
         if (a == "--dir" && i + 1 < argc) dir = argv[++i];
         else if (a == "--books" && i + 1 < argc) sizes.push_back(static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10)));
         else if (a == "--capacity-books" && i + 1 < argc) capacity_books = static_cast<uint32_t>(std::strtoul(argv[++i], nullptr, 10));
-        else {
-            std::fprintf(stderr, "usage: shelflog_search_bench [--dir DIR] [--books N]... [--capacity-books N]\n");
+        else if (a == "--cache-blocks" && i + 1 < argc) {
+            if (rf_set_cache_blocks(static_cast<int32_t>(std::strtol(argv[++i], nullptr, 10))) < 0) return 2;
+        } else {
+            std::fprintf(stderr,
+                         "usage: shelflog_search_bench [--dir DIR] [--books N]... [--capacity-books N] [--cache-blocks N]\n");
             return 2;
         }
     }
