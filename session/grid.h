@@ -31,6 +31,7 @@ constexpr int GRID_COLORS = 11;
 constexpr int GRID_TOP = 30;               // the grid starts below the bar's strip of controls
 constexpr int GRID_LINE_WIDTH = 2;
 constexpr int COUNTER_Y = 4;
+constexpr const char* COUNTER_WIDEST = "000000";  // the widest number: a full file holds ~107,000 books
 constexpr int COUNTER_POSITION_X = 65;   // where the numbers stand until the bar has been measured
 constexpr int COUNTER_COUNT_X = 144;
 constexpr Color COUNTER_COLOR = rgb(0, 0, 255);
@@ -122,8 +123,8 @@ void Paint_Grid(DeviceContext* dc);
 void Move_Highlight(DeviceContext* dc, int32_t delta, bool erase);
 void Show_Record_Counter(DeviceContext* dc);
 // Places the record counter from the bar font's widths: the first number one blank after the
-// "Record :" label's text, the "of.." label one blank after the widest number, the second number one
-// blank after that label's text. Done when the bar is made.
+// "Record :" label's text, the "of.." label one blank after the widest number (COUNTER_WIDEST),
+// the second number one blank after that label's text. Done when the bar is made.
 void Layout_Record_Counter(Window* bar);
 
 // The Controls bar's messages that belong to the grid.

@@ -152,7 +152,8 @@ void Layout_Record_Counter(Window* bar) {
     get_window_text(record, record_text, sizeof record_text);
     get_window_text(of, of_text, sizeof of_text);
     const int blank = get_text_extent(dc, " ", 1);
-    const int digits = get_text_extent(dc, "00000", 5);
+    // "%05d" shows six digits from 100,000 books on, which a full catalogue holds: room for six.
+    const int digits = get_text_extent(dc, COUNTER_WIDEST, -1);
     const int of_width = get_text_extent(dc, of_text, -1);
     const int record_end = get_text_extent(dc, record_text, -1);
     release_dc(bar, dc);

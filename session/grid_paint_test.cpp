@@ -202,14 +202,15 @@ TEST(GridLayout, LastAndPageFollowTheWindowInThirtyTwoBits) {
 
 TEST_F(GridTest, TheRecordCounterNumbersStandClearOfItsLabels) {
     // Widths as the bar's font draws them: each number starts after its label's text and the
-    // "of.." label after the first number, with room for any five digits.
+    // "of.." label after the first number, with room for six digits (a full catalogue holds more
+    // than 100,000 books), and the counter ends before the Add button.
     make_numbered_catalogue("many.db", 10);
     open("many.db");
     const std::vector<DrawOp> ops = paint();
     DeviceContext* dc = get_dc(controls_bar);
     const int record_width = get_text_extent(dc, "Record :", -1);
     const int of_width = get_text_extent(dc, "of..", -1);
-    const int widest = get_text_extent(dc, "88888", -1);
+    const int widest = get_text_extent(dc, "888888", -1);
     release_dc(controls_bar, dc);
     auto left_of = [](int id) {
         return get_window_rect(get_dlg_item(controls_bar, id)).left - get_window_rect(controls_bar).left;
