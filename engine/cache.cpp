@@ -8,7 +8,6 @@
 #include <cassert>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "engine/blk.h"
 #include "engine/context.h"
@@ -264,7 +263,7 @@ int16_t keep_committed(RecordFile* file, CacheBuffer* buf) {
         if (rc != RF_OK) return rc;
     }
     make_spare(spare);
-    std::swap(spare->data, buf->data);  // as in keep_step_start: write_block fills `buf` next
+    std::memcpy(spare->data, buf->data, BLOCK_SIZE);
     buf->committed_copy = spare;
     buf->dirty = 0;
     return RF_OK;
@@ -281,9 +280,7 @@ int16_t keep_step_start(RecordFile* file, CacheBuffer* buf) {
         if (rc != RF_OK) return rc;
     }
     make_spare(spare);
-    // The bytes move to the spare by trading the two buffers' byte areas: the change writes all of
-    // `buf`'s bytes next (write_block), so its new area needs no copy of the old ones.
-    std::swap(spare->data, buf->data);
+    std::memcpy(spare->data, buf->data, BLOCK_SIZE);
     buf->step_copy = spare;
     buf->step_next = engine().step_copies;
     engine().step_copies = buf;
