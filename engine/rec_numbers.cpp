@@ -19,7 +19,11 @@ int16_t rec_remove_at_cursor(RecordFile* file, int16_t index) {
 }
 
 int16_t rec_take_number(RecordFile* file, int32_t& number) {
-    const int16_t found = rec_search(file, RF_FREE_INDEX, "", 0, nullptr, 0);
+    // A free list counted empty in exclusive access (where every change to it is this handle's) is
+    // not searched. A count that is wrong can only leave a freed number unused, never hand out one
+    // in use: the check below stands either way.
+    const bool none_free = file->access_mode != RF_ACCESS_SHARED && file->index_count[RF_FREE_INDEX] == 0;
+    const int16_t found = none_free ? int16_t{RF_NOT_FOUND} : rec_search(file, RF_FREE_INDEX, "", 0, nullptr, 0);
     if (found < RF_NOT_FOUND) return found;
     // Only a damaged free list or counter names a number whose record exists; the new record would
     // take that record's keys as its own and remove them with itself on failure.
