@@ -14,7 +14,7 @@ enum ScaleColumn : int { SCALE_ADD, SCALE_UPDATE, SCALE_DELETE, SCALE_OPEN_COUNT
                          SCALE_POSITION, SCALE_FIND, SCALE_SCAN, SCALE_COLUMNS };
 const char* const column_titles[SCALE_COLUMNS] = {"add/s", "update/s", "delete/s", "open+count/s",
                                                   "cold paint/s", "paint/s", "find/s", "scan books/s"};
-constexpr uint64_t STREAM_SCALE_FIND = 11, STREAM_SCALE_POSITION = 12;
+constexpr uint64_t STREAM_SCALE_POSITION = 12;
 constexpr uint64_t STREAM_SCALE_UPDATE = 100;  // + the run: each run updates other books
 
 struct Figures {

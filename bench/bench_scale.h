@@ -12,6 +12,7 @@
 constexpr uint32_t SCALE_SIZES[] = {2000, 10000, 30000, CAPACITY_BOOKS};
 constexpr uint32_t SCALE_ADDS = 200;        // durable adds timed at each size
 constexpr uint32_t SCALE_FINDS = 300;
+constexpr uint64_t STREAM_SCALE_FIND = 11;  // the draws of the authors found (also shelflog_find_bench)
 constexpr int SCALE_PAINTS = 40;
 constexpr int SCALE_OPENS = 3;
 

@@ -1,6 +1,6 @@
 // shelflog_find_bench: finds by author alone, for profiling the read path. A catalogue of N books (the
 // benchmark's books, built in one batch) is opened afresh for each round, as the scale table's finds
-// find it, and 300 authors are looked up, each of their books read, as the grid's find does.
+// find it, and the same 300 authors (SCALE_FINDS) are looked up, each of their books read.
 //
 //   shelflog_find_bench --dir DIR [--books N] [--rounds R] [--warm]
 //
@@ -17,14 +17,12 @@
 #include <vector>
 
 #include "bench/bench_books.h"
+#include "bench/bench_phases.h"
+#include "bench/bench_scale.h"
 #include "books/book_record.h"
 #include "engine/rf.h"
 
 namespace {
-
-constexpr uint64_t SEED = 19920301;
-constexpr uint64_t STREAM_FIND = 11;
-constexpr int FINDS = 300;
 
 double now_us() {
     return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -45,7 +43,7 @@ int16_t build(const std::string& path, long books) {
     if ((s = rf_begin_batch(&file)) != RF_OK) return s;
     BookRecord book;
     for (long i = 0; i < books && s == RF_OK; ++i) {
-        make_book(SEED, static_cast<uint32_t>(i), &book);
+        make_book(BOOK_SEED, static_cast<uint32_t>(i), &book);
         Point_Fields_At(&book);
         s = rf_add(&file, book_fields);
     }
@@ -93,8 +91,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> authors;
     BookRecord book;
-    for (int n = 0; n < FINDS; ++n) {
-        make_book(SEED, pick_book(SEED, STREAM_FIND, static_cast<uint32_t>(n), static_cast<uint32_t>(books)), &book);
+    for (uint32_t n = 0; n < SCALE_FINDS; ++n) {
+        make_book(BOOK_SEED, pick_book(BOOK_SEED, STREAM_SCALE_FIND, n, static_cast<uint32_t>(books)), &book);
         authors.push_back(book.author_last);
     }
     RecordFile file{};
@@ -111,7 +109,7 @@ int main(int argc, char** argv) {
             if (n <= 0) return fail("the find", n == 0 ? static_cast<int16_t>(RF_NOT_FOUND) : static_cast<int16_t>(-n));
             read += n;
         }
-        per_find.push_back((now_us() - start) / FINDS);
+        per_find.push_back((now_us() - start) / SCALE_FINDS);
         if (!warm) {
             if ((s = rf_close(&file)) != RF_OK) return fail("rf_close", s);
             open = false;
@@ -121,7 +119,7 @@ int main(int argc, char** argv) {
     ::unlink(path.c_str());
     std::sort(per_find.begin(), per_find.end());
     std::printf("%ld books: %.2f us a find (median of %ld rounds, best %.2f), %.1f books a find%s\n", books,
-                per_find[per_find.size() / 2], rounds, per_find.front(), static_cast<double>(read) / FINDS,
+                per_find[per_find.size() / 2], rounds, per_find.front(), static_cast<double>(read) / SCALE_FINDS,
                 warm ? ", warm" : "");
     return 0;
 }

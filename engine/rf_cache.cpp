@@ -7,7 +7,5 @@ int32_t rf_set_cache_blocks(int32_t blocks) {
     // Setting the pool up afresh forgets every cached block: none may belong to a file in use.
     for (int i = 0; i < cache_allocated(); ++i)
         if (cache_buffer(i)->owner >= 0) return RF_BAD_ARGUMENT;
-    if (blocks < CACHE_MIN_BUFFERS) blocks = CACHE_MIN_BUFFERS;
-    if (blocks > CACHE_MAX_BUFFERS) blocks = CACHE_MAX_BUFFERS;
-    return cache_set_buffers(static_cast<int>(blocks));
+    return cache_set_buffers(static_cast<int>(blocks));  // held within its range there
 }
