@@ -37,14 +37,18 @@ QWidget* common_dialog_parent(Window* owner) {
     return QApplication::activeModalWidget();
 }
 
+void give_input_back(Window* owner, QWidget* was_active) {
+    if (alive(owner)) set_active_window(owner);
+    else if (was_active != nullptr && was_active->isVisible()) bring_to_front(was_active);
+}
+
 bool run_picker(QDialog& dialog, Window* owner) {
     const QPointer<QWidget> was_active = QApplication::activeWindow();
     modal_stack().push_back({nullptr, nullptr});
     const bool accepted = dialog.exec() == QDialog::Accepted;
     modal_stack().pop_back();
     dialog.hide();
-    if (alive(owner)) set_active_window(owner);
-    else if (was_active && was_active->isVisible()) bring_to_front(was_active);
+    give_input_back(owner, was_active);
     return accepted;
 }
 

@@ -193,6 +193,10 @@ void end_modal_for_quit();
 
 // ---- Common dialogs: what their files share.
 QWidget* common_dialog_parent(Window* owner);
+// After a box of the toolkit's own has gone: the input goes back to its owner, or to the window that
+// was active before it (`was_active`) when the owner is gone. Without a window manager nothing else
+// gives it back, and the X focus would fall to the screen's root.
+void give_input_back(Window* owner, QWidget* was_active);
 // Runs a picker modally; true when it was accepted. Once it has closed, the window it was asked
 // from (`owner`, else the window that was active) is activated again, as a window manager would:
 // without one the keyboard focus stays with the closed picker's window, and no key reaches the

@@ -62,11 +62,7 @@ void progress_close(ProgressBox* box) {
     Window* owner = box->owner;
     const QPointer<QWidget> was_active = box->was_active;
     delete box;
-    // Without a window manager nothing gives the input back when the box goes: the X focus would
-    // fall to the screen's root and the next key would reach no window of the program.
-    if (!shown) return;
-    if (alive(owner)) set_active_window(owner);
-    else if (was_active && was_active->isVisible()) bring_to_front(was_active);
+    if (shown) give_input_back(owner, was_active);  // a box that never showed took nothing
 }
 
 void progress_cancel_at(int done) {
